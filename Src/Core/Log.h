@@ -1,0 +1,68 @@
+// The channel log and the call-trace stack.
+#pragma once
+#include <cstdio>
+
+enum eLogChannel {
+    LOG_RAW = -1,
+    LOG_SYSTEM = 0,
+    LOG_RENDER,
+    LOG_FILEOP,
+    LOG_SCRIPTER,
+    LOG_INSCRIPT,
+    LOG_TALVER,
+    LOG_INPUT,
+    LOG_MEMORY,
+    LOG_MODELS,
+    LOG_GAME,
+    LOG_FX,
+    LOG_PHYS,
+    LOG_BSP,
+    LOG_SOUND,
+    LOG_AI,
+    LOG_CHANNEL_COUNT
+};
+
+enum { LOGF_FILE = 1, LOGF_DEBUGGER = 4 };
+
+struct tLogChannel {
+    char name[15];
+    int flags;
+};
+extern const tLogChannel g_logChannels[LOG_CHANNEL_COUNT];
+
+class cLog {
+public:
+    enum { MESSAGE_SIZE = 260, DEBUG_LINE_SIZE = 500 };
+
+    cLog();
+    virtual ~cLog();
+
+    void Open(const char* name);
+    void Close();
+    int IsOpen() const { return open; }
+    void Print(int channel, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+    const char* FileName() const { return fileName; }
+
+private:
+    FILE* file;
+    char* fileName;
+    int open;
+};
+
+extern cLog g_log;
+
+// The call-trace stack: names of the traced functions that are running, oldest first.
+int TracePush(const char* name);
+void TracePop();
+unsigned TraceDepth();
+// Copies up to max names, oldest first; returns how many there are in all.
+unsigned TraceNames(const char** out, unsigned max);
+
+class cTraceFrame {
+public:
+    explicit cTraceFrame(const char* name) { TracePush(name); }
+    virtual ~cTraceFrame() { TracePop(); }
+    cTraceFrame(const cTraceFrame&) = delete;
+    cTraceFrame& operator=(const cTraceFrame&) = delete;
+};
