@@ -462,3 +462,12 @@ TEST(StrHash, EmptyThenReuse)
     h.Add("name3", 30);
     EXPECT_EQ(h.Find("name3"), 30);
 }
+
+TEST(StrHash, NoBucketsMeansOne)
+{
+    EXPECT_EQ(cStrHash::GetKey("abc", 0), 0);
+    cStrHash h(0);
+    EXPECT_EQ(h.count, 1);
+    h.Add("abc", 4);
+    EXPECT_EQ(h.Find("abc"), 4);
+}
