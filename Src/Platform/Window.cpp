@@ -3,6 +3,7 @@
 #include "Platform/WindowSdl.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <atomic>
 #include <cstdio>
 #include <string>
@@ -351,6 +352,22 @@ int WndIsVisible(tWndHandle window)
 {
     tWndRec* rec = Find(window);
     return rec && (SDL_GetWindowFlags(rec->sdl) & SDL_WINDOW_SHOWN) != 0;
+}
+
+uint64_t WndGetNativeId(tWndHandle window)
+{
+    tWndRec* rec = Find(window);
+    if (!rec)
+        return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(rec->sdl, &info))
+        return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11)
+        return (uint64_t)info.info.x11.window;
+#endif
+    return 0;
 }
 
 void WndShutdown()

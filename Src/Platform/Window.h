@@ -94,6 +94,8 @@ int WndGetClientSize(tWndHandle window, int* width, int* height);
 const char* WndGetTitle(tWndHandle window); // "" for no window
 int WndGetStyle(tWndHandle window);         // WNDS_* as created, 0 for no window
 int WndIsVisible(tWndHandle window);
+// The window system's own id of the window (the X window), 0 when there is none.
+uint64_t WndGetNativeId(tWndHandle window);
 
 // Shuts the window system down (all windows are destroyed); it comes up again on the next registration.
 void WndShutdown();
