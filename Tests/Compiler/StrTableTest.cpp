@@ -1,7 +1,10 @@
 #include "Script/Compiler/StrTable.h"
+#include "Core/File.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -123,6 +126,20 @@ TEST(FileInfo, OutputNameIsCutAtTheLastPoint)
     info.SetOutName("x.prs");
     info.SetOutName("y.prs");
     EXPECT_STREQ(info.outName, "y.csc");
+}
+
+TEST(FileInfo, OwnsItsMemoryUnit)
+{
+    cFileInfo info;
+    info.defRemap = new int[3]{0, 0, 1};
+    info.memFile = new cMemFile;
+    char* block = static_cast<char*>(std::malloc(12));
+    std::memcpy(block, "RS unit data", 12);
+    ASSERT_EQ(info.memFile->Open(block, 12), 1);
+    info.ReleaseMemFile();  // frees the block once; the destructor finds nothing left
+    EXPECT_EQ(info.memFile, nullptr);
+    info.memFile = new cMemFile;
+    info.memFile->Open(static_cast<char*>(std::malloc(4)), 4);
 }
 
 TEST(ExternLink, OperandsAndName)
