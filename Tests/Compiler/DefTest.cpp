@@ -2,6 +2,7 @@
 #include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/StrTable.h"
 #include "Script/Compiler/TreeNod.h"
+#include "Support/DeclFileBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,97 @@ TEST_F(GlDefTest, BasesThatNameEachOtherEndTheSearch)
     EXPECT_EQ(run->FindState(ID_GLOBAL, nullptr), 0);
     base->m_baseIdx = 42;  // outside the class table
     EXPECT_EQ(method->FindLocal(ID_GLOBAL, nullptr, nullptr, nullptr), 0);
+}
+
+namespace {
+// cShip based on the native cObjTarget (based on cBaseEntity, based on cBaseClass), with a method.
+class NativeBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::vector<unsigned char> bytes = MakeDeclFixture().Bytes();
+        ASSERT_EQ(cImpReader::ImportInf(bytes.data(), bytes.size()), 1);
+        ids.AddHash();
+        for (const char* id : {"cShip", "Fire", "Lock", "m_health", "cObjTarget", "Print", "nothing", "cLoner"})
+            ids.Add(id);
+        g_idTable = &ids;
+        ship.m_cat = DEF_CLASS;
+        ship.m_name = 0;
+        ship.m_baseIdx = 2;  // cObjTarget in the imported table
+        ship.m_flags = DEFF_NATIVE;
+        fire.m_cat = DEF_FUNCTION;
+        fire.m_name = 1;
+        fire.m_owner = &ship;
+        ship.AddFnc(&fire);
+    }
+    void TearDown() override
+    {
+        cTreeNod::DeleteInfTable();
+        g_idTable = nullptr;
+    }
+    cImpTree* Imp(int i) { return g_infTable->Get(i); }
+
+    cStrTable ids;
+    cGlDef ship, fire;
+};
+}  // namespace
+
+TEST_F(NativeBaseTest, FindLocalReachesNativeMembersThroughTheBase)
+{
+    cImpTree* imp = nullptr;
+    cGlDef* def = nullptr;
+    int native = -1;
+    ASSERT_EQ(fire.FindLocal(2, &native, &def, &imp), 1);  // Lock, the base's own
+    EXPECT_EQ(native, 2);
+    ASSERT_NE(imp, nullptr);
+    EXPECT_STREQ(imp->m_name, "Lock");
+    EXPECT_EQ(def, nullptr);
+
+    native = -1;
+    ASSERT_EQ(fire.FindLocal(3, &native, nullptr, &imp), 1);  // m_health of the grandparent
+    EXPECT_STREQ(imp->m_name, "m_health");
+    EXPECT_EQ(native, 2);
+
+    ASSERT_EQ(fire.FindLocal(4, &native, nullptr, &imp), 1);  // the native base's own name
+    EXPECT_EQ(imp, Imp(2));
+
+    ASSERT_EQ(fire.FindLocal(0, &native, &def, nullptr), 1);  // the class's own name, via the owner
+    EXPECT_EQ(def, &ship);
+    EXPECT_EQ(fire.FindLocal(5, nullptr, nullptr, nullptr), 0);  // a global native: not local
+    EXPECT_EQ(fire.FindLocal(7, nullptr, nullptr, nullptr), 0);  // an unrelated native class
+}
+
+TEST_F(NativeBaseTest, SymbolCategories)
+{
+    cGlDef cls, state, method, global, var, par, classPar, managed, scope;
+    cls.m_cat = DEF_CLASS;
+    state.m_cat = DEF_STATE;
+    method.m_cat = global.m_cat = DEF_FUNCTION;
+    method.m_owner = &cls;
+    var.m_cat = DEF_VARIABLE;
+    par.m_cat = DEF_PARAMETER;
+    classPar.m_cat = DEF_CLASSPAR;
+    managed.m_cat = DEF_MANAGED;
+    scope.m_cat = DEF_SCOPE;
+    cImpTree* lock = Imp(2)->m_functions->Get(0);
+    cImpTree* health = Imp(1)->m_variables->Get(0);
+    // Globals follow the classes: g_detail, MAX_SHIPS, HALF, then Print and Random.
+    struct {
+        int index;
+        cGlDef* def;
+        cImpTree* imp;
+        int elt;
+    } cases[] = {
+        {-1, nullptr, Imp(2), ELT_IMPCLASS},   {-1, nullptr, lock, ELT_IMPFNC},     {-1, nullptr, health, ELT_IMPVAR},
+        {-1, &cls, nullptr, ELT_CLASS},        {-1, &state, nullptr, ELT_STATE},    {-1, &method, nullptr, ELT_METHOD},
+        {-1, &global, nullptr, ELT_GLFNC},     {-1, &var, nullptr, ELT_VARIABLE},   {-1, &par, nullptr, ELT_PARAMETER},
+        {-1, &classPar, nullptr, ELT_CLASSPAR}, {-1, &managed, nullptr, ELT_MANAGED}, {4, nullptr, nullptr, ELT_GLIMPVAR},
+        {5, nullptr, nullptr, ELT_GLIMPCONST}, {6, nullptr, nullptr, ELT_GLIMPCONST}, {7, nullptr, nullptr, ELT_GLIMPFNC},
+        {8, &var, Imp(8), ELT_IMPFNC},  // the imported record comes first
+        {-1, nullptr, nullptr, ELT_NONE},      {99, nullptr, nullptr, ELT_NONE},
+    };
+    for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i)
+        EXPECT_EQ(cTreeNod::GetElt(cases[i].index, cases[i].def, cases[i].imp), cases[i].elt) << i;
 }
 
 TEST(IntCod, KeepsTheArgumentsThirtyTwoBits)
