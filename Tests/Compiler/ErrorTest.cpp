@@ -39,7 +39,7 @@ struct tErrorLine {
 
 }  // namespace
 
-TEST(ScrError, LogsOneExactLinePerReport)
+TEST(ErrorLines, LogsOneExactLinePerReport)
 {
     const tErrorLine cases[] = {
         {true, 0, -1, "A", 12, -1, nullptr, -1,
@@ -89,7 +89,7 @@ TEST(ScrError, LogsOneExactLinePerReport)
     }
 }
 
-TEST(ScrError, LongOutputNamesAreCut)
+TEST(ErrorLines, LongOutputNamesAreCut)
 {
     static cPtrArray<cFileInfo> units(1, 1);  // remembered by ScrError: lives on
     static cFileInfo info;
@@ -106,7 +106,7 @@ TEST(ScrError, LongOutputNamesAreCut)
     units.Clear();
 }
 
-TEST(ScrError, YyerrorReportsTheScannerLine)
+TEST(ErrorLines, YyerrorReportsTheScannerLine)
 {
     cLogCapture cap("yyerror.dbg");
     cap.ClearDebug();

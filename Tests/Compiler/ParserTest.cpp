@@ -119,10 +119,12 @@ TEST(Parser, TopLevelClassesStatesAndNativeBodies)
          "(FSFUL Name/string Ship (BASET i/int) (RETUR \"x\"))"},
         {"bool Ship::Ok() native { }", "(FSFUL Ok/bool Ship _ (DUMMY))"},
     };
-    // The empty file is the list's (START) alone.
-    cParseFixture f;
-    EXPECT_EQ(f.Parse(cases[0].source), 0);
-    EXPECT_EQ(f.Tree(), "(START)");
+    {
+        // The empty file is the list's (START) alone.
+        cParseFixture f;
+        EXPECT_EQ(f.Parse(cases[0].source), 0);
+        EXPECT_EQ(f.Tree(), "(START)");
+    }
     ExpectShapes(cases + 1, sizeof cases / sizeof cases[0] - 1);
 }
 
