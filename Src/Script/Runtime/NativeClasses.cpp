@@ -10,22 +10,24 @@
 #include "World/Targets.h"
 
 namespace {
-bool s_registered = false;
+tClassRegistrar s_gameClasses = nullptr;
 }
 
 bool NativeClassesRegistered()
 {
-    return s_registered;
+    return g_replicators && g_replicators->GetSize() > 0;
 }
 
 void RegisterNativeClasses(tClassRegistrar gameClasses)
 {
-    if (s_registered)
-        return;
-    s_registered = true;
-    // The game's player classes come first.
     if (gameClasses)
-        gameClasses();
+        s_gameClasses = gameClasses;
+    if (NativeClassesRegistered())
+        return;
+    // The game's player classes come first. The hook is kept, so that a registry
+    // deleted at shutdown is made again with the same IDs.
+    if (s_gameClasses)
+        s_gameClasses();
     cLocation::Register();
     cBaseEntity::Register();
     cObjTarget::Register();

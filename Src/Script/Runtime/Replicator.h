@@ -84,10 +84,11 @@ extern cStrHash* g_replicatorHash;
 void RegisterReplicator(cClassReplicator& record, cClassReplicator& parent, tClassFactory factory);
 
 // The game's classes join through this hook; it registers them first (they take the
-// first class IDs). Runs every registrar once, in the fixed order; later calls do nothing.
+// first class IDs). Runs every registrar once, in the fixed order, while the registry is
+// empty; the hook is kept for a registry made again after shutdown.
 typedef void (*tClassRegistrar)();
 void RegisterNativeClasses(tClassRegistrar gameClasses);
-// True once RegisterNativeClasses has run.
+// True while the registry holds classes.
 bool NativeClassesRegistered();
 
 // A class export table naming only its parent: the least a native class exports.
