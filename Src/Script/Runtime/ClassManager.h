@@ -1,0 +1,131 @@
+// The class manager: the table of every live script object, indexed by object ID.
+#pragma once
+#include "Core/IndexHeap.h"
+#include "Core/PtrArray.h"
+#include "Platform/LowHeap.h"
+#include "Script/Runtime/Replicator.h"
+
+#include <cstdint>
+
+class cBaseClass;
+class cScrClass;
+class cState;
+class cVMachine;
+
+// Record flags; other subsystems set and clear them directly.
+enum {
+    OBJF_MANAGED = 2,
+    OBJF_NOT_DRAWN = 4,
+    OBJF_FROZEN = 8,
+    OBJF_NOT_UPDATED = 0x10,
+    OBJF_INACTIVE = 0x20,
+};
+
+// Words of an object's frame at the bottom of its data stack.
+enum { FRAME_NATIVE = 0, FRAME_FUNCTIONS = 1, FRAME_ID = 2, NATIVE_FRAME_WORDS = 3 };
+
+class cObjRecord {
+public:
+    cObjRecord();
+    virtual ~cObjRecord();
+    virtual void Destroy();
+    virtual int IsClassType(const char* name);
+    cObjRecord(const cObjRecord&) = delete;
+    cObjRecord& operator=(const cObjRecord&) = delete;
+
+    // A record whose state has 256 data words, 64 call words and 4 resources growing by 1.
+    static cObjRecord* GetObjRecord(int managed);
+
+    // Takes the native object from frame word 0 when not known yet, and its ID from word 2.
+    cBaseClass* ResolveNative();
+    // The address of frame word i, or null without a data stack.
+    tWord* FrameWord(int i);
+
+    // Latent suspension: keep the registers, resume after the current instruction.
+    void SwitchToSec();
+    // Restore the registers kept by SwitchToSec.
+    void BackNormal();
+    // Abandon the suspended frame; the object's member words stay.
+    void SwitchToBack();
+
+    cScrClass* scrClass;
+    cBaseClass* native;
+    int32_t currentState;
+    cState* state;
+    int32_t objectID;
+    int32_t classIndex;
+    tWord* objectData;
+    int32_t flags;
+    int32_t sizeInWords;
+};
+
+class cClassManager {
+public:
+    enum { TABLE_CAPACITY = 128, TABLE_GROWTH = 16, PATTERN_SIZE = 128, ARG_WORDS = 16 };
+
+    cClassManager();
+    virtual ~cClassManager();
+    virtual void RemoveAllObjects(int unused);
+    virtual int IsBasedOn(cObjRecord* record, const char* className);
+    virtual int IsBasedOn(int objectID, const char* className);
+    virtual void Update();
+    virtual int StartFind(const char* className, int exact);
+    virtual int ContinueFind();
+    virtual void SetVM(cVMachine* machine) { vm = machine; }
+    virtual cVMachine* GetVM() { return vm; }
+    virtual int DumpClasses();
+    virtual void InsertObject(cObjRecord* record);
+    virtual int ContinueFindExact();
+    virtual int ContinueFindNonExact();
+    cClassManager(const cClassManager&) = delete;
+    cClassManager& operator=(const cClassManager&) = delete;
+
+    static void InitLists();
+    static int AddReplicator(cClassReplicator* record);
+    static cBaseClass* CreateClass(int classID);
+    static cBaseClass* CreateClass(const char* name);
+    static int ScrCreateClass(const char* name, int spawn);
+
+    // Class registration: the root table, the name hash and every class's export table.
+    // Runs once; a second call builds and logs nothing.
+    int RegisterClassExports();
+
+    cObjRecord* CreateManaged(int classIndex, int script, int managed);
+    cObjRecord* AddManaged(cBaseClass* object);
+    int CreateInstance(int classIndex, int spawn, int script, int managed);
+    int CreateInstance(const char* name, int spawn, int managed);
+    int RemoveObject(int objectID);
+    // Queues an object for removal at the end of the frame; IDs outside the table are ignored.
+    void DeferRemove(int objectID);
+    cObjRecord* GetObject(int objectID);
+    cObjRecord* FindObject(const char* name, int* outIndex, int fromIndex);
+    int LastIndex() const { return table ? table->last : -1; }
+    int RootTableMade() const { return rootTableFlag; }
+
+    cPtrArray<cObjRecord>* table;
+    cPtrArray<void>* deferred;
+    cIndexHeap* freeIDs;
+
+private:
+    // Runs base function Spawn on a freshly made object.
+    void SpawnObject(int objectID);
+
+    // The seams to the machine's loaded script classes (ClassManagerScript.cpp).
+    int ScriptClassID(const char* name);
+    cObjRecord* CreateManagedScript(int classIndex, int managed);
+    int ConstructScript(cObjRecord* record, int classIndex);
+    int IsScriptBasedOn(cObjRecord* record, const char* className);
+    // Runs the script override of a base function; 0 when the class has none.
+    int RunScriptBaseFunction(cObjRecord* record, int id, const tWord* args, int count);
+
+    int32_t findCursor;
+    char findPattern[PATTERN_SIZE];
+    int32_t findExact;
+    int32_t rootTableFlag;
+    cVMachine* vm;
+
+public:
+    tWord args[ARG_WORDS];
+};
+
+extern cClassManager* g_classManager;

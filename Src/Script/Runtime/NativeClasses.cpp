@@ -1,0 +1,56 @@
+// The one ordered registration of every native script class. Class IDs are positions
+// in this order, so it is written out here rather than left to static initialisers,
+// whose order across files C++ does not fix.
+#include "Mesh/TmpFX.h"
+#include "Script/Runtime/Replicator.h"
+#include "Ships/AI.h"
+#include "Ships/Ships.h"
+#include "World/Entity.h"
+#include "World/Location.h"
+#include "World/Targets.h"
+
+namespace {
+tClassRegistrar s_gameClasses = nullptr;
+bool s_registered = false;
+}
+
+bool NativeClassesRegistered()
+{
+    return s_registered;
+}
+
+void ForgetNativeClasses()
+{
+    s_registered = false;
+}
+
+void RegisterNativeClasses(tClassRegistrar gameClasses)
+{
+    if (gameClasses)
+        s_gameClasses = gameClasses;
+    if (s_registered)
+        return;
+    s_registered = true;
+    // The game's player classes come first. The hook is kept, so that a registry
+    // deleted at shutdown is made again with the same IDs.
+    if (s_gameClasses)
+        s_gameClasses();
+    cLocation::Register();
+    cBaseEntity::Register();
+    cObjTarget::Register();
+    cObjTrigger::Register();
+    cObjMobTrigger::Register();
+    cObjSignaler::Register();
+    cObjShip::Register();
+    cObjPlanet::Register();
+    cObjTmpFX::Register();
+    cAIFaction::Register();
+    cTaskFace::Register();
+    cTaskApproach::Register();
+    cAITask::Register();
+    cObjCamera::Register();
+    cObjAField::Register();
+    cObjRocket::Register();
+    cObjCapitalShip::Register();
+    cObjTurret::Register();
+}

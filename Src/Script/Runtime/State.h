@@ -1,0 +1,125 @@
+// Execution state of script code: the data and call stacks of 32-bit words,
+// the resources a scope owns, and the machine registers.
+#pragma once
+#include "Platform/LowHeap.h"
+
+#include <cstdint>
+
+class cState;
+
+enum { SCRIPT_NO_IP = 999999999 };
+// Fill pattern of unused data-stack words.
+const tWord STACK_FILL = 0xFCFCFCFCu;
+
+// A bounded stack of words. Overflow and underflow are logged on SCRIPTER and survived.
+class cVMStack {
+public:
+    cVMStack(int size, cState* owner);
+    virtual ~cVMStack();
+    cVMStack(const cVMStack&) = delete;
+    cVMStack& operator=(const cVMStack&) = delete;
+
+    void Push(tWord value);
+    tWord Pop();
+    void SetTop(int t);
+    int GetTop() const { return top; }
+    tWord* GetBase(int i);
+    tWord Top(int i) const { return words[top - i]; }
+    tWord* GetPointer() { return words; }
+    void Invalidate(int from);
+    int GetSize() const { return size; }
+    cState* GetOwner() const { return owner; }
+
+private:
+    tWord* words;
+    int32_t size;
+    int32_t top;
+    cState* owner;
+};
+
+// The machine's stack of interrupted states; grows by its step, never loses a state.
+class cStateStack {
+public:
+    cStateStack(int capacity, int growth);
+    virtual ~cStateStack();
+    cStateStack(const cStateStack&) = delete;
+    cStateStack& operator=(const cStateStack&) = delete;
+
+    void Push(cState* state);
+    cState* Pop();
+    int IsEmpty() const { return top < 0 ? 1 : 0; }
+    int GetCapacity() const { return capacity; }
+    int GetTop() const { return top; }
+    cState* Get(int i) const { return items[i]; }
+
+private:
+    cState** items;
+    int32_t capacity;
+    int32_t top;
+    int32_t growth;
+};
+
+// Kinds of resource entry.
+enum {
+    RES_STRING_SLOT = 1,  // pointer: a data-stack word holding a heap string
+    RES_BLOCK = 2,        // pointer: a heap block
+    RES_OBJECT = 3,       // pointer: a native object (cBaseClass) made for a variable
+    RES_REFERENCE = 4,    // pointer not read; index: the ID word of a reference
+};
+
+// Script heap strings and blocks come from std::malloc and go back through std::free.
+struct tResource {
+    tWord pointer;
+    int32_t index;
+    int32_t kind;
+};
+
+// The growable list of a state's resources (grows like cPtrArray).
+class cResList {
+public:
+    cResList(int capacity, int growth);
+    ~cResList();
+    cResList(const cResList&) = delete;
+    cResList& operator=(const cResList&) = delete;
+
+    int Append(tWord pointer, int index, int kind);
+    int GetLast() const { return last; }
+    int GetCount() const { return last + 1; }
+    int GetCapacity() const { return capacity; }
+    tResource& operator[](int i) { return items[i]; }
+    void SetLast(int l) { last = l; }
+
+private:
+    tResource* items;
+    int32_t capacity;
+    int32_t last;
+    int32_t growth;
+};
+
+class cState {
+public:
+    cState(int flag, int dataWords, int callWords, int resCapacity, int resGrowth);
+    virtual ~cState();
+    virtual void Destroy();
+    cState(const cState&) = delete;
+    cState& operator=(const cState&) = delete;
+
+    static cState* GetState(int flag, int dataWords, int callWords, int resCapacity, int resGrowth);
+
+    int ResourceCount() const { return resources ? resources->GetCount() : 0; }
+
+    cVMStack* dataStack;
+    cVMStack* callStack;
+    cResList* resources;
+    tWord* framePtr;
+    tWord* objectPtr;
+    int32_t ip;
+    int32_t resumeIp;
+    tWord* savedObjectPtr;
+    tWord* savedFramePtr;
+};
+
+// Releases the state's resources from index from (0 when negative) to the last, in the
+// order they were appended, and leaves the resource count at from (never above what
+// there was). scratch, when given, holds the entry being released (the machine's own).
+void ReleaseScope(int from, cState* state, tResource* scratch = nullptr);
