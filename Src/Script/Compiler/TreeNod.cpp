@@ -5,7 +5,6 @@
 #include "Core/Log.h"
 #include "Script/Compiler/ScrError.h"
 
-cPtrArray<cImpTree>* g_infTable = nullptr;
 cPtrArray<cExternLink>* g_externLinks = nullptr;
 cPtrArray<cGlDef>* g_classDefs = nullptr;
 cPtrArray<cGlDef>* g_functionDefs = nullptr;
