@@ -1,6 +1,9 @@
 #include "Script/Compiler/StrTable.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "Core/File.h"
 
 cStrTable* g_idTable = nullptr;
 cStrTable* g_strTable = nullptr;
@@ -83,7 +86,7 @@ const char* cStrTable::Text(int i) const
 
 cFileInfo::cFileInfo()
     : codeStart(0), codeCount(0), unit(-1), strStart(0), strCount(0), defRemap(nullptr), outName(nullptr),
-      firstCode(nullptr), tree(nullptr), memFile(nullptr), memBuffer(nullptr), dropMemFile(nullptr)
+      firstCode(nullptr), tree(nullptr), memFile(nullptr)
 {
 }
 
@@ -96,12 +99,12 @@ cFileInfo::~cFileInfo()
 
 void cFileInfo::ReleaseMemFile()
 {
-    if (memFile && dropMemFile)
-        dropMemFile(memFile);
-    delete[] memBuffer;
+    if (!memFile)
+        return;
+    std::free(memFile->GetBuffer());
+    memFile->Open(nullptr, 0);
+    delete memFile;
     memFile = nullptr;
-    memBuffer = nullptr;
-    dropMemFile = nullptr;
 }
 
 char* cFileInfo::MakeOutName(const char* sourceName)

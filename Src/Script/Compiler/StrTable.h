@@ -64,16 +64,7 @@ public:
     // Replaces outName by MakeOutName(sourceName).
     void SetOutName(const char* sourceName);
 
-    // Takes the unit's compiled form in memory: the file object and the buffer (new char[]) it
-    // reads, freed after the file is deleted; null when the file object owns its data.
-    template <class tFile>
-    void SetMemFile(tFile* file, char* buffer)
-    {
-        ReleaseMemFile();
-        memFile = file;
-        memBuffer = buffer;
-        dropMemFile = [](cMemFile* f) { delete static_cast<tFile*>(f); };
-    }
+    // Frees the compiled unit's block and deletes the memory file.
     void ReleaseMemFile();
 
     int codeStart;  // first instruction in the numbered sequence of the compile
@@ -85,11 +76,7 @@ public:
     char* outName;  // owned; null for a compile into memory
     cIntCod* firstCode;  // not owned
     cTreeNod* tree;      // not owned
-    cMemFile* memFile;   // owned, with memBuffer
-    char* memBuffer;
-
-private:
-    void (*dropMemFile)(cMemFile*);
+    cMemFile* memFile;   // owned, together with the block it reads
 };
 
 // A reference from one unit's code to a class or global function that another unit defines.

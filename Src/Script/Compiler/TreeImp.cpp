@@ -1,10 +1,10 @@
 // The parts of the tree and its records that read imported native definitions.
+#include <cstring>
+
 #include "Script/Compiler/GlDef.h"
 #include "Script/Compiler/ImportInf.h"
 #include "Script/Compiler/StrTable.h"
 #include "Script/Compiler/TreeNod.h"
-
-#include <cstring>
 
 bool cGlDef::FindInNativeClass(int classIndex, int name, cImpTree** imp)
 {
@@ -12,12 +12,14 @@ bool cGlDef::FindInNativeClass(int classIndex, int name, cImpTree** imp)
     const char* text = g_idTable ? g_idTable->Text(name) : nullptr;
     if (!cls || !text)
         return false;
-    cImpTree* found = cls;
-    if (!cls->m_name || std::strcmp(cls->m_name, text) != 0) {
-        found = nullptr;
-        if (cls->SearchAll(text, &found) < 0 || !found)
-            return false;
+    if (cls->m_name && std::strcmp(cls->m_name, text) == 0) {
+        if (imp)
+            *imp = cls;
+        return true;
     }
+    cImpTree* found = nullptr;
+    if (cls->SearchAll(text, &found) < 0)
+        return false;
     if (imp)
         *imp = found;
     return true;
@@ -25,8 +27,16 @@ bool cGlDef::FindInNativeClass(int classIndex, int name, cImpTree** imp)
 
 int cTreeNod::GetElt(int index, cGlDef* def, cImpTree* imp)
 {
-    if (imp)
-        return imp->m_kind == IMP_CLASS ? ELT_IMPCLASS : imp->m_kind == IMP_FUNCTION ? ELT_IMPFNC : ELT_IMPVAR;
+    if (imp) {
+        switch (imp->m_kind) {
+        case IMP_CLASS:
+            return ELT_IMPCLASS;
+        case IMP_FUNCTION:
+            return ELT_IMPFNC;
+        default:
+            return ELT_IMPVAR;
+        }
+    }
     if (def) {
         switch (def->m_cat) {
         case DEF_CLASS:
@@ -46,12 +56,18 @@ int cTreeNod::GetElt(int index, cGlDef* def, cImpTree* imp)
         }
         return ELT_NONE;
     }
+    // Neither record: a global imported element by its index.
     cImpTree* global = g_infTable ? g_infTable->Get(index) : nullptr;
-    if (global)
-        return global->m_kind == IMP_VARIABLE ? ELT_GLIMPVAR
-               : global->m_kind == IMP_CONSTANT ? ELT_GLIMPCONST
-                                                : ELT_GLIMPFNC;
-    return ELT_NONE;
+    if (!global)
+        return ELT_NONE;
+    switch (global->m_kind) {
+    case IMP_VARIABLE:
+        return ELT_GLIMPVAR;
+    case IMP_CONSTANT:
+        return ELT_GLIMPCONST;
+    default:
+        return ELT_GLIMPFNC;
+    }
 }
 
 void cTreeNod::DeleteInfTable() { DeleteImpTable(); }

@@ -5,10 +5,9 @@
 #include "Core/PtrArray.h"
 #include "Core/StrHash.h"
 #include "Script/Compiler/GlDef.h"
+#include "Script/Compiler/ImportInf.h"
 #include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/StrTable.h"
-
-class cImpTree;
 
 // Node kinds; SNT_NAMES below gives the names the log shows.
 enum eNodeKind {
@@ -196,7 +195,7 @@ public:
 cTreeNod* AppendSibling(cTreeNod* head, cTreeNod* item);
 
 // Shared tables of one compile.
-extern cPtrArray<cImpTree>* g_infTable;        // owns its records; index 0 is cBaseClass
+// g_infTable, the imported native definitions, lives with the declaration reader.
 extern cPtrArray<cExternLink>* g_externLinks;  // owns its records
 extern cPtrArray<cGlDef>* g_classDefs;         // records belong to their nodes
 extern cPtrArray<cGlDef>* g_functionDefs;      // records belong to their nodes
