@@ -15,7 +15,7 @@ TEST(PassLayout, ClassSizesAndMemberOffsets)
     ASSERT_EQ(g.Compile("class Plain { int i; string s; }\n"
                         "class Derived based Plain { float f; }\n"
                         "class OnNative based cBaseEntity { }\n"
-                        "class Holder based cBaseClass { Later l; cLoner n; Derived d<managed>; bool b; }\n"
+                        "class Holder based cBaseClass { Later l; cLoner n; OnNative d<managed>; bool b; }\n"
                         "class Later { int a; int b; }\n"
                         "class Empty { }"),
               1)

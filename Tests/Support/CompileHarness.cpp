@@ -8,7 +8,13 @@
 #include "Script/Compiler/Parser.h"
 #include "Support/LogCapture.h"
 
-cCompileHarness::cCompileHarness(const tDeclFile& decl) : units(1, 1), capture(new cLogCapture("compile.dbg"))
+static tUnits& SharedUnits()
+{
+    static tUnits* units = new tUnits(1, 1);
+    return *units;
+}
+
+cCompileHarness::cCompileHarness(const tDeclFile& decl) : units(SharedUnits()), capture(new cLogCapture("compile.dbg"))
 {
     ids.AddHash();
     g_idTable = &ids;
@@ -32,6 +38,7 @@ cCompileHarness::~cCompileHarness()
     DeleteImpTable();
     for (int i = 0; i <= units.last; ++i)
         delete units.items[i];
+    units.Clear();
     g_idTable = nullptr;
     g_strTable = nullptr;
     g_unitCount = 0;

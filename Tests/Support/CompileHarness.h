@@ -61,7 +61,8 @@ public:
 
     eCompileStage stage = STAGE_DONE;
     cTreeNod* root = nullptr;
-    tUnits units;
+    // Lives for the whole process: the error reporter remembers the last units array it saw.
+    tUnits& units;
     cStrTable ids;
     cStrTable strs;
 
