@@ -242,6 +242,18 @@ TEST(PassResolve, MemberNamesResolveInTheLeftSidesClass)
     EXPECT_EQ(member->m_eltDef, h.Var(h.Class("P"), "hp"));
     cCompileHarness bad;
     EXPECT_EQ(bad.Compile("class P { int hp; } class Q { P p; int mp; void f() { p.mp = 3; } }"), -25);
+}
+
+TEST(PassResolve, MemberChainsReachClassesDefinedFurtherDown)
+{
+    // c's class is known before the check pass reaches B, so c.x is C's x, not an error.
+    cCompileHarness h;
+    ASSERT_EQ(h.Compile("class A { B b; void f() { b.c.x = 1; } }\n"
+                        "class B { C c; int y; }\n"
+                        "class C { int x; }"),
+              1)
+        << h.Log();
+    EXPECT_EQ(h.FindNamed(SNT_VARS3, "x")->m_eltDef, h.Var(h.Class("C"), "x"));
     cCompileHarness unknown;
     EXPECT_EQ(unknown.Compile("void f() { nothing = 1; }"), -10);
 }

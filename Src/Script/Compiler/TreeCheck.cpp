@@ -488,21 +488,8 @@ static int RunChecks(cTreeNod* n, tUnits* units)
         cGlDef* d = n->m_def;
         if (!d)
             return Fail(units, n, -11, n->m_idx);
-        cGlDef* cls = nullptr;
-        int imp = SearchImp(n->m_tip);
-        if (imp >= 0) {
-            if (g_infTable->items[imp]->m_kind != IMP_CLASS)
-                return Fail(units, n, -37, n->m_tip);
-            d->m_baseIdx = imp;
-            d->m_flags |= DEFF_NATIVE;
-        } else {
-            int at = SearchAll(n->m_tip, &cls);
-            if (at < 0 || !cls || cls->m_cat != DEF_CLASS)
-                return Fail(units, n, -37, n->m_tip);
-            d->m_baseIdx = at;
-            if (cls->m_unit != n->m_unit)
-                d->m_flags |= DEFF_OTHERUNIT;
-        }
+        if (!ResolveClassType(d, n->m_tip))
+            return Fail(units, n, -37, n->m_tip);
     }
     if (mask & 0x2) {
         int idx = -1;
