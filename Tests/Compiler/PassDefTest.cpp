@@ -195,6 +195,21 @@ TEST(PassInheritance, ForwardDeclaredMiddleClassGetsTheSameTables)
     EXPECT_EQ(tables(forward), tables(inOrder));
 }
 
+TEST(PassInheritance, ClassWithoutFunctionsKeepsItsStatesAfterReordering)
+{
+    cCompileHarness h;
+    ASSERT_EQ(h.Compile("class A { state S { void f() {} } int x; state T { void g() {} } string y; }"), 1) << h.Log();
+    cGlDef* a = h.Class("A");
+    ASSERT_NE(a->m_states, nullptr);
+    ASSERT_EQ(a->m_states->Count(), 2);
+    EXPECT_EQ(a->m_fncs, nullptr);
+    std::string order;
+    for (cTreeNod* m = h.FindNamed(SNT_CLASS, "A")->m_child[0]; m; m = m->m_next)
+        order += std::string(order.empty() ? "" : " ") + h.ids.Text(m->m_idx);
+    EXPECT_EQ(order, "x y S T");
+    EXPECT_EQ(Table(h, h.State(a, "T")), "T.g");
+}
+
 TEST(PassInheritance, BaseInAnotherUnitIsMarked)
 {
     cCompileHarness h;
