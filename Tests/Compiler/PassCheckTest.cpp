@@ -84,6 +84,11 @@ TEST(PassCheck, ErrorCodesOfTheCheckPass)
         EXPECT_EQ(h.Compile(c.source), c.code) << c.what << "\n" << h.Log();
         if (c.code < 0)
             EXPECT_EQ(h.stage, STAGE_CHECKS) << c.what;
+        // Every error line carries the code returned (-4 prints the message of -2).
+        std::vector<int> codes = h.Codes();
+        EXPECT_EQ(codes.empty(), c.code > 0) << c.what;
+        for (int code : codes)
+            EXPECT_EQ(code, c.code == -4 ? -2 : c.code) << c.what;
     }
 }
 
@@ -93,6 +98,7 @@ TEST(PassCheck, ChecksGoOnAfterAnErrorAndReportEach)
     EXPECT_EQ(h.Compile("void f() { return 1; }\nvoid g() { string s; s -= 1; }"), -32);
     EXPECT_NE(h.Log().find("LINE 1:  ERROR : Void function returning non void"), std::string::npos) << h.Log();
     EXPECT_NE(h.Log().find("LINE 2:  ERROR : Uncompatibile types"), std::string::npos) << h.Log();
+    EXPECT_EQ(h.Codes(), (std::vector<int>{-32, -30}));
 }
 
 TEST(PassCheck, ConversionVariantsOfAssignments)
@@ -147,6 +153,7 @@ TEST(PassCheck, CallStatementWithAResultGetsADiscardAndAWarning)
     EXPECT_EQ(call->m_next->m_next, h.Find(SNT_FNCAL, 1));  // a void call gets none
     EXPECT_EQ(h.Find(SNT_DISCAR, 1), nullptr);
     EXPECT_NE(h.Log().find("LINE 2: g WARNING : Return Lost (optimization warning)"), std::string::npos) << h.Log();
+    EXPECT_EQ(h.Codes(), std::vector<int>{-90});
 }
 
 TEST(PassCheck, TraceAndSprintfWidenFloatsAndCountWords)

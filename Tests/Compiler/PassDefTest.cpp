@@ -39,6 +39,11 @@ TEST(PassDef, ErrorCodesOfTheDefinitionAndInheritancePasses)
         cCompileHarness h;
         EXPECT_EQ(h.Compile(c.source), c.code) << c.what;
         EXPECT_EQ(h.stage, c.stage) << c.what;
+        // Every error line carries the code returned (-4 prints the message of -2).
+        std::vector<int> codes = h.Codes();
+        EXPECT_EQ(codes.empty(), c.code > 0) << c.what;
+        for (int code : codes)
+            EXPECT_EQ(code, c.code == -4 ? -2 : c.code) << c.what;
     }
 }
 
@@ -51,6 +56,7 @@ TEST(PassDef, ErrorLineNamesTheUnitLineAndIdentifier)
     cCompileHarness base;
     ASSERT_EQ(base.Compile("void cNowhere::Fn() native { }"), -2);
     EXPECT_NE(base.Log().find("cNowhere ERROR: Base class not defined !"), std::string::npos) << base.Log();
+    EXPECT_EQ(base.Codes(), std::vector<int>{-2});
 }
 
 TEST(PassDef, DeclaredClassReusesItsRecordWhenDefined)
