@@ -25,6 +25,8 @@ const tCheckCase s_checks[] = {
     {"string to int", "void f() { int x; x = \"a\"; }", -30},
     {"object compared for equality", "class B { int x; } class A { B b; void f() { bool e; e = b == b; } }", -30},
     {"condition that is not bool", "void f() { int x; if (x) { } }", -30},
+    // The index of name[index] is not a left side: the name resolves in the scope it stands in.
+    {"index read through another object", "class O { int i; } class A { O o; int a[4]; void f() { a[o.i] = 1; } }", 1},
     {"index of string type", "void f() { int a[4]; a[\"x\"] = 1; }", -31},
     {"second default", "void f() { int x; switch (x) { case 1: ; default: ; default: ; } }", -35},
     {"case value of another type", "void f() { int x; switch (x) { case \"a\": ; } }", -34},
