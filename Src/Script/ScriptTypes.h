@@ -5,6 +5,7 @@
 
 enum eScrType : int32_t {
     TYPE_CLASS = 0x7FFFFFD4,  // an imported native class definition
+    TYPE_OBJREF = 0x7FFFFFD7, // a native parameter that takes an object
     TYPE_VOID = 0x7FFFFFDA,
     TYPE_BOOL = 0x7FFFFFDD,
     TYPE_STRING = 0x7FFFFFE7,
@@ -13,8 +14,16 @@ enum eScrType : int32_t {
     TYPE_INT = 0x7FFFFFEA
 };
 
+// Parameter types of natives may also be object references.
+inline bool IsParamType(int32_t type);
+
 inline bool IsValueType(int32_t type)
 {
     return type == TYPE_VOID || type == TYPE_BOOL || type == TYPE_STRING || type == TYPE_CHAR ||
            type == TYPE_FLOAT || type == TYPE_INT;
+}
+
+inline bool IsParamType(int32_t type)
+{
+    return IsValueType(type) || type == TYPE_OBJREF;
 }

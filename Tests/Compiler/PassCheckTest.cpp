@@ -84,8 +84,9 @@ TEST(PassCheck, ErrorCodesOfTheCheckPass)
     for (const tCheckCase& c : s_checks) {
         cCompileHarness h;
         EXPECT_EQ(h.Compile(c.source), c.code) << c.what << "\n" << h.Log();
-        if (c.code < 0)
+        if (c.code < 0) {
             EXPECT_EQ(h.stage, STAGE_CHECKS) << c.what;
+        }
         // Every error line carries the code returned (-4 prints the message of -2).
         std::vector<int> codes = h.Codes();
         EXPECT_EQ(codes.empty(), c.code > 0) << c.what;
@@ -138,8 +139,9 @@ TEST(PassCheck, CheckTypeTable)
     for (auto& r : rows) {
         int v = -7;
         EXPECT_EQ(CheckType(nullptr, r.expected, r.given, 1, &v, r.both, 0), r.result) << r.expected << " " << r.given;
-        if (r.result >= 0)
+        if (r.result >= 0) {
             EXPECT_EQ(v, r.variant) << r.expected << " " << r.given;
+        }
     }
 }
 
@@ -237,7 +239,7 @@ TEST(PassCheck, NativeCallsThroughObjectsAndGlobals)
 {
     cCompileHarness h;
     ASSERT_EQ(h.Compile("class A based cBaseClass { cObjTarget t; int k;\n"
-                        "  void f() { k = t.Lock(1); t.SetPos(1, 2, 3.0); k = Random(1, 2); } }"),
+                        "  void f() { k = t.Lock(t); t.SetPos(1, 2, 3.0); k = Random(1, 2); } }"),
               1)
         << h.Log();
     cTreeNod* lock = h.Find(SNT_FNCAL, 0);
@@ -256,9 +258,8 @@ TEST(PassCheck, ObjectArgumentOfANativeGetsItsClassId)
 {
     tDeclFile decl = MakeDeclFixture();
     cCompileHarness h(decl);
-    // The declaration reader takes value types only; give Lock an object parameter in memory.
-    cImpTree* lock = h.NativeClass("cObjTarget")->m_functions->items[0];
-    lock->m_words[0] = TYP_OBJREF;
+    // Lock takes an object reference in the fixture's declaration file.
+    ASSERT_EQ(h.NativeClass("cObjTarget")->m_functions->items[0]->m_words[0], TYP_OBJREF);
     ASSERT_EQ(h.Compile("class P based cBaseClass { int x; }\n"
                         "class A based cObjTarget { P p; cBaseEntity e;\n"
                         "  void f() { int k; k = Lock(p); k = Lock(e); } }"),

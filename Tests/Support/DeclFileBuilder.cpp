@@ -102,7 +102,7 @@ tDeclFile MakeDeclFixture()
     file.classes.push_back(entity);
 
     tDeclClass target{"cObjTarget", 240, 1, {}, {}, {}, {}, {}};
-    target.fncs.push_back({TYPE_INT, "Lock", -1, 0, 0, {TYPE_INT}, {}, {}});
+    target.fncs.push_back({TYPE_INT, "Lock", -1, 0, 0, {TYPE_OBJREF}, {}, {}});
     file.classes.push_back(target);
 
     tDeclClass loner{"cLoner", 16, -1, {}, {}, {}, {}, {}};

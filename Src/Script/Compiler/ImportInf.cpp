@@ -236,6 +236,11 @@ public:
         return IsValueType(type) || Fail("type code");
     }
 
+    bool ParamType(int32_t type)
+    {
+        return IsParamType(type) || Fail("parameter type code");
+    }
+
     size_t Offset() const { return size_t(p - start); }
     const char* Fault() const { return fault; }
 
@@ -279,7 +284,7 @@ bool cDeclParser::Function(cImpTree* out, int classIndex)
     if (!Type(type) || !Name(length, out->m_name) || !Words(count, out->m_words))
         return false;
     for (int32_t i = 0; i < count; ++i)
-        if (!Type(out->m_words[i]))
+        if (!ParamType(out->m_words[i]))
             return false;
     // Base-function IDs number the root class's functions.
     if (baseId < -1 || baseId >= rootFunctionCount)
