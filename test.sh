@@ -5,7 +5,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build bison ccache libgtest-dev libgmock-dev libbenchmark-dev clang
           libclang-rt-14-dev libsdl2-dev libgl-dev libopenal-dev libstb-dev libgtk-3-dev xvfb
-          xauth valgrind zlib1g-dev lua5.4 file)
+          xauth x11-utils valgrind zlib1g-dev lua5.4 file)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -37,5 +37,25 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export ALSOFT_DRIVERS=null
 
+# Fuzz targets: a second tree built by clang with AddressSanitizer; each gets a short smoke run on its seeds.
+fuzz_status=0
+if compgen -G "Fuzz/*.cpp" >/dev/null; then
+  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
+  cmake --build build-fuzz -j "$(nproc)"
+  for src in Fuzz/*.cpp; do
+    name=$(basename "$src" .cpp)
+    corpus=$(mktemp -d)
+    [ -d "Fuzz/corpus/$name" ] && cp -r "Fuzz/corpus/$name/." "$corpus/"
+    if ASAN_OPTIONS=detect_leaks=0 "build-fuzz/Bin/$name" -max_total_time="${FUZZ_SECONDS:-4}" -rss_limit_mb=2048 \
+         "$corpus" >"build-fuzz/$name.log" 2>&1; then
+      echo "fuzz smoke $name: ok"
+    else
+      echo "fuzz smoke $name: FAILED"; tail -40 "build-fuzz/$name.log"; fuzz_status=1
+    fi
+    rm -rf "$corpus"
+  done
+fi
+
 cd build
 ctest --output-on-failure -j "$(nproc)"
+exit "$fuzz_status"

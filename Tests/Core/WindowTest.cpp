@@ -1,0 +1,306 @@
+#include "Core/App.h"
+#include "Platform/Window.h"
+#include "Render/ShaderManager.h"
+#include "Support/FakeRender.h"
+#include "Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+const char* kTitle = "Zorvan Drift";
+
+// The events a test scripts: what the pump does is recorded, and each step may queue the next messages.
+class cTestApp : public cApp {
+public:
+    void MainLoop() override
+    {
+        ++frames;
+        log.push_back('F');
+        if (onFrame)
+            onFrame(frames);
+    }
+    void Activate(int flag) override
+    {
+        log.push_back(flag ? 'A' : 'D');
+        cApp::Activate(flag);
+    }
+
+    int frames = 0;
+    std::string log;
+    std::function<void(int)> onFrame;
+};
+
+// Runs the scripted test body; a pump that never ends gets a quit message after a while so the suite fails, not hangs.
+class cWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("DISPLAY"))
+            GTEST_SKIP() << "needs a display (test.sh starts Xvfb)";
+        render.ready = 1;
+        tWndMsg m;
+        while (WndPeekMessage(&m)) {
+        }
+        WndSetWaitHook(&cWindowTest::OnWait, this);
+        watchdog = std::thread([this] {
+            std::unique_lock<std::mutex> l(lock);
+            if (!done.wait_for(l, std::chrono::seconds(30), [this] { return finished; })) {
+                hung = true;
+                WndPostQuitMessage(0);
+            }
+        });
+    }
+    void TearDown() override
+    {
+        if (watchdog.joinable()) {
+            {
+                std::lock_guard<std::mutex> l(lock);
+                finished = true;
+            }
+            done.notify_all();
+            watchdog.join();
+        }
+        WndSetWaitHook(nullptr, nullptr);
+        EXPECT_FALSE(hung) << "cApp::Run did not return";
+    }
+
+    static void OnWait(void* user)
+    {
+        cWindowTest* self = static_cast<cWindowTest*>(user);
+        self->app.log.push_back('W');
+        ++self->waits;
+        if (self->onWait)
+            self->onWait(self->waits);
+    }
+
+    cLogCapture capture{"window.dbg"};
+    cFakeRender render;
+    cTestApp app;
+    int waits = 0;
+    std::function<void(int)> onWait;
+
+    std::thread watchdog;
+    std::mutex lock;
+    std::condition_variable done;
+    bool finished = false;
+    bool hung = false;
+};
+
+// What the X server says of the window: "\"title\" WxH viewable|unmapped".
+std::string ServerView(tWndHandle wnd)
+{
+    char command[100];
+    std::snprintf(command, sizeof command, "xwininfo -id %llu 2>/dev/null", (unsigned long long)WndGetNativeId(wnd));
+    FILE* p = popen(command, "r");
+    if (!p)
+        return "";
+    int w = -1, h = -1;
+    std::string title, state;
+    char line[256];
+    while (std::fgets(line, sizeof line, p)) {
+        std::string s(line);
+        std::sscanf(line, "  Width: %d", &w);
+        std::sscanf(line, "  Height: %d", &h);
+        if (s.find("Window id:") != std::string::npos && s.find('"') != std::string::npos)
+            title = s.substr(s.find('"'), s.rfind('"') - s.find('"') + 1);
+        if (s.find("Map State:") != std::string::npos)
+            state = s.find("IsViewable") != std::string::npos ? "viewable" : "unmapped";
+    }
+    pclose(p);
+    return title + " " + std::to_string(w) + "x" + std::to_string(h) + " " + state;
+}
+
+bool HaveXwininfo()
+{
+    return std::system("command -v xwininfo >/dev/null 2>&1") == 0;
+}
+}
+
+TEST_F(cWindowTest, OpensTitledWindowWithClientSize)
+{
+    struct tCase {
+        int windowed, width, height, style;
+    };
+    const tCase cases[] = {
+        {1, 640, 480, WNDS_CAPTION | WNDS_SYSMENU | WNDS_SIZEFRAME},
+        {0, 640, 480, WNDS_POPUP},
+        {1, 800, 600, WNDS_CAPTION | WNDS_SYSMENU | WNDS_SIZEFRAME},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.windowed) + " " + std::to_string(c.width));
+        cTestApp a;
+        int paintsBefore = render.paints;
+        ASSERT_EQ(a.InitWnd(nullptr, WND_SW_SHOWNORMAL, nullptr, c.windowed, c.width, c.height), 1);
+        ASSERT_NE(a.hwnd, 0u);
+        EXPECT_STREQ(WndGetTitle(a.hwnd), kTitle);
+        int w = 0, h = 0;
+        EXPECT_EQ(WndGetClientSize(a.hwnd, &w, &h), 1);
+        EXPECT_EQ(w, c.width);
+        EXPECT_EQ(h, c.height);
+        EXPECT_EQ(WndGetStyle(a.hwnd), c.style);
+        EXPECT_TRUE(WndIsVisible(a.hwnd));
+        EXPECT_EQ(WndGetUserData(a.hwnd), &a) << "the procedure keeps the application object";
+        EXPECT_EQ(render.paints, paintsBefore + 1) << "showing and updating paints once at once";
+        if (HaveXwininfo()) {
+            EXPECT_EQ(ServerView(a.hwnd),
+                      "\"Zorvan Drift\" " + std::to_string(c.width) + "x" + std::to_string(c.height) + " viewable");
+        }
+    }
+    EXPECT_EQ(capture.FileText().find(">>>>"), std::string::npos);
+}
+
+TEST_F(cWindowTest, InitOpensFullScreenPopup)
+{
+    ASSERT_EQ(app.Init(nullptr, WND_SW_HIDE, nullptr), 1);
+    int w = 0, h = 0;
+    WndGetClientSize(app.hwnd, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+    EXPECT_EQ(WndGetStyle(app.hwnd), WNDS_POPUP);
+    EXPECT_FALSE(WndIsVisible(app.hwnd));
+    EXPECT_EQ(render.paints, 0) << "a hidden window is not painted";
+}
+
+TEST_F(cWindowTest, PumpRunsFramesOnlyWhileActiveAndEndsOnClose)
+{
+    ASSERT_EQ(app.InitWnd(nullptr, WND_SW_HIDE, nullptr, 1, 320, 200), 1);
+    tWndHandle wnd = app.hwnd;
+    onWait = [&](int n) {
+        if (n == 1) {
+            WndInjectSystemEvent(wnd, WNDSYS_FOCUS_GAINED);
+        } else if (n == 2) {
+            // Messages still flow while inactive; the activation after them resumes the frames.
+            WndInjectSystemEvent(wnd, WNDSYS_MOUSE_MOTION);
+            WndInjectSystemEvent(wnd, WNDSYS_EXPOSE);
+            WndInjectSystemEvent(wnd, WNDSYS_FOCUS_GAINED);
+        }
+    };
+    app.onFrame = [&](int n) {
+        if (n == 3)
+            WndInjectSystemEvent(wnd, WNDSYS_FOCUS_LOST);
+        if (n == 5)
+            WndInjectSystemEvent(wnd, WNDSYS_CLOSE);
+    };
+    app.Run();
+    EXPECT_EQ(app.log, "WAFFFDWAFF");
+    EXPECT_EQ(render.paints, 1);
+    EXPECT_FALSE(WndIsWindow(wnd)) << "closing destroys the window";
+    EXPECT_EQ(app.active, 1);
+}
+
+TEST_F(cWindowTest, NoFrameUntilTheRendererIsReady)
+{
+    render.ready = 0;
+    ASSERT_EQ(app.InitWnd(nullptr, WND_SW_HIDE, nullptr, 1, 320, 200), 1);
+    tWndHandle wnd = app.hwnd;
+    onWait = [&](int n) { WndInjectSystemEvent(wnd, WNDSYS_FOCUS_GAINED); };
+    // Active but not ready: the pump spins without frames and without sleeping until a paint readies the renderer.
+    render.onPaint = [&] {
+        EXPECT_EQ(app.frames, 0);
+        render.ready = 1;
+    };
+    app.onFrame = [&](int n) { WndPostQuitMessage(0); };
+    std::thread painter([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WndInjectSystemEvent(wnd, WNDSYS_EXPOSE);
+    });
+    app.Run();
+    painter.join();
+    EXPECT_EQ(app.log, "WAF");
+    EXPECT_EQ(render.paints, 1);
+    EXPECT_TRUE(WndIsWindow(wnd)) << "the quit message alone leaves the window";
+}
+
+TEST_F(cWindowTest, NoRendererNoFramesAndPaintsAreHarmless)
+{
+    g_render = nullptr;
+    // Hidden, so that no real focus change from other windows on the display interferes.
+    ASSERT_EQ(app.InitWnd(nullptr, WND_SW_HIDE, nullptr, 1, 320, 200), 1);
+    WndInjectSystemEvent(app.hwnd, WNDSYS_FOCUS_GAINED);
+    WndInjectSystemEvent(app.hwnd, WNDSYS_EXPOSE);
+    std::thread poster([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WndPostQuitMessage(3);
+    });
+    app.Run();
+    poster.join();
+    g_render = &render;
+    EXPECT_EQ(app.active, 1);
+    EXPECT_EQ(app.frames, 0);
+    EXPECT_EQ(render.paints, 0);
+}
+
+TEST_F(cWindowTest, QuitEndsASleepingPumpAndTheSystemsQuitRequestClosesTheWindow)
+{
+    ASSERT_EQ(app.InitWnd(nullptr, WND_SW_HIDE, nullptr, 1, 320, 200), 1);
+    // From another thread, into a pump that sleeps.
+    std::thread poster([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        WndPostQuitMessage(0);
+    });
+    app.Run();
+    poster.join();
+    EXPECT_EQ(app.frames, 0);
+    EXPECT_TRUE(WndIsWindow(app.hwnd));
+
+    tWndHandle wnd = app.hwnd;
+    onWait = [&](int n) { WndInjectSystemEvent(0, WNDSYS_QUIT_REQUEST); };
+    app.Run();
+    EXPECT_FALSE(WndIsWindow(wnd));
+}
+
+TEST_F(cWindowTest, FailuresAreLoggedAndReported)
+{
+    EXPECT_EQ(app.InitWnd(nullptr, WND_SW_SHOWNORMAL, nullptr, 1, 0, 480), 0);
+    EXPECT_EQ(app.hwnd, 0u);
+    EXPECT_NE(capture.FileText().find("[SYSTEM]:  >>>>>>>>>>>>>>>>>>>>>> Create Window failed...!\n"),
+              std::string::npos);
+
+    // No window system to talk to: the class cannot be registered.
+    std::string display = std::getenv("DISPLAY");
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    std::string oldDriver = driver ? driver : "";
+    WndShutdown();
+    setenv("DISPLAY", ":4093", 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    cTestApp other;
+    EXPECT_EQ(other.InitWnd(nullptr, WND_SW_SHOWNORMAL, nullptr, 1, 640, 480), 0);
+    setenv("DISPLAY", display.c_str(), 1);
+    if (driver)
+        setenv("SDL_VIDEODRIVER", oldDriver.c_str(), 1);
+    else
+        unsetenv("SDL_VIDEODRIVER");
+    EXPECT_NE(capture.FileText().find("[SYSTEM]:  >>>>>>>>>>>>>>>>>>>>>> ClassRegister failed !...!\n"),
+              std::string::npos);
+
+    // The window system comes back on the next registration.
+    EXPECT_EQ(other.InitWnd(nullptr, WND_SW_HIDE, nullptr, 1, 640, 480), 1);
+}
+
+TEST(App, UpdateCountsFramesAndAdvancesTheShaderClock)
+{
+    cApp app;
+    uint32_t frames = g_frameCount;
+    float clock = g_shaderTime;
+    app.Update(0.5f);
+    EXPECT_EQ(g_frameCount, frames + 1);
+    EXPECT_EQ(g_shaderTime, clock) << "no shader manager, no shader clock";
+
+    cShaderManager manager;
+    g_shaderManager = &manager;
+    app.Update(0.25f);
+    app.Update(0.25f);
+    g_shaderManager = nullptr;
+    EXPECT_EQ(g_frameCount, frames + 3);
+    EXPECT_EQ(g_shaderTime, clock + 0.5f);
+}
