@@ -43,11 +43,18 @@ cExportKey* ExportNativeRow(const char* name, R (*fn)(A...), void* handler)
     return key;
 }
 
+// The handler stored in a native's record.
+template <auto Fn>
+void* NativeHandler()
+{
+    return reinterpret_cast<void*>(Fn);
+}
+
 // Recipe 1: a global function, not latent, appended to g_exportFunctions.
 template <auto Fn>
 cExportKey* ExportNative(const char* name)
 {
-    return ExportNativeRow(name, Fn, reinterpret_cast<void*>(Fn));
+    return ExportNativeRow(name, Fn, NativeHandler<Fn>());
 }
 
 // Recipe 3: a global variable, appended to g_exportVariables and entered in the hash.
