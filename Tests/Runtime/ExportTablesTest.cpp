@@ -161,6 +161,22 @@ TEST_F(ExportTablesTest, SignaturesComeFromTheNatives)
     EXPECT_EQ(Fnc(FncAt("exit"))->address, NativeHandler<&ScrExit>());
 }
 
+TEST_F(ExportTablesTest, ARecordCallsItsNativeWithTheScriptWords)
+{
+    cLogCapture cap;
+    char* text = strdup("Sounds\\engine.wav");
+    float near = 1.5f, far = 20.0f;
+    tWord args[5] = {PtrToWord(text), 2, PRECACHE_3D, 0, 0};
+    std::memcpy(&args[3], &near, 4);
+    std::memcpy(&args[4], &far, 4);
+    tWord result = CallGlobalHandler(Fnc(FncAt("PrecacheSound"))->address, args);
+    EXPECT_EQ(static_cast<int32_t>(result), -1);
+    EXPECT_NE(cap.FileText().find("NULL manager ('Sounds\\engine.wav')"), std::string::npos);
+    CallGlobalHandler(Fnc(FncAt("AddDebugString"))->address, args);
+    EXPECT_NE(cap.DebugText().find("Sounds\\engine.wav\n"), std::string::npos);
+    free(text);
+}
+
 TEST(ExportNatives, DebugStringIsNotAFormatAndSoundsNeedAManager)
 {
     cLogCapture cap;

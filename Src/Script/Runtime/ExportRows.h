@@ -6,55 +6,25 @@
 //   ExportConstants(rows, count);                     recipe 4
 #pragma once
 #include "Script/Runtime/Export.h"
+#include "Script/Runtime/NativeExport.h"
+#include "Script/Runtime/NativeThunk.h"
 #include "Script/ScriptTypes.h"
 
 #include <cstddef>
 #include <cstdint>
 
-template <class T>
-struct tRowType;
-template <>
-struct tRowType<void> {
-    static constexpr int32_t value = TYPE_VOID;
-};
-template <>
-struct tRowType<int> {
-    static constexpr int32_t value = TYPE_INT;
-};
-template <>
-struct tRowType<float> {
-    static constexpr int32_t value = TYPE_FLOAT;
-};
-template <>
-struct tRowType<const char*> {
-    static constexpr int32_t value = TYPE_STRING;
-};
-
-template <class R, class... A>
-cExportKey* ExportNativeRow(const char* name, R (*fn)(A...), void* handler)
-{
-    static_assert(sizeof...(A) <= EXPORT_MAX_PARAMS, "too many parameters for an export record");
-    (void)fn;
-    cExportKey* key = cExportKey::ExportFnc(name, 0, tRowType<R>::value, -1, tRowType<A>::value..., -1);
-    if (!key)
-        return nullptr;
-    key->address = handler;
-    AppendGlobalFunction(key);
-    return key;
-}
-
-// The handler stored in a native's record.
+// The handler stored in a global native's record: the typed adapter of its signature.
 template <auto Fn>
 void* NativeHandler()
 {
-    return reinterpret_cast<void*>(Fn);
+    return GlobalHandler<Fn>();
 }
 
 // Recipe 1: a global function, not latent, appended to g_exportFunctions.
 template <auto Fn>
 cExportKey* ExportNative(const char* name)
 {
-    return ExportNativeRow(name, Fn, NativeHandler<Fn>());
+    return ExportGlobalFnc<Fn>(name);
 }
 
 // Recipe 3: a global variable, appended to g_exportVariables and entered in the hash.
