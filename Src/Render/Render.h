@@ -11,6 +11,11 @@ public:
     // 0 until the device has been (re)started; the message pump runs frames only while it is 1.
     int ready;
 
+    // Script natives (RenderScript.cpp).
+    static void ShouldApply();
+    static void s_EnableFog(int);
+    static void s_FogParams(float, float, int);
+
 protected:
     cRender();
 };

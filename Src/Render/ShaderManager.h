@@ -6,6 +6,36 @@ public:
     virtual ~cShaderManager() {}
     // Advances the shader clock; called once per update with the frame time.
     static void Update(float frameTime);
+
+    // Script natives that build shaders in shader scripts (ShaderScript.cpp).
+    static void BeginShader(const char*);
+    static void EndShader();
+    static void AddStage();
+    static void EndStage();
+    static void SetCulling(int);
+    static void ZWriteDisable();
+    static void DisableFog();
+    static void EnableAlphaTest();
+    static void EnableAlphaBlend();
+    static void LightDisable();
+    static void SetZFunc(int);
+    static void SetAlphaFunc(int);
+    static void SetAlphaRef(int);
+    static void SrcBlend(int);
+    static void DstBlend(int);
+    static void SetBlendOp(int);
+    static void SetContent(int);
+    static void SetFlags(int);
+    static void AddFlag(int);
+    static void RemFlag(int);
+    static void AddTexture(const char*);
+    static void SetAnimSpeed(int);
+    static void SetProps(int, int);
+    static void SetDiffuse(int, int, int, int);
+    static void SetAmbient(int, int, int, int);
+    static void SetSpecular(float, float, float, float);
+    static void SetEmisive(float, float, float, float);
+    static void SetPower(float);
 };
 
 extern cShaderManager* g_shaderManager;

@@ -6,8 +6,11 @@
 #include "Script/Runtime/Replicator.h"
 
 #include <cstdint>
+#include <cstdio>
 
 class cBaseClass;
+class cExportInf;
+class cExportKey;
 class cScrClass;
 class cState;
 class cVMachine;
@@ -89,6 +92,15 @@ public:
     // Class registration: the root table, the name hash and every class's export table.
     // Runs once; a second call builds and logs nothing.
     int RegisterClassExports();
+
+    // The native export declaration file (ExportWriter.cpp): records the path for the
+    // compiler, registers the classes and, when ExportScript is set, writes the file.
+    int ExportClasses(const char* path);
+    int ExportClassesNoSave();
+    // header: function count, variable count, name length, instance size, parent index.
+    static int ExportClass(FILE* file, const int32_t header[5], const char* name, const cExportInf* table);
+    static int ExportFncKey(FILE* file, const cExportKey* key);
+    static int ExportVarKey(FILE* file, const cExportKey* key);
 
     cObjRecord* CreateManaged(int classIndex, int script, int managed);
     cObjRecord* AddManaged(cBaseClass* object);

@@ -1,0 +1,14 @@
+#include "Interface/InterfaceFX.h"
+
+#include "Core/Log.h"
+#include "Core/NotThereYet.h"
+
+void cInterfaceFX::s_FadeOut(float, int, int, float)
+{
+    NotThereYet(LOG_GAME, "cInterfaceFX::s_FadeOut");
+}
+
+void cInterfaceFX::s_FadeIn(float, int, int, float)
+{
+    NotThereYet(LOG_GAME, "cInterfaceFX::s_FadeIn");
+}
