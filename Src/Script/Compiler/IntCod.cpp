@@ -1,0 +1,48 @@
+#include "Script/Compiler/IntCod.h"
+
+#include <cstring>
+
+void cIntCod::Init(int c, int o, uint32_t bits, cIntCod* n, cIntCod* t)
+{
+    category = c;
+    opcode = o;
+    std::memcpy(&argument, &bits, sizeof argument);
+    defRef = nullptr;
+    unit = -1;
+    number = 0;
+    next = n;
+    target = t;
+}
+
+static uint32_t FloatBits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+cIntCod::cIntCod(int c, int o, int a, cIntCod* n, cIntCod* t) { Init(c, o, uint32_t(a), n, t); }
+cIntCod::cIntCod(int c, int o, unsigned a, cIntCod* n, cIntCod* t) { Init(c, o, a, n, t); }
+cIntCod::cIntCod(int c, int o, float a, cIntCod* n, cIntCod* t) { Init(c, o, FloatBits(a), n, t); }
+cIntCod::cIntCod(int c, int o, long a, cIntCod* n, cIntCod* t) { Init(c, o, uint32_t(a), n, t); }
+cIntCod::cIntCod(int c, int o, unsigned long a, cIntCod* n, cIntCod* t) { Init(c, o, uint32_t(a), n, t); }
+cIntCod::cIntCod(int c, int o, long long a, cIntCod* n, cIntCod* t) { Init(c, o, uint32_t(a), n, t); }
+cIntCod::cIntCod(int c, int o, unsigned long long a, cIntCod* n, cIntCod* t) { Init(c, o, uint32_t(a), n, t); }
+
+cIntCod::~cIntCod() {}
+
+float cIntCod::FloatArgument() const
+{
+    float f;
+    std::memcpy(&f, &argument, sizeof f);
+    return f;
+}
+
+void cIntCod::DeleteList(cIntCod* first)
+{
+    while (first) {
+        cIntCod* next = first->next;
+        delete first;
+        first = next;
+    }
+}
