@@ -1,0 +1,3 @@
+#include "Core/Random.h"
+
+cRandom g_random;

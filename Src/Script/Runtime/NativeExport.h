@@ -1,0 +1,99 @@
+// Export records made from a native's C++ signature: the parameter and return type
+// codes and the handler all come from the function itself, so the record cannot
+// disagree with what is called.
+//   cExportKey* k = ExportFnc<&cShip::Fire>("Fire");      then cExportInf::AddFunction(k)
+//   ExportGlobalFnc<&s_Random>("Random");                  appended to g_exportFunctions
+#pragma once
+#include "Script/Runtime/Export.h"
+#include "Script/Runtime/NativeThunk.h"
+#include "Script/ScriptTypes.h"
+
+#include <type_traits>
+
+template <class T>
+struct tScrTypeOf {
+    // Native objects and addresses travel as words.
+    static_assert(std::is_pointer_v<T>, "no script type for this parameter");
+    static constexpr int32_t value = TYPE_INT;
+};
+template <>
+struct tScrTypeOf<void> {
+    static constexpr int32_t value = TYPE_VOID;
+};
+template <>
+struct tScrTypeOf<int> {
+    static constexpr int32_t value = TYPE_INT;
+};
+template <>
+struct tScrTypeOf<unsigned> {
+    static constexpr int32_t value = TYPE_INT;
+};
+template <>
+struct tScrTypeOf<float> {
+    static constexpr int32_t value = TYPE_FLOAT;
+};
+template <>
+struct tScrTypeOf<double> {  // results only: rounded to a float
+    static constexpr int32_t value = TYPE_FLOAT;
+};
+template <>
+struct tScrTypeOf<bool> {
+    static constexpr int32_t value = TYPE_BOOL;
+};
+template <>
+struct tScrTypeOf<char> {
+    static constexpr int32_t value = TYPE_CHAR;
+};
+template <>
+struct tScrTypeOf<const char*> {
+    static constexpr int32_t value = TYPE_STRING;
+};
+template <>
+struct tScrTypeOf<char*> {
+    static constexpr int32_t value = TYPE_STRING;
+};
+
+template <class F>
+struct tSignature;
+template <class C, class R, class... A>
+struct tSignature<R (C::*)(A...)> {
+    using Result = R;
+    static constexpr int32_t types[] = {tScrTypeOf<A>::value..., -1};
+    static constexpr bool member = true;
+};
+template <class C, class R, class... A>
+struct tSignature<R (C::*)(A...) const> : tSignature<R (C::*)(A...)> {};
+template <class R, class... A>
+struct tSignature<R (*)(A...)> {
+    using Result = R;
+    static constexpr int32_t types[] = {tScrTypeOf<A>::value..., -1};
+    static constexpr bool member = false;
+};
+
+// Fills a record from the type codes (types ends with -1); null when the heap is exhausted.
+cExportKey* MakeExportKey(const char* name, int latent, int32_t returnType, const int32_t* types, void* handler);
+
+template <auto Fn>
+cExportKey* ExportFnc(const char* name, int latent = 0)
+{
+    using tSig = tSignature<decltype(Fn)>;
+    void* handler;
+    if constexpr (tSig::member)
+        handler = MemberHandler<Fn>();
+    else
+        handler = GlobalHandler<Fn>();
+    return MakeExportKey(name, latent, tScrTypeOf<typename tSig::Result>::value, tSig::types, handler);
+}
+
+// Recipe 1 in one step: the record of a global function, appended to g_exportFunctions.
+template <auto Fn>
+cExportKey* ExportGlobalFnc(const char* name)
+{
+    static_assert(!tSignature<decltype(Fn)>::member, "a global function is not a member");
+    cExportKey* key = ExportFnc<Fn>(name);
+    if (key && AppendGlobalFunction(key) < 0) {
+        cExportKey::Destroy(key);
+        return nullptr;
+    }
+    return key;
+}

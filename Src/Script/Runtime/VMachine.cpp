@@ -1,0 +1,1783 @@
+#include "Script/Runtime/VMachine.h"
+
+#include "Core/Exceptions.h"
+#include "Core/Log.h"
+#include "Core/Random.h"
+#include "Core/StrHash.h"
+#include "Script/Runtime/BaseClass.h"
+#include "Script/Runtime/ClassManager.h"
+#include "Script/Runtime/Export.h"
+#include "Script/Runtime/NativeThunk.h"
+#include "Script/Runtime/Replicator.h"
+#include "Script/Runtime/ScrClass.h"
+#include "Script/ScriptTypes.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+int32_t* g_classImports = nullptr;
+int32_t g_classImportCount = 0;
+int32_t* g_fncImports = nullptr;
+int32_t g_fncImportCount = 0;
+int32_t* g_varImports = nullptr;
+int32_t g_varImportCount = 0;
+
+void FreeImportMaps()
+{
+    delete[] g_classImports;
+    delete[] g_fncImports;
+    delete[] g_varImports;
+    g_classImports = g_fncImports = g_varImports = nullptr;
+    g_classImportCount = g_fncImportCount = g_varImportCount = 0;
+}
+
+namespace {
+
+inline float WF(tWord w)
+{
+    float f;
+    std::memcpy(&f, &w, sizeof f);
+    return f;
+}
+
+inline tWord FW(float f)
+{
+    tWord w;
+    std::memcpy(&w, &f, sizeof w);
+    return w;
+}
+
+inline int32_t WI(tWord w)
+{
+    return static_cast<int32_t>(w);
+}
+
+// Float to int by truncation toward zero; what does not fit saturates, NaN gives 0.
+inline int32_t Trunc(float f)
+{
+    if (!(f == f))
+        return 0;
+    if (f >= 2147483648.0f)
+        return INT32_MAX;
+    if (f <= -2147483648.0f)
+        return INT32_MIN;
+    return static_cast<int32_t>(f);
+}
+
+inline float ToF(tWord intWord)
+{
+    return static_cast<float>(WI(intWord));
+}
+
+inline const char* Text(tWord w)
+{
+    const char* s = WordToPtr<const char>(w);
+    return s ? s : "";
+}
+
+inline int ToLower(int c)
+{
+    return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
+// Case-insensitive equality of two texts, ASCII letters only (no locale).
+bool SameTextNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        int x = ToLower(static_cast<unsigned char>(*a));
+        int y = ToLower(static_cast<unsigned char>(*b));
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
+}
+
+char* NewText(const char* text, size_t length)
+{
+    char* s = static_cast<char*>(std::malloc(length + 1));
+    if (s) {
+        std::memcpy(s, text, length);
+        s[length] = 0;
+    }
+    return s;
+}
+
+// Words of each variant of a family of nine.
+const int kVariantWords[VAR_COUNT] = {1, 1, 1, 1, 1, 1, 1, 2, 3};
+
+}  // namespace
+
+// --- construction -----------------------------------------------------------
+
+cVMachine::cVMachine(int dataWords, int callWords, const char* compiledExt, const char* sourceExt)
+    : m_code(nullptr),
+      m_codeCount(0),
+      m_strings(new cPtrArray<char>(16, 16)),
+      m_classes(new cPtrArray<cScrClass>(8, 8)),
+      m_functions(new cPtrArray<cFncClass>(8, 8)),
+      m_classHash(nullptr),
+      m_fncHash(nullptr),
+      m_compiledExt(ScrCopyText(compiledExt)),
+      m_sourceExt(ScrCopyText(sourceExt)),
+      m_dataWords(dataWords),
+      m_callWords(callWords),
+      m_instruction{0, 0, 0},
+      m_mainState(cState::GetState(0, dataWords, callWords, 4, 1)),
+      m_current(m_mainState),
+      m_stateStack(new cStateStack(STATE_STACK_CAPACITY, STATE_STACK_GROWTH)),
+      m_exit(0),
+      m_exitIp(0),
+      m_tolerance(0.0001f),
+      m_scratch{0, 0, 0},
+      m_manager(nullptr),
+      m_args{},
+      m_result{},
+      m_resultType(0)
+{
+}
+
+cVMachine::~cVMachine()
+{
+    std::free(m_code);
+    for (int i = 0; i <= m_strings->last; ++i)
+        std::free(m_strings->items[i]);
+    delete m_strings;
+    for (int i = 0; i <= m_classes->last; ++i)
+        delete m_classes->items[i];
+    delete m_classes;
+    for (int i = 0; i <= m_functions->last; ++i)
+        delete m_functions->items[i];
+    delete m_functions;
+    delete m_classHash;
+    delete m_fncHash;
+    std::free(m_compiledExt);
+    std::free(m_sourceExt);
+    if (m_mainState)
+        m_mainState->Destroy();
+    delete m_stateStack;
+}
+
+bool cVMachine::SetCode(const tInstruction* instructions, int count)
+{
+    if (count < 0 || (count > 0 && !instructions))
+        return false;
+    tInstruction* copy = nullptr;
+    if (count > 0) {
+        copy = static_cast<tInstruction*>(std::malloc(sizeof(tInstruction) * count));
+        if (!copy)
+            return false;
+        std::memcpy(copy, instructions, sizeof(tInstruction) * count);
+    }
+    std::free(m_code);
+    m_code = copy;
+    m_codeCount = count;
+    return true;
+}
+
+const char* cVMachine::GetString(int i) const
+{
+    return i >= 0 && i <= m_strings->last ? m_strings->items[i] : nullptr;
+}
+
+int cVMachine::AddString(const char* text)
+{
+    char* copy = ScrCopyText(text ? text : "");
+    return copy ? m_strings->Append(copy) : -1;
+}
+
+int cVMachine::AddClass(cScrClass* record)
+{
+    return record ? m_classes->Append(record) : -1;
+}
+
+cScrClass* cVMachine::GetClass(int i) const
+{
+    return i >= 0 && i <= m_classes->last ? m_classes->items[i] : nullptr;
+}
+
+int cVMachine::AddFunction(cFncClass* record)
+{
+    return record ? m_functions->Append(record) : -1;
+}
+
+// --- helpers ----------------------------------------------------------------
+
+inline void cVMachine::Push(tWord w)
+{
+    m_current->dataStack->Push(w);
+}
+
+inline tWord cVMachine::Pop()
+{
+    return m_current->dataStack->Pop();
+}
+
+inline void cVMachine::PushF(float f)
+{
+    Push(FW(f));
+}
+
+inline float cVMachine::PopF()
+{
+    return WF(Pop());
+}
+
+// The loop advances after every instruction, so a jump lands one short of its target.
+inline void cVMachine::Jump(int32_t target)
+{
+    m_current->ip = target - 1;
+}
+
+void cVMachine::DropCalls(int32_t n)
+{
+    cVMStack* calls = m_current->callStack;
+    if (n > 0)
+        calls->SetTop(calls->GetTop() - n);
+}
+
+void cVMachine::Unimplemented()
+{
+    g_log.Print(LOG_SCRIPTER, "Unimplemented instruction %s IP: %i\n",
+                Mnemonic(m_instruction.category, m_instruction.code), m_current->ip);
+}
+
+void cVMachine::IntegerFault(const char* what)
+{
+    g_log.Print(LOG_SCRIPTER, "%s IP: %i\n", what, m_current->ip);
+}
+
+void cVMachine::ReleaseScope(int from, cState* state)
+{
+    ::ReleaseScope(from, state, &m_scratch);
+}
+
+cClassManager* cVMachine::Manager()
+{
+    return m_manager ? m_manager : g_classManager;
+}
+
+cObjRecord* cVMachine::GetObject(int id)
+{
+    cClassManager* manager = Manager();
+    return manager ? manager->GetObject(id) : nullptr;
+}
+
+tFncEntry* cVMachine::ClassTable(int classIndex, int* count)
+{
+    cScrClass* c = GetClass(classIndex);
+    *count = c ? c->baseCount : 0;
+    return c ? c->baseTable : nullptr;
+}
+
+int cVMachine::DataIndex(const tWord* word) const
+{
+    return static_cast<int>(word - m_current->dataStack->GetPointer());
+}
+
+tWord* cVMachine::PopAddress()
+{
+    tWord* p = WordToPtr<tWord>(Pop());
+    if (!p)
+        g_log.Print(LOG_SCRIPTER, "Null address IP: %i\n", m_current->ip);
+    return p;
+}
+
+// The load rule of the type variants.
+void cVMachine::Load(const tWord* p, int variant)
+{
+    if (variant == VAR_SC || variant == VAR_CS) {
+        Unimplemented();
+        return;
+    }
+    if (!p) {
+        g_log.Print(LOG_SCRIPTER, "Null address IP: %i\n", m_current->ip);
+        for (int i = 0; i < kVariantWords[variant]; ++i)
+            Push(0);
+        return;
+    }
+    switch (variant) {
+    case VAR_FI:
+        PushF(ToF(p[0]));
+        break;
+    case VAR_IF:
+        Push(static_cast<tWord>(Trunc(WF(p[0]))));
+        break;
+    case VAR_V3:
+        Push(p[0]);
+        Push(p[1]);
+        Push(p[2]);
+        break;
+    case VAR_V2:
+        Push(p[0]);
+        Push(p[1]);
+        break;
+    default:  // I, F, S
+        Push(p[0]);
+        break;
+    }
+}
+
+void cVMachine::PushBlock(char* block)
+{
+    cState* s = m_current;
+    if (block)
+        s->resources->Append(PtrToWord(block), s->dataStack->GetTop() + 1, RES_BLOCK);
+    Push(block ? PtrToWord(block) : 0);
+}
+
+// --- the loop ---------------------------------------------------------------
+
+int cVMachine::ExecuteFrom(int start)
+{
+    TRACE_BEGIN("cVMachine::ExecuteFrom");
+    if (!m_code || start < 0 || start >= m_codeCount || !m_current)
+        return 1;
+    m_exit = 0;
+    m_exitIp = 0;
+    m_current->ip = start;
+    do {
+        m_instruction = m_code[m_current->ip];
+        const int32_t code = m_instruction.code;
+        const int32_t a = m_instruction.argument;
+        switch (m_instruction.category) {
+        case CAT_SYS:
+            ExecSys(code, a);
+            break;
+        case CAT_MAT:
+            ExecMat(code);
+            break;
+        case CAT_BIN:
+            ExecBin(code);
+            break;
+        case CAT_ASG:
+            ExecAsg(code, a);
+            break;
+        case CAT_SLT:
+            ExecSlt(code, a);
+            break;
+        case CAT_FNC:
+            ExecFnc(code);
+            break;
+        case CAT_SPC:
+            if (ExecSpc(code, a))
+                return 0;
+            break;
+        default:  // no category: skipped without a word
+            break;
+        }
+        ++m_current->ip;
+    } while (m_current->ip >= 0 && m_current->ip < m_codeCount);
+    if (m_exit)
+        m_current->ip = m_exitIp;
+    // An outer run, when this one was nested in a native call, goes on with a clear flag.
+    m_exit = 0;
+    return 1;
+    TRACE_END;
+}
+
+// --- SYS --------------------------------------------------------------------
+
+void cVMachine::ExecSys(int code, int32_t a)
+{
+    cState* s = m_current;
+    cVMStack* data = s->dataStack;
+    cVMStack* calls = s->callStack;
+    tWord* F = s->framePtr;
+    tWord* O = s->objectPtr;
+    switch (code) {
+    case OP_NOP:
+    case OP_NPP:
+    case OP_TRC:
+        break;
+    case OP_JMP:
+    case OP_CALL:
+    case OP_EXCL:
+        Jump(a);
+        break;
+    case OP_TJZ:
+        if (Pop() == 0)
+            Jump(a);
+        break;
+    case OP_TJNZ:
+        if (Pop() != 0)
+            Jump(a);
+        break;
+    case OP_RETA: {
+        int32_t saved = WI(calls->Pop());
+        calls->Pop();  // the resource count: the caller's scope releases
+        DropCalls(a);
+        int32_t d = data->GetTop() - saved;
+        if (d <= 0)
+            break;
+        s->ip = WI(calls->Pop());
+        int32_t t = WI(calls->Pop());
+        tWord* from = data->GetBase(saved + 1);
+        tWord* to = data->GetBase(t + 1);
+        if (from && to && t + d < data->GetSize())
+            std::memmove(to, from, sizeof(tWord) * d);
+        calls->Push(static_cast<tWord>(t + d));
+        break;
+    }
+    case OP_RET:
+        DropCalls(a);
+        s->ip = WI(calls->Pop());
+        break;
+    case OP_PUSC:
+    case OP_PUSH:
+        Push(static_cast<tWord>(a));
+        break;
+    case OP_POP:
+    case OP_DIS:
+        Pop();
+        break;
+    case OP_DEF:
+    case OP_DEE: {
+        int32_t slot = PopI();
+        int count;
+        tFncEntry* table = ClassTable(a, &count);
+        if (!table || count < 1) {
+            g_log.Print(LOG_SCRIPTER, "Invalid script class %i IP: %i\n", a, s->ip);
+            break;
+        }
+        s->objectPtr = code == OP_DEF ? F + slot : O + slot;
+        s->objectPtr[1] = PtrToWord(table);
+        calls->Push(static_cast<tWord>(s->ip));
+        Jump(table[0].entry);
+        break;
+    }
+    case OP_DCF:
+    case OP_DCE: {
+        tWord* slot = (code == OP_DCF ? F : O) + PopI();
+        cBaseClass* object = nullptr;
+        if (a >= 0 && a < g_classImportCount)
+            object = cClassManager::CreateClass(g_classImports[a]);
+        else
+            g_log.Print(LOG_SCRIPTER, "Class ID out of range %i\n", a);
+        *slot = object ? PtrToWord(object) : 0;
+        if (object)
+            s->resources->Append(PtrToWord(object), DataIndex(slot), RES_OBJECT);
+        break;
+    }
+    case OP_DEFM:
+    case OP_DEEM:
+        CreateManagedScript(a, (code == OP_DEFM ? F : O) + PopI());
+        break;
+    case OP_DCFM:
+    case OP_DCEM:
+        CreateManagedNative(a, (code == OP_DCFM ? F : O) + PopI());
+        break;
+    case OP_SSO:
+    case OP_SEO: {
+        tWord* ref = code == OP_SSO ? F + a : O + a;
+        tWord* holder = WordToPtr<tWord>(ref[0]);
+        cBaseClass* object = holder ? WordToPtr<cBaseClass>(*holder) : nullptr;
+        if (object)
+            object->m_objectID = WI(ref[2]);
+        break;
+    }
+    case OP_IEFM:
+    case OP_ICFM:
+    case OP_IEEM:
+    case OP_ICEM: {
+        tWord* ref = (code == OP_IEFM || code == OP_ICFM ? F : O) + PopI();
+        ref[0] = 0;
+        ref[2] = static_cast<tWord>(-1);
+        s->resources->Append(m_scratch.pointer, DataIndex(ref + 2), RES_REFERENCE);
+        break;
+    }
+    case OP_DEFS:
+    case OP_DEES: {
+        tWord* slot = (code == OP_DEFS ? F : O) + a;
+        char* text = NewText("", 0);
+        *slot = text ? PtrToWord(text) : 0;
+        s->resources->Append(PtrToWord(slot), DataIndex(slot), RES_STRING_SLOT);
+        break;
+    }
+    case OP_VSCL: {
+        // The code generator pushes the class on the data stack with OP_PUSC after the
+        // OP_PSIP of the call: the class comes from the data stack and the OP_PSIP word,
+        // which would return to the OP_PUSC, is dropped.
+        int32_t c = PopI();
+        calls->Pop();
+        int count;
+        tFncEntry* table = ClassTable(c, &count);
+        if (!table || a < 0 || a >= count) {
+            g_log.Print(LOG_SCRIPTER, "Invalid script call IP: %i\n", s->ip);
+            break;
+        }
+        TableCall(table, a);
+        break;
+    }
+    case OP_CVLL: {
+        tFncEntry* table = WordToPtr<tFncEntry>(O[1]);
+        if (!table || a < 0) {
+            g_log.Print(LOG_SCRIPTER, "Invalid script call IP: %i\n", s->ip);
+            break;
+        }
+        TableCall(table, a);
+        break;
+    }
+    case OP_CPST:
+        EndOtherCall(a);
+        break;
+    case OP_CSTL:
+        CallOtherObject(a);
+        break;
+    case OP_DCAL: {
+        int count;
+        tFncEntry* table = ClassTable(a, &count);
+        if (!table || count < 1) {
+            g_log.Print(LOG_SCRIPTER, "Invalid script class %i IP: %i\n", a, s->ip);
+            break;
+        }
+        calls->Push(static_cast<tWord>(s->ip));
+        Jump(table[0].entry);
+        break;
+    }
+    case OP_CCL:
+    case OP_CCML:
+    case OP_CMLL:
+    case OP_CCEL:
+    case OP_CCB:
+        NativeMemberCall(code, a);
+        break;
+    case OP_PSST:
+        calls->Push(PtrToWord(F));
+        calls->Push(static_cast<tWord>(s->ResourceCount()));
+        calls->Push(static_cast<tWord>(data->GetTop()));
+        break;
+    case OP_PPST: {
+        data->SetTop(WI(calls->Pop()));
+        ReleaseScope(WI(calls->Pop()), s);
+        tWord* fp = WordToPtr<tWord>(calls->Pop());
+        if (fp)
+            s->framePtr = fp;
+        break;
+    }
+    case OP_PSTO:
+        calls->Push(static_cast<tWord>(s->ResourceCount()));
+        calls->Push(static_cast<tWord>(data->GetTop()));
+        break;
+    case OP_PPTO:
+        data->SetTop(WI(calls->Pop()));
+        ReleaseScope(WI(calls->Pop()), s);
+        break;
+    case OP_PSSP:
+        calls->Push(PtrToWord(F));
+        break;
+    case OP_PPSP:
+    case OP_PPEP: {
+        tWord* p = WordToPtr<tWord>(calls->Pop());
+        if (p)
+            (code == OP_PPSP ? s->framePtr : s->objectPtr) = p;
+        break;
+    }
+    case OP_MVSP: {
+        int32_t t = WI(calls->Pop());
+        if (tWord* fp = data->GetBase(t + 1)) {
+            s->framePtr = fp;
+            data->SetTop(t + a);
+        }
+        calls->Push(static_cast<tWord>(t));
+        break;
+    }
+    case OP_PSIP:
+        calls->Push(static_cast<tWord>(s->ip + 1));
+        break;
+    case OP_PPIP:
+        s->ip = WI(calls->Pop());
+        break;
+    case OP_PSEP:
+        calls->Push(PtrToWord(O));
+        break;
+    case OP_MVEP:
+        s->objectPtr = F + a;
+        break;
+    case OP_MEEP:
+        s->objectPtr = O + a;
+        break;
+    case OP_STEP:
+        if (tWord* p = WordToPtr<tWord>(F[a]))
+            s->objectPtr = p;
+        break;
+    case OP_BRK:
+    case OP_CNT:
+        DropCalls(PopI());
+        Jump(a);
+        break;
+    case OP_SPR: {
+        if (a < 2 || a > MAX_PRINT_WORDS) {
+            for (int i = 0; i < a; ++i)
+                Pop();
+            break;
+        }
+        // Deepest first: destination, format, then the argument words in order.
+        for (int i = a - 1; i >= 0; --i)
+            m_args[i] = Pop();
+        char* destination = WordToPtr<char>(m_args[0]);
+        const char* format = WordToPtr<const char>(m_args[1]);
+        if (destination && format)
+            SPrintF(destination, static_cast<int>(std::strlen(destination)), format, m_args + 2, a - 2);
+        break;
+    }
+    case OP_PUSS: {
+        const char* text = GetString(a);
+        if (!text)
+            g_log.Print(LOG_SCRIPTER, "String index out of range %i\n", a);
+        Push(text ? PtrToWord(text) : 0);
+        break;
+    }
+    case OP_MOVI: {
+        tWord v = Pop();
+        Push(v);
+        calls->Push(v);
+        break;
+    }
+    case OP_MOVS: {
+        tWord v = calls->Pop();
+        calls->Push(v);
+        Push(v);
+        break;
+    }
+    case OP_DISI:
+        calls->Pop();
+        break;
+    case OP_PPSA: {
+        cState* back = m_stateStack->Pop();
+        if (!back) {  // nothing to return to: the run ends
+            s->ip = m_codeCount;
+            break;
+        }
+        m_current = back;
+        if (back->ip == 1)
+            back->ip = m_codeCount + 1;
+        break;
+    }
+    case OP_PESA: {
+        cState* back = m_stateStack->Pop();
+        if (!back) {
+            s->ip = m_codeCount;
+            break;
+        }
+        m_current = back;
+        m_exitIp = back->ip + 1;
+        back->ip = m_codeCount + 1;
+        m_exit = 1;
+        break;
+    }
+    case OP_LSCD: {
+        double d = PopF();
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        Push(static_cast<tWord>(bits));
+        Push(static_cast<tWord>(bits >> 32));
+        break;
+    }
+    case OP_STT:
+        SwitchObjectState(a);
+        break;
+    case OP_INV:
+        if (tWord* p = PopAddress())
+            p[0] = p[1] = p[2] = 0;
+        break;
+    case OP_GIDX: {
+        tWord* p = PopAddress();
+        Push(p ? p[2] : 0);
+        break;
+    }
+    case OP_SIDX: {
+        int32_t id = PopI();
+        tWord* p = PopAddress();
+        if (!p)
+            break;
+        cObjRecord* record = GetObject(id);
+        tWord* frame = record ? record->FrameWord(0) : nullptr;
+        if (!frame) {
+            p[0] = p[1] = p[2] = 0;
+            break;
+        }
+        p[0] = PtrToWord(frame);
+        p[1] = frame[1];
+        p[2] = frame[2];
+        break;
+    }
+    case OP_STTR: {
+        cObjRecord* record = GetObject(PopI());
+        cBaseClass* self = WordToPtr<cBaseClass>(O[0]);
+        if (self)
+            self->SetTarget(record ? record->ResolveNative() : nullptr);
+        break;
+    }
+    case OP_BKPT:
+        // No debugger to stop in: note where and go on.
+        g_log.Print(LOG_SCRIPTER, "Breakpoint IP: %i\n", s->ip);
+        break;
+    default:  // the array instructions, the pseudo-instructions, codes past OP_BKPT
+        Unimplemented();
+        break;
+    }
+}
+
+// A call through a function table: the frame begins above the data top that
+// OP_PSST saved, and the return continues after this instruction.
+void cVMachine::TableCall(const tFncEntry* table, int32_t e)
+{
+    cState* s = m_current;
+    cVMStack* data = s->dataStack;
+    int32_t t = WI(s->callStack->Pop());
+    if (tWord* fp = data->GetBase(t + 1)) {
+        s->framePtr = fp;
+        data->SetTop(t + table[e].frameSize);
+    }
+    s->callStack->Push(static_cast<tWord>(t));
+    s->callStack->Push(static_cast<tWord>(s->ip));
+    Jump(table[e].entry);
+}
+
+void cVMachine::CreateManagedScript(int32_t classIndex, tWord* slot)
+{
+    cClassManager* manager = Manager();
+    int count;
+    tFncEntry* table = ClassTable(classIndex, &count);
+    cObjRecord* record = manager && table && count > 0 ? manager->CreateManaged(classIndex, 1, 1) : nullptr;
+    if (!record || !record->state || !record->state->dataStack) {
+        g_log.Print(LOG_SCRIPTER, "Could not create script object %i IP: %i\n", classIndex, m_current->ip);
+        slot[0] = 0;
+        slot[2] = static_cast<tWord>(-1);
+        return;
+    }
+    cScrClass* c = GetClass(classIndex);
+    record->scrClass = c;
+    cState* target = record->state;
+    slot[0] = PtrToWord(target->objectPtr);
+    slot[2] = static_cast<tWord>(record->objectID);
+    m_stateStack->Push(m_current);
+    m_current = target;
+    cVMStack* data = target->dataStack;
+    data->SetTop(data->GetTop() + c->size / 4);
+    target->callStack->Push(PROLOGUE_PPSA_RETURN);
+    target->resources->Append(m_scratch.pointer, FRAME_ID, RES_REFERENCE);
+    Jump(table[0].entry);
+}
+
+void cVMachine::CreateManagedNative(int32_t import, tWord* slot)
+{
+    cClassManager* manager = Manager();
+    cObjRecord* record = nullptr;
+    if (manager && import >= 0 && import < g_classImportCount)
+        record = manager->CreateManaged(g_classImports[import], 0, 1);
+    if (!record || !record->native) {
+        g_log.Print(LOG_SCRIPTER, "Could not create native object %i IP: %i\n", import, m_current->ip);
+        slot[0] = 0;
+        slot[2] = static_cast<tWord>(-1);
+        return;
+    }
+    slot[0] = PtrToWord(&record->native);
+    slot[2] = static_cast<tWord>(record->objectID);
+    record->native->m_objectID = record->objectID;
+    m_current->resources->Append(m_scratch.pointer, DataIndex(slot + 2), RES_REFERENCE);
+}
+
+// The frame of a native object's script part, found through the object's ID.
+tWord* cVMachine::ScriptPartOf(tWord nativeAddress)
+{
+    cBaseClass* object = WordToPtr<cBaseClass>(nativeAddress);
+    cObjRecord* record = object ? GetObject(object->m_objectID) : nullptr;
+    tWord* frame = record ? (record->objectData ? record->objectData : record->FrameWord(0)) : nullptr;
+    if (!frame)
+        g_log.Print(LOG_SCRIPTER, "Object no longer exists IP: %i\n", m_current->ip);
+    return frame;
+}
+
+void cVMachine::CallOtherObject(int32_t e)
+{
+    cState* s = m_current;
+    int32_t n = PopI();
+    tWord* O = s->objectPtr;
+    tWord* frame = WordToPtr<tWord>(O[0]);
+    cObjRecord* record = frame ? GetObject(WI(O[2])) : nullptr;
+    tFncEntry* table = frame ? WordToPtr<tFncEntry>(frame[1]) : nullptr;
+    cState* target = record ? record->state : nullptr;
+    if (!target || !target->dataStack || !table || e < 0 || n < 0 || n > s->dataStack->GetTop() + 1) {
+        g_log.Print(LOG_SCRIPTER, "Call into an object that no longer exists IP: %i\n", s->ip);
+        return;
+    }
+    cVMStack* data = target->dataStack;
+    cVMStack* calls = target->callStack;
+    calls->Push(PtrToWord(target->objectPtr));
+    calls->Push(PtrToWord(target->framePtr));
+    calls->Push(static_cast<tWord>(target->ResourceCount()));
+    int32_t t = data->GetTop();
+    if (t + n >= data->GetSize()) {
+        g_log.Print(LOG_SCRIPTER, "SCRIPTER STACK OVERFLOW ERROR!\n");
+        calls->SetTop(calls->GetTop() - 3);
+        return;
+    }
+    std::memmove(data->GetPointer() + t + 1, s->dataStack->GetPointer() + s->dataStack->GetTop() - n + 1,
+                 sizeof(tWord) * n);
+    target->framePtr = data->GetPointer() + t + 1;
+    // The frame holds the locals as well as the arguments.
+    int32_t words = table[e].frameSize > n ? table[e].frameSize : n;
+    data->SetTop(t + words);
+    calls->Push(static_cast<tWord>(t));
+    calls->Push(PROLOGUE_PPSA_RETURN);
+    m_stateStack->Push(s);
+    m_current = target;
+    Jump(table[e].entry);
+}
+
+void cVMachine::EndOtherCall(int32_t k)
+{
+    cState* s = m_current;
+    cObjRecord* record = GetObject(WI(s->objectPtr[2]));
+    cState* target = record ? record->state : nullptr;
+    cVMStack* data = s->dataStack;
+    if (!target || !target->dataStack) {
+        g_log.Print(LOG_SCRIPTER, "Call into an object that no longer exists IP: %i\n", s->ip);
+        for (int32_t i = 1; i <= k; ++i)
+            if (tWord* w = data->GetBase(data->GetTop() + i))
+                *w = 0;
+        return;
+    }
+    cVMStack* calls = target->callStack;
+    int32_t top = WI(calls->Pop());
+    // The results are the top k words of the frame as the callee's return left it.
+    for (int32_t i = 0; i < k; ++i) {
+        tWord* from = target->dataStack->GetBase(top - k + 1 + i);
+        tWord* to = data->GetBase(data->GetTop() + 1 + i);
+        if (from && to)
+            *to = *from;
+    }
+    target->dataStack->SetTop(top);
+    ReleaseScope(WI(calls->Pop()), target);
+    if (tWord* fp = WordToPtr<tWord>(calls->Pop()))
+        target->framePtr = fp;
+    if (tWord* op = WordToPtr<tWord>(calls->Pop()))
+        target->objectPtr = op;
+}
+
+// Begin and End of a state: the native part's operations, reached through the root export table.
+void cVMachine::SwitchObjectState(int32_t index)
+{
+    cState* s = m_current;
+    cObjRecord* record = GetObject(WI(s->objectPtr[2]));
+    if (!record)
+        return;
+    cBaseClass* native = record->ResolveNative();
+    if ((native && native->m_latentActive) || record->currentState == index)
+        return;
+    cScrClass* c = record->scrClass;
+    int states = c && c->states ? c->states->last + 1 : 0;
+    // -1 is the default state: the class's own table.
+    tFncEntry* table = index >= -1 && index < states && c ? c->GetAtb(index) : nullptr;
+    if (!table) {
+        g_log.Print(LOG_SCRIPTER, "State index out of range %i IP: %i\n", index, s->ip);
+        return;
+    }
+    int32_t ip = s->ip;
+    CallBaseFunction(native, BASEFNC_END, nullptr);
+    record->currentState = index;
+    s->objectPtr[1] = PtrToWord(table);
+    CallBaseFunction(native, BASEFNC_BEGIN, nullptr);
+    s->ip = ip;
+}
+
+// --- MAT --------------------------------------------------------------------
+
+void cVMachine::Arith(int family, int variant)
+{
+    // family 0 +, 1 -, 2 *, 3 /
+    auto opF = [family](float x, float y) -> float {
+        switch (family) {
+        case 0:
+            return x + y;
+        case 1:
+            return x - y;
+        case 2:
+            return x * y;
+        default:
+            return x / y;
+        }
+    };
+    switch (variant) {
+    case VAR_I: {
+        uint32_t b = Pop();
+        uint32_t a = Pop();
+        uint32_t r;
+        switch (family) {
+        case 0:
+            r = a + b;
+            break;
+        case 1:
+            r = a - b;
+            break;
+        case 2:
+            r = a * b;
+            break;
+        default:
+            if (b == 0 || (WI(a) == INT32_MIN && WI(b) == -1)) {
+                IntegerFault(b == 0 ? "Integer division by zero" : "Integer division overflow");
+                r = 0;
+            } else {
+                r = static_cast<uint32_t>(WI(a) / WI(b));
+            }
+            break;
+        }
+        Push(r);
+        break;
+    }
+    case VAR_F: {
+        float b = PopF();
+        float a = PopF();
+        PushF(opF(a, b));
+        break;
+    }
+    case VAR_FI: {
+        float b = ToF(Pop());
+        float a = PopF();
+        PushF(opF(a, b));
+        break;
+    }
+    case VAR_IF: {
+        float b = PopF();
+        float a = ToF(Pop());
+        PushF(opF(a, b));
+        break;
+    }
+    case VAR_V2:
+    case VAR_V3: {
+        int n = variant == VAR_V2 ? 2 : 3;
+        float b[3], a[3];
+        for (int i = n - 1; i >= 0; --i)
+            b[i] = PopF();
+        for (int i = n - 1; i >= 0; --i)
+            a[i] = PopF();
+        for (int i = 0; i < n; ++i)
+            PushF(opF(a[i], b[i]));
+        break;
+    }
+    default:  // S, SC, CS
+        Unimplemented();
+        break;
+    }
+}
+
+void cVMachine::ExecMat(int code)
+{
+    if (code >= OP_PLI && code <= OP_DVV3) {
+        Arith((code - OP_PLI) / VAR_COUNT, (code - OP_PLI) % VAR_COUNT);
+        return;
+    }
+    switch (code) {
+    case OP_INC:
+    case OP_DEC:
+        if (tWord* p = PopAddress())
+            *p += code == OP_INC ? 1u : static_cast<tWord>(-1);
+        break;
+    case OP_MAND:
+    case OP_MOR:
+    case OP_MXOR:
+    case OP_MSHL:
+    case OP_MSHR: {
+        tWord b = Pop();
+        tWord a = Pop();
+        tWord r;
+        if (code == OP_MAND)
+            r = a & b;
+        else if (code == OP_MOR)
+            r = a | b;
+        else if (code == OP_MXOR)
+            r = a ^ b;
+        else if (code == OP_MSHL)
+            r = a << (b & 31);
+        else
+            r = static_cast<tWord>(WI(a) >> (b & 31));
+        Push(r);
+        break;
+    }
+    case OP_MOD: {
+        int32_t b = PopI();
+        int32_t a = PopI();
+        if (b == 0 || (a == INT32_MIN && b == -1)) {
+            IntegerFault(b == 0 ? "Integer division by zero" : "Integer division overflow");
+            Push(0);
+        } else {
+            Push(static_cast<tWord>(a % b));
+        }
+        break;
+    }
+    case OP_NGI:
+    case OP_NGFI:
+        Push(0u - Pop());
+        break;
+    case OP_NGF:
+        Push(Pop() ^ 0x80000000u);
+        break;
+    case OP_NGIF:
+        Push(0u - static_cast<tWord>(Trunc(PopF())));
+        break;
+    case OP_NGV2:
+    case OP_NGV3: {
+        int n = code == OP_NGV2 ? 2 : 3;
+        tWord v[3];
+        for (int i = n - 1; i >= 0; --i)
+            v[i] = Pop();
+        for (int i = 0; i < n; ++i)
+            Push(v[i] ^ 0x80000000u);
+        break;
+    }
+    case OP_LNG:
+        Push(~Pop());
+        break;
+    default:  // OP_NGS, OP_NGSC, OP_NGCS, codes past OP_LNG
+        Unimplemented();
+        break;
+    }
+}
+
+// --- BIN --------------------------------------------------------------------
+
+void cVMachine::Compare(int code)
+{
+    enum { CP, AE, NE, GE, LE, LS, GR };
+    const int family = code / VAR_COUNT;
+    const int variant = code % VAR_COUNT;
+    if (variant == VAR_SC || variant == VAR_CS || (family >= GE && (variant == VAR_V2 || variant == VAR_V3))) {
+        Unimplemented();
+        return;
+    }
+    // An ordering result r (<0, 0, >0) for the order relations.
+    auto order = [family](int r) -> bool {
+        switch (family) {
+        case GE:
+            return r >= 0;
+        case LE:
+            return r <= 0;
+        case LS:
+            return r < 0;
+        default:
+            return r > 0;
+        }
+    };
+    auto orderF = [family](float a, float b) -> bool {
+        switch (family) {
+        case GE:
+            return a >= b;
+        case LE:
+            return a <= b;
+        case LS:
+            return a < b;
+        default:
+            return a > b;
+        }
+    };
+    bool r = false;
+    if (variant == VAR_V2 || variant == VAR_V3) {
+        int n = variant == VAR_V2 ? 2 : 3;
+        float b[3], a[3];
+        for (int i = n - 1; i >= 0; --i)
+            b[i] = PopF();
+        for (int i = n - 1; i >= 0; --i)
+            a[i] = PopF();
+        if (family == AE) {
+            // x must be strictly within the tolerance, y and z may reach it.
+            r = std::fabs(a[0] - b[0]) < m_tolerance;
+            for (int i = 1; i < n; ++i)
+                r = r && std::fabs(a[i] - b[i]) <= m_tolerance;
+        } else {
+            bool equal = true;
+            for (int i = 0; i < n; ++i)
+                equal = equal && a[i] == b[i];
+            r = family == CP ? equal : !equal;
+        }
+        Push(r ? 1 : 0);
+        return;
+    }
+    tWord bw = Pop();
+    tWord aw = Pop();
+    if (variant == VAR_S) {
+        const char* a = Text(aw);
+        const char* b = Text(bw);
+        if (family == CP)
+            r = std::strcmp(a, b) == 0;
+        else if (family == AE)
+            r = SameTextNoCase(a, b);
+        else if (family == NE)
+            r = std::strcmp(a, b) != 0;
+        else
+            r = order(std::strcmp(a, b));  // strcmp compares unsigned bytes
+        Push(r ? 1 : 0);
+        return;
+    }
+    if (family == CP || family == NE) {
+        // Bit for bit: +0 and -0 differ.
+        r = (aw == bw) == (family == CP);
+    } else if (family == AE) {
+        if (variant == VAR_I)
+            r = aw == bw;
+        else {
+            float a = variant == VAR_IF ? ToF(aw) : WF(aw);
+            float b = variant == VAR_FI ? ToF(bw) : WF(bw);
+            r = std::fabs(a - b) < m_tolerance;
+        }
+    } else if (variant == VAR_I) {
+        int32_t a = WI(aw), b = WI(bw);
+        r = order(a < b ? -1 : a > b ? 1 : 0);
+    } else {
+        float a = variant == VAR_IF ? ToF(aw) : WF(aw);
+        float b = variant == VAR_FI ? ToF(bw) : WF(bw);
+        r = orderF(a, b);
+    }
+    Push(r ? 1 : 0);
+}
+
+void cVMachine::ExecBin(int code)
+{
+    if (code >= OP_CPI && code <= OP_GRV3) {
+        Compare(code);
+        return;
+    }
+    switch (code) {
+    case OP_DIF:
+        Push(Pop() == 0 ? 1 : 0);
+        break;
+    case OP_LOR:
+    case OP_LAN: {
+        bool b = Pop() != 0;
+        bool a = Pop() != 0;
+        Push((code == OP_LOR ? (a || b) : (a && b)) ? 1 : 0);
+        break;
+    }
+    default:
+        Unimplemented();
+        break;
+    }
+}
+
+// --- ASG --------------------------------------------------------------------
+
+// family 0 plain, 1 +=, 2 -=, 3 *=, 4 /=
+void cVMachine::Compound(int family, int variant)
+{
+    auto opF = [family](float x, float y) -> float {
+        switch (family) {
+        case 0:
+            return y;
+        case 1:
+            return x + y;
+        case 2:
+            return x - y;
+        case 3:
+            return x * y;
+        default:
+            return x / y;
+        }
+    };
+    auto opI = [this, family](int32_t x, int32_t y) -> int32_t {
+        uint32_t a = static_cast<uint32_t>(x), b = static_cast<uint32_t>(y);
+        switch (family) {
+        case 0:
+            return y;
+        case 1:
+            return static_cast<int32_t>(a + b);
+        case 2:
+            return static_cast<int32_t>(a - b);
+        case 3:
+            return static_cast<int32_t>(a * b);
+        default:
+            if (y == 0 || (x == INT32_MIN && y == -1)) {
+                IntegerFault(y == 0 ? "Integer division by zero" : "Integer division overflow");
+                return 0;
+            }
+            return x / y;
+        }
+    };
+    if (variant == VAR_SC || variant == VAR_CS || (variant == VAR_S && family > 1)) {
+        Unimplemented();
+        return;
+    }
+    if (variant == VAR_V2 || variant == VAR_V3) {
+        int n = variant == VAR_V2 ? 2 : 3;
+        tWord v[3];
+        for (int i = n - 1; i >= 0; --i)
+            v[i] = Pop();
+        if (tWord* p = PopAddress())
+            for (int i = 0; i < n; ++i)
+                p[i] = family == 0 ? v[i] : FW(opF(WF(p[i]), WF(v[i])));
+        return;
+    }
+    tWord v = Pop();
+    tWord* p = PopAddress();
+    if (!p)
+        return;
+    switch (variant) {
+    case VAR_I:
+        *p = static_cast<tWord>(opI(WI(*p), WI(v)));
+        break;
+    case VAR_F:
+        *p = family == 0 ? v : FW(opF(WF(*p), WF(v)));
+        break;
+    case VAR_FI:
+        *p = FW(opF(WF(*p), ToF(v)));
+        break;
+    case VAR_IF:
+        *p = static_cast<tWord>(opI(WI(*p), Trunc(WF(v))));
+        break;
+    case VAR_S: {
+        const char* old = WordToPtr<const char>(*p);
+        const char* add = Text(v);
+        size_t keep = family == 1 && old ? std::strlen(old) : 0;
+        size_t extra = std::strlen(add);
+        // Built before the old text is freed: the value may be that very text.
+        char* text = static_cast<char*>(std::malloc(keep + extra + 1));
+        if (!text) {
+            g_log.Print(LOG_SCRIPTER, "Out of memory IP: %i\n", m_current->ip);
+            return;
+        }
+        if (keep)
+            std::memcpy(text, old, keep);
+        std::memcpy(text + keep, add, extra + 1);
+        std::free(const_cast<char*>(old));
+        *p = PtrToWord(text);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void cVMachine::ExecAsg(int code, int32_t a)
+{
+    if (code <= OP_AGV3) {
+        Compound(0, code);
+        return;
+    }
+    if (code >= OP_PSI && code <= OP_DAV3) {
+        Compound(1 + (code - OP_PSI) / VAR_COUNT, (code - OP_PSI) % VAR_COUNT);
+        return;
+    }
+    switch (code) {
+    case OP_AGC: {
+        tWord* src = PopAddress();
+        tWord* dst = PopAddress();
+        if (src && dst && a > 0)
+            std::memmove(dst, src, static_cast<size_t>(a));
+        break;
+    }
+    case OP_MAI: {
+        int32_t v = PopI();
+        tWord* p = PopAddress();
+        if (!p)
+            break;
+        int32_t x = WI(*p);
+        if (v == 0 || (x == INT32_MIN && v == -1)) {
+            IntegerFault(v == 0 ? "Integer division by zero" : "Integer division overflow");
+            *p = 0;
+        } else {
+            *p = static_cast<tWord>(x % v);
+        }
+        break;
+    }
+    case OP_AANDI:
+    case OP_AXORI:
+    case OP_AORI:
+    case OP_ASLI:
+    case OP_ASRI: {
+        tWord v = Pop();
+        tWord* p = PopAddress();
+        if (!p)
+            break;
+        if (code == OP_AANDI)
+            *p &= v;
+        else if (code == OP_AXORI)
+            *p ^= v;
+        else if (code == OP_AORI)
+            *p |= v;
+        else if (code == OP_ASLI)
+            *p <<= (v & 31);
+        else
+            *p = static_cast<tWord>(WI(*p) >> (v & 31));
+        break;
+    }
+    default:  // OP_AAND to OP_ASR, 52 to 54, codes past 59
+        Unimplemented();
+        break;
+    }
+}
+
+// --- SLT --------------------------------------------------------------------
+
+void cVMachine::ExecSlt(int code, int32_t a)
+{
+    cState* s = m_current;
+    tWord* F = s->framePtr;
+    tWord* O = s->objectPtr;
+    // The nine-variant load families.
+    if (code >= AD_VI && code <= OF_VSV3 && !(code >= OF_VARI && code < OF_VM)) {
+        const tWord* p = nullptr;
+        int variant;
+        if (code >= OF_VM) {
+            int family = (code - OF_VM) / VAR_COUNT;
+            variant = (code - OF_VM) % VAR_COUNT;
+            if (family == 0) {  // OF_VM
+                Unimplemented();
+                return;
+            }
+            tWord* base = PopAddress();
+            if (family == 1)  // OF_VZ: through the address held at p
+                base = base ? WordToPtr<tWord>(*base) : nullptr;
+            p = base ? base + a : nullptr;
+        } else {
+            int family = (code - AD_VI) / VAR_COUNT;
+            variant = (code - AD_VI) % VAR_COUNT;
+            switch (family) {
+            case 0: {  // AD_VI: the native part
+                tWord* native = WordToPtr<tWord>(O[0]);
+                p = native ? native + a : nullptr;
+                break;
+            }
+            case 1:  // AD_VE
+                p = O + a;
+                break;
+            case 2:  // AD_VS
+            case 3:  // AD_VP
+                p = F + a;
+                break;
+            case 4: {  // AD_VB: only I to S exist
+                if (variant > VAR_S) {
+                    Unimplemented();
+                    return;
+                }
+                cExportKey* key = GlobalVariable(a);
+                p = key ? static_cast<const tWord*>(key->address ? key->address : key->values) : nullptr;
+                break;
+            }
+            case 5:  // AD_VX
+                p = WordToPtr<tWord>(F[a]);
+                break;
+            default:  // AE_VX
+                p = WordToPtr<tWord>(O[a]);
+                break;
+            }
+        }
+        Load(p, variant);
+        return;
+    }
+    switch (code) {
+    case AD_VARI:
+    case AD_VAEP:
+        Push(PtrToWord(O + a));
+        break;
+    case AD_VARS:
+        Push(PtrToWord(F + a));
+        break;
+    case AD_VABI: {
+        cExportKey* key = GlobalVariable(a);
+        Push(key && key->address ? PtrToWord(key->address) : 0);
+        break;
+    }
+    case AD_VARX:
+        Push(F[a]);
+        break;
+    case AE_VARX:
+        Push(O[a]);
+        break;
+    case AD_VPRX:
+    case AE_VPRX: {
+        tWord* holder = WordToPtr<tWord>(code == AD_VPRX ? F[a] : O[a]);
+        tWord* frame = ScriptPartOf(holder ? *holder : 0);
+        Push(frame ? PtrToWord(frame) : 0);
+        break;
+    }
+    case OF_VARI:
+    case OF_VARS:
+        // Address arithmetic on the word: no pointer is formed from a null p.
+        Push(Pop() + static_cast<tWord>(a) * 4u);
+        break;
+    case OF_VARM: {
+        tWord* p = PopAddress();
+        Push(p ? *p + static_cast<tWord>(a) * 4u : 0);
+        break;
+    }
+    case OF_VPRM: {
+        tWord* p = PopAddress();
+        tWord* frame = p ? ScriptPartOf(*p) : nullptr;
+        Push(frame ? PtrToWord(frame + a) : 0);
+        break;
+    }
+    default:  // the function and static address forms, codes past 116
+        Unimplemented();
+        break;
+    }
+}
+
+// --- FNC --------------------------------------------------------------------
+
+void cVMachine::ExecFnc(int code)
+{
+    // The transcendental families: I converts the int, F takes the float, FI the int again.
+    if (code >= OP_AT && code <= OP_TNFI && code != OP_LN && code != OP_RN) {
+        int base = code < OP_LN ? OP_AT : OP_SN;
+        int family = (code - base) / 3 + (code < OP_LN ? 0 : 4);
+        int variant = (code - base) % 3;
+        tWord w = Pop();
+        float x = variant == 1 ? WF(w) : ToF(w);
+        float r;
+        switch (family) {
+        case 0:
+            r = std::atan(x);
+            break;
+        case 1:
+            r = std::cos(x);
+            break;
+        case 2:
+            r = std::exp(x);
+            break;
+        case 3:
+            r = std::log(x);
+            break;
+        case 4:
+            r = std::sin(x);
+            break;
+        case 5:
+            r = std::sqrt(x);
+            break;
+        default:
+            r = std::tan(x);
+            break;
+        }
+        PushF(r);
+        return;
+    }
+    switch (code) {
+    case OP_AB:
+    case OP_ABFI: {
+        int32_t v = PopI();
+        Push(v < 0 ? 0u - static_cast<tWord>(v) : static_cast<tWord>(v));
+        break;
+    }
+    case OP_ABF:
+        Push(Pop() & 0x7FFFFFFFu);
+        break;
+    case OP_LN: {
+        const char* s = WordToPtr<const char>(Pop());
+        Push(s ? static_cast<tWord>(std::strlen(s)) : 0);
+        break;
+    }
+    case OP_RN:
+        Push(static_cast<tWord>(Random15()));
+        break;
+    case OP_MXI:
+    case OP_MXF:
+    case OP_MXFI:
+    case OP_MXIF:
+    case OP_MNI:
+    case OP_MNF:
+    case OP_MNFI:
+    case OP_MNIF: {
+        bool max = code <= OP_MXIF;
+        int variant = code - (max ? OP_MXI : OP_MNI);
+        tWord bw = Pop();
+        tWord aw = Pop();
+        // On a tie both families give b.
+        if (variant == VAR_I) {
+            int32_t a = WI(aw), b = WI(bw);
+            Push(static_cast<tWord>((max ? a > b : a < b) ? a : b));
+        } else {
+            float a = variant == VAR_IF ? ToF(aw) : WF(aw);
+            float b = variant == VAR_FI ? ToF(bw) : WF(bw);
+            PushF((max ? a > b : a < b) ? a : b);
+        }
+        break;
+    }
+    case OP_CLMP: {
+        float hi = PopF();
+        float lo = PopF();
+        float v = PopF();
+        PushF(v < lo ? lo : v <= hi ? v : hi);
+        break;
+    }
+    case OP_SCAP: {
+        tWord w = Pop();
+        for (char* c = WordToPtr<char>(w); c && *c; ++c)
+            if (*c >= 'a' && *c <= 'z')
+                *c = static_cast<char>(*c - ('a' - 'A'));
+        Push(w);
+        break;
+    }
+    case OP_SLFT: {
+        int32_t n = PopI();
+        const char* s = Text(Pop());
+        size_t length = std::strlen(s);
+        size_t take = n < 0 ? 0 : static_cast<size_t>(n) < length ? static_cast<size_t>(n) : length;
+        PushBlock(NewText(s, take));
+        break;
+    }
+    case OP_SMI2: {
+        int32_t n = PopI();
+        int32_t i = PopI();
+        tWord sw = Pop();
+        const char* s = Text(sw);
+        size_t length = std::strlen(s);
+        size_t at = i < 0 ? 0 : static_cast<size_t>(i);
+        if (at >= length) {
+            Push(sw ? PtrToWord(s + length) : 0);
+            break;
+        }
+        size_t take = n < 0 ? 0 : static_cast<size_t>(n) < length - at ? static_cast<size_t>(n) : length - at;
+        PushBlock(NewText(s + at, take));
+        break;
+    }
+    case OP_SMID: {
+        int32_t i = PopI();
+        tWord sw = Pop();
+        const char* s = Text(sw);
+        size_t length = std::strlen(s);
+        size_t at = i < 0 ? 0 : static_cast<size_t>(i);
+        Push(sw ? PtrToWord(s + (at < length ? at : length)) : 0);
+        break;
+    }
+    case OP_SRGH: {
+        int32_t n = PopI();
+        tWord sw = Pop();
+        const char* s = Text(sw);
+        size_t length = std::strlen(s);
+        size_t keep = n < 0 ? 0 : static_cast<size_t>(n);
+        Push(sw ? (keep >= length ? sw : PtrToWord(s + length - keep)) : 0);
+        break;
+    }
+    case OP_STST: {
+        const char* t = Text(Pop());
+        const char* s = Text(Pop());
+        const char* at = std::strstr(s, t);
+        Push(at ? static_cast<tWord>(at - s) : static_cast<tWord>(-1));
+        break;
+    }
+    case OP_ATOI: {
+        const char* s = Text(Pop());
+        while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+            ++s;
+        bool negative = *s == '-';
+        if (*s == '-' || *s == '+')
+            ++s;
+        int64_t v = 0;
+        for (; *s >= '0' && *s <= '9'; ++s)
+            if (v <= INT32_MAX)
+                v = v * 10 + (*s - '0');
+        v = negative ? -v : v;
+        Push(static_cast<tWord>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v));
+        break;
+    }
+    case OP_ATOF: {
+        const char* s = Text(Pop());
+        while (*s == ' ' || (*s >= '\t' && *s <= '\r'))
+            ++s;
+        if (*s == '+' && s[1] != '-')
+            ++s;
+        double v = 0;
+        // The "C" locale's number form whatever the process locale is.
+        std::from_chars(s, s + std::strlen(s), v, std::chars_format::general);
+        PushF(static_cast<float>(v));
+        break;
+    }
+    case OP_ALOC: {
+        int32_t n = PopI();
+        if (n < 0) {
+            g_log.Print(LOG_SCRIPTER, "Negative buffer size %i IP: %i\n", n, m_current->ip);
+            n = 0;
+        }
+        // Cleared, so a later print into it sees an empty text, never old heap bytes.
+        PushBlock(static_cast<char*>(std::calloc(static_cast<size_t>(n) + 1, 1)));
+        break;
+    }
+    default:  // the string and vector forms of max and min, codes past OP_ALOC
+        Unimplemented();
+        break;
+    }
+}
+
+// --- native calls -----------------------------------------------------------
+
+cExportKey* cVMachine::MemberRecord(int32_t c, int32_t a)
+{
+    if (c < 0 || c >= g_classImportCount || !g_classImports)
+        return nullptr;
+    int32_t id = g_classImports[c];
+    cExportInf* inf = nullptr;
+    if (id == -1)
+        inf = g_baseExportInf;
+    else if (g_replicators && id >= 0 && id < g_replicators->GetSize() && (*g_replicators)[id])
+        inf = (*g_replicators)[id]->exportInf;
+    if (!inf || !inf->functions || a < 0 || a > inf->functions->last)
+        return nullptr;
+    return inf->functions->items[a];
+}
+
+cExportKey* cVMachine::GlobalRecord(int32_t a)
+{
+    if (a < 0 || a >= g_fncImportCount || !g_fncImports || !g_exportFunctions)
+        return nullptr;
+    int32_t at = g_fncImports[a];
+    return at >= 0 && at <= g_exportFunctions->last ? g_exportFunctions->items[at] : nullptr;
+}
+
+cExportKey* cVMachine::GlobalVariable(int32_t a)
+{
+    if (a < 0 || a >= g_varImportCount || !g_varImports || !g_exportVariables) {
+        g_log.Print(LOG_SCRIPTER, "Variable import out of range %i\n", a);
+        return nullptr;
+    }
+    int32_t at = g_varImports[a];
+    return at >= 0 && at <= g_exportVariables->last ? g_exportVariables->items[at] : nullptr;
+}
+
+void cVMachine::TakeArgs(int count)
+{
+    if (count > ARG_WORDS)
+        count = ARG_WORDS;
+    for (int i = count; i >= 1; --i)
+        Arg(i) = Pop();
+}
+
+void cVMachine::FunctionCall(cExportKey* record, cBaseClass* object)
+{
+    if (!record || !object || !record->address) {
+        g_log.Print(LOG_SCRIPTER, "Invalid function call\n");
+        // The code after the call expects its result word: give it a zero one.
+        if (record && record->type != TYPE_VOID) {
+            m_result[0] = 0;
+            Push(0);
+        }
+        return;
+    }
+    tWord r = CallMemberHandler(record->address, object, m_args);
+    if (record->type == TYPE_VOID)
+        return;
+    m_result[0] = r;
+    Push(r);
+}
+
+void cVMachine::NativeMemberCall(int code, int32_t a)
+{
+    cState* caller = m_current;
+    const int32_t ip = caller->ip;
+    if (code == OP_CCB) {
+        cExportKey* record = GlobalRecord(a);
+        if (!record || !record->address) {
+            g_log.Print(LOG_SCRIPTER, "Invalid function call\n");
+            return;
+        }
+        TakeArgs(record->count);
+        tWord r = CallGlobalHandler(record->address, m_args);
+        m_current->ip = ip;
+        if (record->type != TYPE_VOID) {
+            m_result[0] = r;
+            Push(r);
+        }
+        return;
+    }
+    cExportKey* record = MemberRecord(PopI(), a);
+    cBaseClass* object;
+    if (code == OP_CCL) {
+        tWord* holder = WordToPtr<tWord>(Pop());
+        object = holder ? WordToPtr<cBaseClass>(*holder) : nullptr;
+    } else if (code == OP_CCEL) {
+        object = WordToPtr<cBaseClass>(caller->objectPtr[0]);
+    } else {
+        object = WordToPtr<cBaseClass>(Pop());
+    }
+    TakeArgs(record ? record->count : 0);
+    FunctionCall(record, object);
+    m_current->ip = ip;
+    if (code == OP_CMLL && record && object && record->latent) {
+        // The called object's script waits; it resumes at the prologue.
+        cObjRecord* target = GetObject(object->m_objectID);
+        if (target && target->state && target->state != m_current) {
+            target->state->ip = -1;
+            target->SwitchToSec();
+        }
+    }
+}
+
+bool cVMachine::ExecSpc(int code, int32_t a)
+{
+    if (code != OP_CCLL) {
+        Unimplemented();
+        return false;
+    }
+    cState* caller = m_current;
+    const int32_t ip = caller->ip;
+    cExportKey* record = MemberRecord(PopI(), a);
+    cBaseClass* object = WordToPtr<cBaseClass>(caller->objectPtr[0]);
+    TakeArgs(record ? record->count : 0);
+    FunctionCall(record, object);
+    m_current->ip = ip;
+    if (!record || !object || !record->latent)
+        return false;
+    cObjRecord* self = GetObject(object->m_objectID);
+    if (!self || self->state != m_current) {
+        g_log.Print(LOG_SCRIPTER, "Latent call outside its object IP: %i\n", ip);
+        return false;
+    }
+    self->SwitchToSec();
+    return true;
+}
+
+// --- entry points -----------------------------------------------------------
+
+int cVMachine::ExecuteDirect(int start, int frameWords, cState* state, int resume, int)
+{
+    TRACE_BEGIN("cVMachine::ExecuteDirect");
+    if (!state || !state->dataStack || !state->callStack)
+        return 1;
+    const int depth = m_stateStack->GetTop();
+    m_stateStack->Push(m_current);
+    m_current = state;
+    if (!resume) {
+        int32_t t = WI(state->callStack->Pop());
+        if (tWord* fp = state->dataStack->GetBase(t + 1)) {
+            state->framePtr = fp;
+            state->dataStack->SetTop(t + frameWords);
+        }
+        state->callStack->Push(static_cast<tWord>(t));
+        state->callStack->Push(PROLOGUE_PESA_RETURN);
+    }
+    if (!ExecuteFrom(start)) {
+        m_current = m_stateStack->Pop();
+        return 0;
+    }
+    // A run that ended without its OP_PESA still gives the caller's state back.
+    while (m_stateStack->GetTop() > depth)
+        m_current = m_stateStack->Pop();
+    state->dataStack->SetTop(WI(state->callStack->Pop()));
+    ReleaseScope(WI(state->callStack->Pop()), state);
+    if (tWord* fp = WordToPtr<tWord>(state->callStack->Pop()))
+        state->framePtr = fp;
+    return 1;
+    TRACE_END;
+}
+
+int cVMachine::ConstructClass(int start, cState* state)
+{
+    TRACE_BEGIN("cVMachine::ConstructClass");
+    if (!state)
+        return 1;
+    const int depth = m_stateStack->GetTop();
+    m_stateStack->Push(m_current);
+    m_current = state;
+    int32_t ip = state->ip;
+    if (!ExecuteFrom(start)) {
+        m_current = m_stateStack->Pop();
+        return 0;
+    }
+    while (m_stateStack->GetTop() > depth)
+        m_current = m_stateStack->Pop();
+    state->ip = ip;
+    return 1;
+    TRACE_END;
+}

@@ -1,0 +1,170 @@
+// The script machine: the loaded program, the execution state of global functions,
+// the interpreter and the native call bridge.
+#pragma once
+#include "Core/PtrArray.h"
+#include "Platform/LowHeap.h"
+#include "Script/Runtime/Instructions.h"
+#include "Script/Runtime/State.h"
+
+#include <cstdint>
+
+class cBaseClass;
+class cClassManager;
+class cExportKey;
+class cExportInf;
+class cFncClass;
+class cObjRecord;
+class cScrClass;
+class cStrHash;
+struct tFncEntry;
+
+// Process-wide import maps, shared by every machine: a compiled unit names natives by
+// their position in its export chunk, and these give the class ID (-1 for the root
+// class), the position in g_exportFunctions and the position in g_exportVariables.
+extern int32_t* g_classImports;
+extern int32_t g_classImportCount;
+extern int32_t* g_fncImports;
+extern int32_t g_fncImportCount;
+extern int32_t* g_varImports;
+extern int32_t g_varImportCount;
+void FreeImportMaps();
+
+// The prologue every loaded code array begins with: a call that returns to 0 ends at
+// OP_PESA, one that returns to 2 at OP_PPSA.
+enum { PROLOGUE_PESA_RETURN = 0, PROLOGUE_PPSA_RETURN = 2, PROLOGUE_LENGTH = 4 };
+
+class cVMachine {
+public:
+    enum {
+        ARG_WORDS = 16,
+        STATE_STACK_CAPACITY = 128,
+        STATE_STACK_GROWTH = 16,
+        MAX_PRINT_WORDS = 15,
+        RESULT_WORDS = 3
+    };
+
+    cVMachine(int dataWords, int callWords, const char* compiledExt, const char* sourceExt);
+    virtual ~cVMachine();
+    cVMachine(const cVMachine&) = delete;
+    cVMachine& operator=(const cVMachine&) = delete;
+
+    virtual void SetManager(cClassManager* manager) { m_manager = manager; }
+    virtual cClassManager* GetManager() { return m_manager; }
+    // Runs code in the given state; 1 when the run ended, 0 when a latent call suspended it.
+    virtual int ExecuteDirect(int start, int frameWords, cState* state, int resume, int reserved);
+    virtual int ConstructClass(int start, cState* state);
+    virtual tWord* GetResult() { return m_result; }
+    virtual int GetResultType() { return m_resultType; }
+    // The interpreter: runs the current state from instruction start.
+    virtual int ExecuteFrom(int start);
+
+    // The bounded formatted print of OP_SPR over argument words: at most count characters
+    // are written, and the NUL only when there is room for it. Every directive is checked
+    // against the words that remain and, for %s, against readable memory. Returns the
+    // number of characters written.
+    static int SPrintF(char* buffer, int count, const char* format, const tWord* words, int wordCount);
+
+    // Replaces the code array with a copy (loaders and tests).
+    bool SetCode(const tInstruction* instructions, int count);
+    const tInstruction* GetCode() const { return m_code; }
+    int GetCodeCount() const { return m_codeCount; }
+    // The text of string constant i, or null.
+    const char* GetString(int i) const;
+    // Appends a heap copy; returns its index, -1 when the heap is exhausted.
+    int AddString(const char* text);
+    // Takes ownership of the class record; returns its index.
+    int AddClass(cScrClass* record);
+    int GetClassCount() const { return m_classes ? m_classes->last + 1 : 0; }
+    cScrClass* GetClass(int i) const;
+    int AddFunction(cFncClass* record);
+
+    cState* GetMainState() { return m_mainState; }
+    cState* GetCurrentState() { return m_current; }
+    void SetCurrentState(cState* state) { m_current = state; }
+    cStateStack* GetStateStack() { return m_stateStack; }
+    float GetTolerance() const { return m_tolerance; }
+
+    void ReleaseScope(int from, cState* state);
+    // Calls a member native on object with the argument words 1 to count and pushes
+    // its result; a null record or object logs and pushes a zero result instead.
+    void FunctionCall(cExportKey* record, cBaseClass* object);
+    // Argument word i, 1 to 16.
+    tWord& Arg(int i) { return m_args[i - 1]; }
+
+private:
+    // One handler per category; each switches on the code.
+    void ExecSys(int code, int32_t a);
+    void ExecMat(int code);
+    void ExecBin(int code);
+    void ExecAsg(int code, int32_t a);
+    void ExecSlt(int code, int32_t a);
+    void ExecFnc(int code);
+    // True when a latent call suspended the run.
+    bool ExecSpc(int code, int32_t a);
+
+    void Unimplemented();
+    void Push(tWord w);
+    tWord Pop();
+    void PushF(float f);
+    float PopF();
+    int32_t PopI() { return static_cast<int32_t>(Pop()); }
+    void Jump(int32_t target);
+    void DropCalls(int32_t n);
+
+    cObjRecord* GetObject(int id);
+    cClassManager* Manager();
+    // The function table of script class index, with its entry count; null when unknown.
+    tFncEntry* ClassTable(int classIndex, int* count);
+    // The export record of member function a of native class import c, or null.
+    cExportKey* MemberRecord(int32_t c, int32_t a);
+    cExportKey* GlobalRecord(int32_t a);
+    cExportKey* GlobalVariable(int32_t a);
+    // Pops count argument words into words count .. 1.
+    void TakeArgs(int count);
+    void TableCall(const tFncEntry* table, int32_t e);
+    void NativeMemberCall(int code, int32_t a);
+    int DataIndex(const tWord* word) const;
+    tWord* PopAddress();
+    void Load(const tWord* p, int variant);
+    // Pushes a new heap block owned by the current state.
+    void PushBlock(char* block);
+    void Compare(int code);
+    void Arith(int family, int variant);
+    void Compound(int family, int variant);
+    void CreateManagedScript(int32_t classIndex, tWord* slot);
+    void CreateManagedNative(int32_t import, tWord* slot);
+    void CallOtherObject(int32_t e);
+    void EndOtherCall(int32_t k);
+    void SwitchObjectState(int32_t index);
+    tWord* ScriptPartOf(tWord nativeAddress);
+    void IntegerFault(const char* what);
+
+    // Program, filled by the loader.
+    tInstruction* m_code;
+    int32_t m_codeCount;
+    cPtrArray<char>* m_strings;           // owned texts
+    cPtrArray<cScrClass>* m_classes;      // owned records
+    cPtrArray<cFncClass>* m_functions;    // owned records: the global script functions
+    cStrHash* m_classHash;
+    cStrHash* m_fncHash;
+    char* m_compiledExt;
+    char* m_sourceExt;
+    int32_t m_dataWords;
+    int32_t m_callWords;
+
+    // Interpreter.
+    tInstruction m_instruction;
+    cState* m_mainState;
+    cState* m_current;
+    cStateStack* m_stateStack;
+    int32_t m_exit;
+    int32_t m_exitIp;
+    float m_tolerance;
+    tResource m_scratch;
+    cClassManager* m_manager;
+
+    // Native calls and results.
+    tWord m_args[ARG_WORDS];
+    tWord m_result[RESULT_WORDS];
+    int32_t m_resultType;
+};
