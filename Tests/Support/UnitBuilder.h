@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Script/Runtime/Instructions.h"
@@ -12,6 +13,7 @@ class cMemFile;
 
 // Exp chunk record.
 struct tUnitExp {
+    tUnitExp(int32_t kind, std::string name, int32_t flags = 0) : kind(kind), name(std::move(name)), flags(flags) {}
     int32_t kind;  // 1 class, 3 function, 4 variable, 8 constant
     std::string name;
     int32_t flags = 0;
@@ -19,6 +21,7 @@ struct tUnitExp {
 };
 
 struct tUnitFnc {
+    tUnitFnc(std::string name, int32_t entry = 0) : name(std::move(name)), entry(entry) {}
     std::string name;
     int32_t entry = 0;  // global: first instruction in the unit; member: own-table position
     int32_t localsSize = 0;
@@ -27,6 +30,7 @@ struct tUnitFnc {
 };
 
 struct tUnitVar {
+    tUnitVar(std::string name, int32_t offset = 0) : name(std::move(name)), offset(offset) {}
     std::string name;
     int32_t offset = 0;
     int32_t type = TYPE_INT;
@@ -58,6 +62,7 @@ struct tUnitClass {
 };
 
 struct tUnitLink {
+    tUnitLink(int32_t operand, std::string name) : operand(operand), name(std::move(name)) {}
     int32_t operand;
     std::string name;
     int32_t unit = 0;
