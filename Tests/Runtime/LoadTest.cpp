@@ -358,6 +358,26 @@ TEST_F(UnitTest, EveryTruncationOfAGoodUnitIsRefusedOrHarmless)
     }
 }
 
+TEST_F(UnitTest, ClassFileRegistryIsReadOnlyWhenAskedFor)
+{
+    cUnitBuilder b;
+    b.Info();
+    b.ClsInf({"Ship", "Boat", "Ship"});
+    const int flags = CHUNKS_DEFAULT | 0x200;
+    std::unique_ptr<cMemFile> f(b.Stream());
+    EXPECT_EQ(vm->LoadPrj(f.get(), flags, "Scripts\\Ships.prs"), 1) << log.DebugText();
+    EXPECT_NE(log.DebugText().find("Class allready defined : Ship!\n"), std::string::npos);
+    f.reset(b.Stream());
+    EXPECT_EQ(vm->LoadPrj(f.get(), flags, "SCRIPTS\\ships.csc"), 1);
+    EXPECT_NE(log.DebugText().find("Script file allready registered : SCRIPTS\\ships!\n"), std::string::npos);
+    // The registry keys classes by the file they came from: without a name it is refused.
+    f.reset(b.Stream());
+    EXPECT_EQ(vm->LoadPrj(f.get(), flags, nullptr), 0);
+    // The game's flags skip it.
+    f.reset(b.Stream());
+    EXPECT_EQ(vm->LoadPrj(f.get(), CHUNKS_DEFAULT, nullptr), 1);
+}
+
 TEST_F(UnitTest, QueriesWalkTheClassChainAndStopOnLoops)
 {
     auto cls = [](const char* name, const char* parent, int nativeParent, const char* var, int offset) {

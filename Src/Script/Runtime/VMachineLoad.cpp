@@ -1107,8 +1107,8 @@ tVarHandle* cVMachine::GetVarHandle(int classIndex, const char* name)
             int id = g_classImports[c->nativeParent];
             int limit = g_replicators ? g_replicators->GetSize() : 0;
             for (int hops = 0; hops <= limit; ++hops) {
-                cExportInf* inf = id == -1 ? g_baseExportInf
-                                           : (id >= 0 && id < limit ? (*g_replicators)[id]->exportInf : nullptr);
+                cClassReplicator* rep = id >= 0 && id < limit ? (*g_replicators)[id] : nullptr;
+                cExportInf* inf = id == -1 ? g_baseExportInf : (rep ? rep->exportInf : nullptr);
                 if (!inf)
                     return nullptr;
                 int m = inf->SearchVar(name);
