@@ -272,6 +272,14 @@ const tCorruptCase kCorrupt[] = {
      "Loading Error: static function invalid Scream!"},
     {"unknown export variable", Changed([](tUnit& u) { u.exports[2].name = "g_none"; }),
      "Loading Error: static variabile invalid g_none!"},
+    {"good module, then a bad one: both go",
+     [](cUnitBuilder& b) {
+         b.Unit(SmallUnit("First"));
+         tUnit u = SmallUnit("Second");
+         u.code[5].argument = 40;
+         b.Unit(u);
+     },
+     "jump target out of range"},
     {"export counts that do not add up",
      [](cUnitBuilder& b) {
          b.Info();
