@@ -449,6 +449,56 @@ TEST_F(InterpTest, StateSwitchesThroughThePrologue)
     other->Destroy();
 }
 
+cFncClass* GlobalFunction(int32_t entry, int params, int32_t returnType)
+{
+    cFncClass* f = new cFncClass;
+    f->entry = entry;
+    f->paramCount = params;
+    f->localsSize = params * 4;
+    f->returnType = returnType;
+    return f;
+}
+
+// Native code runs a global function to completion: the arguments become its frame,
+// its result lands in the result word and the machine's state is as before.
+TEST_F(InterpTest, ExecuteAGlobalFunction)
+{
+    Load(vm, Program({
+                 Sys(OP_PSTO), Slt(AD_VS, 0), Slt(AD_VS, 1), Mat(OP_PLI), Sys(OP_RETA, 0), Sys(OP_RET, 0),  // 4-9
+                 Sys(OP_PUSH, 5), Sys(OP_RET, 0),                                                          // 10-11
+             }));
+    vm.AddFunction(GlobalFunction(4, 2, TYPE_INT));
+    vm.AddFunction(GlobalFunction(10, 0, TYPE_VOID));
+    vm.AddFunction(GlobalFunction(10, 18, TYPE_VOID));
+    vm.AddFunction(GlobalFunction(10, 0, TYPE_INT));  // declared int, returns nothing
+    cState* s = vm.GetMainState();
+    s->dataStack->Push(3);
+    tWord* frame = s->framePtr;
+
+    EXPECT_EQ(vm.Execute(0, 20, 22, -1), 1);
+    EXPECT_EQ(vm.GetResult()[0], 42u);
+    EXPECT_EQ(vm.GetResultType(), TYPE_INT);
+    EXPECT_EQ(DataWords(s), std::vector<tWord>{3});
+    EXPECT_EQ(s->framePtr, frame);
+    EXPECT_EQ(s->callStack->GetTop(), -1);
+
+    // A void function leaves the result word as it was; -1 alone is its closing word.
+    EXPECT_EQ(vm.Execute(1, -1), 1);
+    EXPECT_EQ(vm.GetResult()[0], 42u);
+    EXPECT_EQ(vm.GetResultType(), TYPE_VOID);
+    EXPECT_EQ(DataWords(s), std::vector<tWord>{3});
+
+    EXPECT_EQ(vm.Execute(3, -1), 1);
+    EXPECT_EQ(DataWords(s), std::vector<tWord>{3});
+
+    EXPECT_EQ(vm.Execute(2, -1), 0);
+    EXPECT_EQ(vm.Execute(4, -1), 0);
+    EXPECT_EQ(vm.Execute("Missing", -1), 0);
+    EXPECT_EQ(vm.GetFunctionIndex(nullptr), -1);
+    EXPECT_EQ(vm.GetClassID("Missing"), -1);
+    EXPECT_EQ(capture.DebugText(), "");
+}
+
 class InterpObjectTest : public RuntimeTest {
 protected:
     cVMachine vm{128, 128, ".csc", ".prs"};
