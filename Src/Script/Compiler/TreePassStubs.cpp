@@ -1,7 +1,6 @@
 // Placeholder bodies of the tree passes (definitions, inheritance, checks, sizes, offsets, code):
 // each only carries the pass to the node's children. The pass files replace them.
 #include "Script/Compiler/TreeNod.h"
-#include "Script/Runtime/Instructions.h"
 
 // Smallest result of a driver over every present child list, starting at 1.
 template <class tDriver>
@@ -48,15 +47,6 @@ int cTreeNod::CheckRec(tUnits* units)
     return m_resType;
 }
 
-int cTreeNod::CompileRec(tUnits* units)
-{
-    int r = OverChildren(this, [&](cTreeNod* list) { return Compile(list, units); });
-    if (r < 0)
-        return r;
-    m_code = m_codeEnd = new cIntCod(CAT_SYS, OP_NOP, 0);
-    return 1;
-}
-
 int cTreeNod::FindLocal(int name, int* index, cGlDef** def, cImpTree** imp) { return 0; }
 
 int cTreeNod::FindState(tUnits* units, int name, cGlDef** def) { return 0; }
@@ -66,16 +56,8 @@ int cTreeNod::SearchFnc(tUnits* units, const char* name, int* argTypes, int coun
     return -1;
 }
 
-int cTreeNod::SearchScrFnc(tUnits* units, const char* name, int* parTypes, int count, int* frameSize, int* impClass,
-                           cIntCod** entry, cGlDef** scope)
-{
-    return -1;
-}
-
 int cTreeNod::OvrCheck(const char* name, int* parTypes, int count, int* latent) { return 1; }
 
 int cTreeNod::HasRet() { return 0; }
-
-int cTreeNod::InitAutoTable(tUnits* units) { return 0; }
 
 int cTreeNod::Sizes(tUnits* units) { return 1; }
