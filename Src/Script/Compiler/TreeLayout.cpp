@@ -1,0 +1,183 @@
+// Class sizes and member offsets, frame offsets of functions and local scopes, and the words
+// that break, continue and return drop.
+#include "Script/Compiler/ImportInf.h"
+#include "Script/Compiler/ScrError.h"
+#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/TreePass.h"
+
+namespace {
+
+const int kMaxChain = 4096;
+
+int Fail(tUnits* units, const cTreeNod* node, int code)
+{
+    return ScrError(units, node->m_unit, code, "", node->m_line, -1, nullptr, -1);
+}
+
+bool IsFunctionKind(int kind) { return kind == SNT_FNFUL || kind == SNT_FSFUL || kind == SNT_FLFUL; }
+
+bool IsBreakableKind(int kind)
+{
+    return kind == SNT_DO || kind == SNT_FOR || kind == SNT_SWITCH || kind == SNT_SWISTR || kind == SNT_WHILE;
+}
+
+// A node whose record lays out a frame: a function, or a block that declares variables.
+bool IsScope(const cTreeNod* n)
+{
+    return n->m_def && (n->m_def->m_cat == DEF_FUNCTION || n->m_def->m_cat == DEF_SCOPE);
+}
+
+int RoundUp4(int n) { return (n + 3) & ~3; }
+
+}  // namespace
+
+int GetBaseSize(int type)
+{
+    switch (type) {
+    case TYP_SCALAR:
+        return 2;
+    case TYP_VOID:
+    case TYP_BOOL:
+    case TYP_STRING:
+    case TYP_FLOAT:
+    case TYP_INT:
+        return 4;
+    case TYP_CHAR:
+        return 1;
+    }
+    return -1;
+}
+
+int GetClSize(cGlDef* var)
+{
+    if (!var)
+        return -1;
+    if (var->m_cat == DEF_MANAGED)
+        return 12;
+    if (var->m_cat == DEF_CLASSPAR)
+        return 4;
+    if (var->m_flags & DEFF_NATIVE) {
+        cImpTree* cls = g_infTable ? g_infTable->Get(var->m_baseIdx) : nullptr;
+        return cls ? cls->m_size : -1;
+    }
+    int idCount = g_idTable ? g_idTable->Count() : 0;
+    if (var->m_defType >= 0 && var->m_defType < idCount + 1) {
+        cGlDef* cls = g_classDefs ? g_classDefs->Get(var->m_baseIdx) : nullptr;
+        return cls ? cls->m_size : -1;
+    }
+    return GetBaseSize(var->m_defType);
+}
+
+int cTreeNod::Sizes(tUnits* units)
+{
+    if (!g_classDefs)
+        return 1;
+    for (bool progress = true; progress;) {
+        progress = false;
+        for (int i = 0; i <= g_classDefs->last; ++i) {
+            cGlDef* cls = g_classDefs->items[i];
+            if (!cls || cls->m_cat != DEF_CLASS || cls->m_size >= 1)
+                continue;
+            int size = 0;
+            if (cls->m_baseIdx >= 0 && (cls->m_flags & DEFF_NATIVE)) {
+                size = 12;
+            } else if (cls->m_baseIdx >= 0) {
+                cGlDef* base = g_classDefs->Get(cls->m_baseIdx);
+                if (!base || base->m_size < 1)
+                    continue;
+                size = base->m_size;
+            }
+            size = RoundUp4(size) + 8;
+            cPtrArray<cGlDef>* vars = cls->m_vars;
+            for (int v = 0; vars && v <= vars->last && size > 0; ++v) {
+                int bytes = GetClSize(vars->items[v]);
+                vars->items[v]->m_slot = size;
+                size = bytes < 1 ? 0 : size + bytes;
+            }
+            if (size > 0) {
+                cls->m_size = size;
+                progress = true;
+            }
+        }
+    }
+    for (int i = 0; i <= g_classDefs->last; ++i) {
+        cGlDef* cls = g_classDefs->items[i];
+        if (cls && cls->m_cat == DEF_CLASS && cls->m_size < 1)
+            return ScrError(units, -1, -27, "", -1, cls->m_name, nullptr, -1);
+    }
+    return 1;
+}
+
+int cTreeNod::OffsetsRec(tUnits* units)
+{
+    int r = 1;
+    if (m_kind == SNT_CLASS) {
+        // Members are laid out by Sizes.
+    } else if (IsScope(this)) {
+        cGlDef* d = m_def;
+        int offset = 0;
+        cTreeNod* fn = this;
+        if (d->m_cat == DEF_SCOPE) {
+            if (!m_parent)
+                return Fail(units, this, -11);
+            // A nested scope begins after every variable still live around it, so no two
+            // live locals share a slot; sibling scopes reuse the same slots.
+            cTreeNod* outer = m_parent;
+            int depth = 0;
+            while (outer && !IsScope(outer) && depth++ < kMaxChain)
+                outer = outer->m_parent;
+            offset = outer && IsScope(outer) ? outer->m_frame : 0;
+            fn = this;
+            for (depth = 0; fn && !IsFunctionKind(fn->m_kind) && depth < kMaxChain; ++depth)
+                fn = fn->m_parent;
+        }
+        m_frame = offset;
+        for (int i = 0; d->m_vars && i <= d->m_vars->last; ++i) {
+            cGlDef* var = d->m_vars->items[i];
+            int bytes = GetClSize(var);
+            if (bytes < 1) {
+                m_frame = 0;
+                offset = -1;
+                break;
+            }
+            var->m_slot = offset;
+            offset += bytes;
+        }
+        if (offset >= 0) {
+            m_frame = offset;
+            if (offset > 0 && offset > d->m_size)
+                d->m_size = d->m_frameSize = offset;
+            // The function's frame reserves room down to its deepest scope.
+            cGlDef* f = fn && fn != this ? fn->m_def : nullptr;
+            if (f && offset > f->m_size)
+                f->m_size = f->m_frameSize = offset;
+        }
+    } else {
+        m_drop = 0;
+        int depth = 0;
+        if (m_kind == SNT_BREAK || m_kind == SNT_CONTI) {
+            cTreeNod* p = m_parent;
+            for (; p && !IsBreakableKind(p->m_kind) && depth < kMaxChain; p = p->m_parent, ++depth)
+                if (p->m_kind == SNT_STMBLK)
+                    m_drop += 2;
+            if (!p || !IsBreakableKind(p->m_kind))
+                return Fail(units, this, -26);
+        } else if (m_kind == SNT_RETUR) {
+            cTreeNod* p = m_parent;
+            for (; p && !IsFunctionKind(p->m_kind) && depth < kMaxChain; p = p->m_parent, ++depth)
+                if (p->m_kind == SNT_STMBLK || IsBreakableKind(p->m_kind))
+                    m_drop += 2;
+            if (!p || !IsFunctionKind(p->m_kind))
+                return Fail(units, this, -16);
+        }
+    }
+    for (cTreeNod* list : m_child)
+        if (list) {
+            int c = Offsets(list, units);
+            if (c < r)
+                r = c;
+            if (c < 0)
+                break;
+        }
+    return r;
+}
