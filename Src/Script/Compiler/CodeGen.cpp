@@ -75,20 +75,8 @@ int GetConvert(int type, const cTreeNod* parent, int variant)
     return VAR_I;
 }
 
-// Base and class chains come from the scripts; a cycle must end the walk, not the program.
+// Imported class chains come from the declaration file; a cycle must end the walk.
 static const int kMaxChain = 4096;
-
-int FirstNativeBase(const cGlDef* cls)
-{
-    for (int depth = 0; cls && depth < kMaxChain; ++depth) {
-        if (cls->m_baseKind == BASE_NATIVE || (cls->m_flags & DEFF_NATIVE))
-            return cls->m_base;
-        if (cls->m_baseKind != BASE_SCRIPT || !g_classDefs)
-            return -1;
-        cls = g_classDefs->Get(cls->m_base);
-    }
-    return -1;
-}
 
 cIntCod* EntryOf(cGlDef* function, cCodeSeq* seq)
 {
@@ -106,23 +94,16 @@ cIntCod* EntryOf(cGlDef* function, cCodeSeq* seq)
     return entry;
 }
 
-// Parameter types compare by their absolute values; an object reference takes any class.
-static bool ParamMatches(int expected, int given)
-{
-    expected = std::abs(expected);
-    given = std::abs(given);
-    if (expected == given)
-        return true;
-    return (expected == TYP_OBJREF && IsClassTyped(given)) || (given == TYP_OBJREF && IsClassTyped(expected));
-}
-
-static bool ParamsMatch(const int* expected, int expectedCount, const int* given, int count)
+// Same count, and every given type fits its parameter without conversion.
+static bool ParamsMatch(tUnits* units, const int* expected, int expectedCount, const int* given, int count)
 {
     if (expectedCount != count)
         return false;
-    for (int i = 0; i < count; ++i)
-        if (!expected || !given || !ParamMatches(expected[i], given[i]))
+    for (int i = 0; i < count; ++i) {
+        int variant = 0;
+        if (!expected || !given || CheckType(units, expected[i], given[i], 0, &variant, 0, 0) < 0)
             return false;
+    }
     return true;
 }
 
@@ -144,7 +125,7 @@ int cTreeNod::SearchScrFnc(tUnits* units, const char* name, int* parTypes, int c
         if (d && d->m_fncs) {
             for (int i = 0; i <= d->m_fncs->last; ++i) {
                 cGlDef* f = d->m_fncs->items[i];
-                if (!f || !NameIs(f->m_name, name) || !ParamsMatch(f->m_parTypes, f->m_parCount, parTypes, count))
+                if (!f || !NameIs(f->m_name, name) || !ParamsMatch(units, f->m_parTypes, f->m_parCount, parTypes, count))
                     continue;
                 cCodeSeq made;
                 *entry = EntryOf(f, &made);
@@ -160,13 +141,13 @@ int cTreeNod::SearchScrFnc(tUnits* units, const char* name, int* parTypes, int c
         if (n->m_kind != SNT_CLASS)
             continue;
         // The class's own functions failed: the native root's functions serve.
-        int cls = FirstNativeBase(d);
+        int cls = NativeRoot(d);
         for (int depth = 0; g_infTable && cls >= 0 && cls <= g_infTable->last && depth < kMaxChain; ++depth) {
             cImpTree* imp = g_infTable->items[cls];
             for (int i = 0; imp && imp->m_functions && i <= imp->m_functions->last; ++i) {
                 cImpTree* f = imp->m_functions->items[i];
                 if (!f || !f->m_name || !name || std::strcmp(f->m_name, name) != 0 ||
-                    !ParamsMatch(f->m_words, f->m_count, parTypes, count))
+                    !ParamsMatch(units, f->m_words, f->m_count, parTypes, count))
                     continue;
                 if (frameSize)
                     *frameSize = f->m_index;
@@ -255,7 +236,7 @@ static int CompileClass(cTreeNod* node, tUnits* units, cCodeSeq& seq)
     cGlDef* rec = node->m_def;
     if (!node->m_child[0] || !rec)
         return ScrError(units, node->m_unit, -17, "class / state", node->m_line, -1, nullptr, -1);
-    int root = FirstNativeBase(rec);
+    int root = NativeRoot(rec);
     cImpTree* native = root >= 0 && g_infTable ? g_infTable->Get(root) : nullptr;
     if (native && (native->m_flags & IMP_FLAG_BASE))
         rec->m_flags |= DEFF_ROOTED;
@@ -351,7 +332,7 @@ static int CompileVariable(cTreeNod* node, tUnits* units, cCodeSeq& seq)
     bool member = (d->m_flags & DEFF_MEMBER) != 0;
     if (node->m_tip == TYP_STRING) {
         seq.Add(CAT_SYS, member ? OP_DEES : OP_DEFS, w);
-    } else if (!IsClassTyped(node->m_tip)) {
+    } else if (!IsClassType(node->m_tip)) {
         seq.Add(CAT_SYS, OP_NOP, node->m_tip);
     } else if (NativeTyped(d)) {
         seq.Add(CAT_SYS, OP_PUSH, w);
@@ -465,7 +446,7 @@ static int CgDefinition(cTreeNod* node, tUnits* units, cCodeSeq& seq)
 static void MarkObjectOperand(cTreeNod* node)
 {
     const cTreeNod* p = node->m_parent;
-    if (!p || !IsClassTyped(node->m_resType))
+    if (!p || !IsClassType(node->m_resType))
         return;
     if (p->m_kind != SNT_ASN && p->m_kind != SNT_INVALI && p->m_kind != SNT_GETIDX && p->m_kind != SNT_SETIDX)
         return;
@@ -532,34 +513,3 @@ int cTreeNod::CompileRec(tUnits* units)
     return 1;
 }
 
-int CgVarSize(const cGlDef* var)
-{
-    if (!var)
-        return -1;
-    if (var->m_cat == DEF_MANAGED)
-        return 12;
-    if (var->m_cat == DEF_CLASSPAR)
-        return 4;
-    if (var->m_flags & DEFF_NATIVE) {
-        cImpTree* cls = g_infTable ? g_infTable->Get(var->m_baseIdx) : nullptr;
-        return cls ? cls->m_size : -1;
-    }
-    if (IsClassTyped(var->m_defType)) {
-        cGlDef* cls = g_classDefs ? g_classDefs->Get(var->m_baseIdx) : nullptr;
-        return cls ? cls->m_size : -1;
-    }
-    switch (var->m_defType) {
-    case TYP_SCALAR:
-        return 2;
-    case TYP_CHAR:
-        return 1;
-    case TYP_VOID:
-    case TYP_BOOL:
-    case TYP_STRING:
-    case TYP_FLOAT:
-    case TYP_INT:
-        return 4;
-    default:
-        return -1;
-    }
-}

@@ -2,6 +2,7 @@
 // listings that show them.
 #pragma once
 #include "Script/Compiler/TreeNod.h"
+#include "Script/Compiler/TreePass.h"
 #include "Script/Runtime/Instructions.h"
 
 // Error codes of code generation beyond the shared ones.
@@ -65,7 +66,5 @@ int GetConvert(int type, const cTreeNod* parent, int variant);
 cIntCod* EntryOf(cGlDef* function, cCodeSeq* seq);
 // Index in g_infTable of the first native class of a class record's base chain, or -1.
 int FirstNativeBase(const cGlDef* cls);
-// Bytes a variable takes in an instance or frame (an object copy moves this many).
-int CgVarSize(const cGlDef* var);
 // The type is a class (identifier or class index), not a value type.
 inline bool IsClassTyped(int type) { return type >= 0 && type < TYP_OBJREF; }

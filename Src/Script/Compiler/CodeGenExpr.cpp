@@ -18,6 +18,27 @@ int LoadVariant(const cTreeNod* n) { return GetConvert(n->m_resType, n->m_parent
 
 bool IsMember(const cGlDef* d) { return d && (d->m_flags & DEFF_MEMBER); }
 
+int FloatBits(float f)
+{
+    int bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
+}
+
+// A constant's word as the parameter it is passed for wants it: nothing converts a pushed word.
+int ConstantWord(const cTreeNod* n, int type, int word)
+{
+    bool argument = n->m_parent && n->m_parent->m_kind == SNT_FNCAL;
+    if (argument && n->m_conv == VAR_FI && type != TYP_FLOAT)
+        return FloatBits(float(word));
+    if (argument && n->m_conv == VAR_IF && type == TYP_FLOAT) {
+        float f;
+        std::memcpy(&f, &word, sizeof f);
+        return int(f);
+    }
+    return word;
+}
+
 // Address of a class parameter, reference parameter or managed variable (categories 11, 14).
 void ReferenceAddress(const cTreeNod* n, int w, cCodeSeq& s)
 {
@@ -36,6 +57,9 @@ int Name(cTreeNod* n, tUnits* units, cCodeSeq& s)
     bool address = WantsAddress(n);
     cGlDef* d = n->m_eltDef;
     cImpTree* imp = n->m_eltImp;
+    // Global natives are known by their place in g_infTable.
+    if (!imp && (n->m_elt == ELT_GLIMPVAR || n->m_elt == ELT_GLIMPCONST) && g_infTable)
+        imp = g_infTable->Get(n->m_eltIdx);
     int lv = LoadVariant(n);
     switch (n->m_elt) {
     case ELT_IMPCLASS:
@@ -97,7 +121,7 @@ int Name(cTreeNod* n, tUnits* units, cCodeSeq& s)
         s.Add(CAT_SLT, address ? AD_VABI : AD_VB + lv, imp->m_index);
         break;
     default:  // ELT_GLIMPCONST
-        s.Add(CAT_SYS, OP_PUSH, imp->m_words && imp->m_count > 0 ? imp->m_words[0] : 0);
+        s.Add(CAT_SYS, OP_PUSH, ConstantWord(n, imp->m_type, imp->m_words && imp->m_count > 0 ? imp->m_words[0] : 0));
         break;
     }
     return 1;
@@ -223,13 +247,6 @@ int Indexed(cTreeNod* n, tUnits* units)
     return CgError(n, units, CGE_ARRAY, n->m_idx);
 }
 
-int FloatBits(float f)
-{
-    int bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
 struct tOperator {
     int kind;
     int category;
@@ -288,7 +305,7 @@ int CgExpression(cTreeNod* n, tUnits* units, cCodeSeq& s)
         s.Add(CAT_SYS, OP_PUSH, n->m_conv == VAR_FI ? FloatBits(float(n->m_idx)) : n->m_idx);
         return 1;
     case SNT_FLOAT:
-        s.Add(CAT_SYS, OP_PUSH, FloatBits(n->m_float));
+        s.Add(CAT_SYS, OP_PUSH, ConstantWord(n, TYP_FLOAT, FloatBits(n->m_float)));
         return 1;
     case SNT_CHARCST:
         // A character is one word like any other value.

@@ -106,7 +106,7 @@ int Assignment(cTreeNod* n, tUnits* units, cCodeSeq& s)
     case SNT_ASN:
         // An object copy: the variant 0 between two class-typed sides.
         if (v == 0 && target->m_resType >= 0 && target->m_resType < 1000000)
-            s.Add(CAT_ASG, OP_AGC, CgVarSize(target->m_eltDef));
+            s.Add(CAT_ASG, OP_AGC, GetClSize(target->m_eltDef));
         else
             s.Add(CAT_ASG, OP_AGI + v);
         break;
