@@ -462,6 +462,111 @@ bool DerivesFromRootClass(cGlDef* cls)
 
 }  // namespace
 
+// Call resolution: the callee found, the arguments' variants, class identifiers after object
+// arguments, and the rules of state-changing and latent callees.
+static int CheckCall(cTreeNod* n, tUnits* units)
+{
+    cTreeNod** c = n->m_child;
+    cTreeNod* callee = c[0];
+    if (!callee)
+        return Fail(units, n, -17, n->m_idx);
+    std::vector<int> args;
+    for (cTreeNod* a = c[1]; a; a = a->m_next)
+        args.push_back(a->m_resType);
+    int count = int(args.size());
+    if (args.empty())
+        args.push_back(0);
+    cGlDef* d = nullptr;
+    cImpTree* imp = nullptr;
+    int at = callee->SearchFnc(units, callee->GetIdxStr(), args.data(), count, &d, &imp);
+    if (at < 0)
+        return at == -1 ? Fail(units, n, -36, callee->m_idx) : at;
+    n->m_eltIdx = at;
+    n->m_eltDef = d;
+    n->m_eltImp = imp;
+    n->m_elt = uint8_t(cTreeNod::GetElt(at, d, imp));
+    cImpTree* native = imp ? imp : d ? nullptr : g_infTable->Get(at);
+    int i = 0;
+    for (cTreeNod* a = c[1]; a && i < count; a = a->m_next, ++i) {
+        a->m_conv = uint8_t(args[i]);
+        if (native && native->m_words && native->m_words[i] == TYP_OBJREF) {
+            a->m_state |= NST_ADDRESS;
+            cGlDef* ad = a->m_eltDef;
+            if (!ad)
+                return Fail(units, a, -11, a->m_idx);
+            int cls = ad->m_cat == DEF_CLASS ? ad->m_clsIdx : ad->m_baseIdx;
+            if (ad->m_cat != DEF_CLASS && (ad->m_flags & DEFF_NATIVE))
+                cls = -cls;
+            cTreeNod* id = NewNode(a, SNT_CLSID, TYP_INT, cls, 65535);
+            InsertAfter(a, id);
+            a = id;
+        } else if (d && d->m_parTypes && d->m_parTypes[i] < 0) {
+            a->m_state |= NST_ADDRESS;
+        }
+    }
+    if (d && (d->m_flags & DEFF_SETSTATE)) {
+        cTreeNod* fn = EnclosingFunction(n);
+        if (!fn || !fn->m_def)
+            return Fail(units, n, -11, callee->m_idx);
+        fn->m_def->m_flags |= DEFF_SETSTATE;
+        bool managed = false;
+        for (cTreeNod* l = callee; l && (l->m_kind == SNT_VARS3 || l->m_kind == SNT_VARS4); l = l->m_child[0])
+            if (l->m_child[0] && l->m_child[0]->m_elt == ELT_MANAGED)
+                managed = true;
+        if (!managed)
+            return Fail(units, n, -43, callee->m_idx);
+    }
+    bool latent = (d && (d->m_flags & DEFF_LATENT)) || (native && native->m_latent);
+    if (latent) {
+        cTreeNod* fn = EnclosingFunction(n);
+        bool ok = fn && (fn->m_kind == SNT_FLFUL ||
+                         SameText(g_idTable ? g_idTable->Text(fn->m_idx) : nullptr, "Update"));
+        if (!ok)
+            return Fail(units, n, -42, callee->m_idx);
+    }
+    return 1;
+}
+
+// Function definition: latent placement, duplicates, latent overrides and the return a value needs.
+static int CheckFunctionDef(cTreeNod* n, tUnits* units)
+{
+    cTreeNod** c = n->m_child;
+    if (n->m_kind == SNT_FLFUL && !n->m_parent)
+        return Fail(units, n, -41, n->m_idx);
+    cGlDef* d = n->m_def;
+    if (!d)
+        return Fail(units, n, -11, n->m_idx);
+    cTreeNod* params = c[n->m_kind == SNT_FSFUL ? 1 : 0];
+    cTreeNod* body = c[n->m_kind == SNT_FSFUL ? 2 : 1];
+    std::vector<int> types;
+    for (cTreeNod* p = params; p; p = p->m_next)
+        types.push_back(p->m_resType);
+    int count = int(types.size());
+    if (types.empty())
+        types.push_back(0);
+    int latent = 0;
+    const char* name = IdText(n->m_idx);
+    if (!n->OvrCheck(name, types.data(), count, &latent))
+        return Fail(units, n, -15, n->m_idx);
+    if (latent) {
+        d->m_flags |= DEFF_LATENT;
+    } else if (d->m_owner) {
+        // Overriding a latent native makes the script function latent too.
+        int root = NativeRoot(ClassOf(d->m_owner));
+        std::vector<int> out(types.size());
+        cImpTree* f = nullptr;
+        if (root >= 0 && SearchNativeFnc(root, name, types.data(), count, out.data(), &f) >= 0 && f->m_latent)
+            d->m_flags |= DEFF_LATENT;
+    }
+    if (std::abs(n->m_tip) != TYP_VOID) {
+        if (!body)
+            return Fail(units, n, -18, n->m_idx);
+        if (!body->HasRet())
+            return Fail(units, n, -29, n->m_idx);
+    }
+    return 1;
+}
+
 // The checks of the mask bits, in their fixed order; the first error ends them.
 static int RunChecks(cTreeNod* n, tUnits* units)
 {
@@ -488,21 +593,8 @@ static int RunChecks(cTreeNod* n, tUnits* units)
         cGlDef* d = n->m_def;
         if (!d)
             return Fail(units, n, -11, n->m_idx);
-        cGlDef* cls = nullptr;
-        int imp = SearchImp(n->m_tip);
-        if (imp >= 0) {
-            if (g_infTable->items[imp]->m_kind != IMP_CLASS)
-                return Fail(units, n, -37, n->m_tip);
-            d->m_baseIdx = imp;
-            d->m_flags |= DEFF_NATIVE;
-        } else {
-            int at = SearchAll(n->m_tip, &cls);
-            if (at < 0 || !cls || cls->m_cat != DEF_CLASS)
-                return Fail(units, n, -37, n->m_tip);
-            d->m_baseIdx = at;
-            if (cls->m_unit != n->m_unit)
-                d->m_flags |= DEFF_OTHERUNIT;
-        }
+        if (!ResolveClassType(d, n->m_tip))
+            return Fail(units, n, -37, n->m_tip);
     }
     if (mask & 0x2) {
         int idx = -1;
@@ -520,100 +612,10 @@ static int RunChecks(cTreeNod* n, tUnits* units)
         if (n->m_elt == ELT_STATE && !Ancestor(n, [](cTreeNod* p) { return p->m_kind == SNT_STATE; }))
             return Fail(units, n, -39, n->m_idx);
     }
-    if (mask & 0x800) {
-        cTreeNod* callee = c[0];
-        if (!callee)
-            return Fail(units, n, -17, n->m_idx);
-        std::vector<int> args;
-        for (cTreeNod* a = c[1]; a; a = a->m_next)
-            args.push_back(a->m_resType);
-        int count = int(args.size());
-        if (args.empty())
-            args.push_back(0);
-        cGlDef* d = nullptr;
-        cImpTree* imp = nullptr;
-        int at = callee->SearchFnc(units, callee->GetIdxStr(), args.data(), count, &d, &imp);
-        if (at < 0)
-            return at == -1 ? Fail(units, n, -36, callee->m_idx) : at;
-        n->m_eltIdx = at;
-        n->m_eltDef = d;
-        n->m_eltImp = imp;
-        n->m_elt = uint8_t(cTreeNod::GetElt(at, d, imp));
-        cImpTree* native = imp ? imp : d ? nullptr : g_infTable->Get(at);
-        int i = 0;
-        for (cTreeNod* a = c[1]; a && i < count; a = a->m_next, ++i) {
-            a->m_conv = uint8_t(args[i]);
-            if (native && native->m_words && native->m_words[i] == TYP_OBJREF) {
-                a->m_state |= NST_ADDRESS;
-                cGlDef* ad = a->m_eltDef;
-                if (!ad)
-                    return Fail(units, a, -11, a->m_idx);
-                int cls = ad->m_cat == DEF_CLASS ? ad->m_clsIdx : ad->m_baseIdx;
-                if (ad->m_cat != DEF_CLASS && (ad->m_flags & DEFF_NATIVE))
-                    cls = -cls;
-                cTreeNod* id = NewNode(a, SNT_CLSID, TYP_INT, cls, 65535);
-                InsertAfter(a, id);
-                a = id;
-            } else if (d && d->m_parTypes && d->m_parTypes[i] < 0) {
-                a->m_state |= NST_ADDRESS;
-            }
-        }
-        if (d && (d->m_flags & DEFF_SETSTATE)) {
-            cTreeNod* fn = EnclosingFunction(n);
-            if (!fn || !fn->m_def)
-                return Fail(units, n, -11, callee->m_idx);
-            fn->m_def->m_flags |= DEFF_SETSTATE;
-            bool managed = false;
-            for (cTreeNod* l = callee; l && (l->m_kind == SNT_VARS3 || l->m_kind == SNT_VARS4); l = l->m_child[0])
-                if (l->m_child[0] && l->m_child[0]->m_elt == ELT_MANAGED)
-                    managed = true;
-            if (!managed)
-                return Fail(units, n, -43, callee->m_idx);
-        }
-        bool latent = (d && (d->m_flags & DEFF_LATENT)) || (native && native->m_latent);
-        if (latent) {
-            cTreeNod* fn = EnclosingFunction(n);
-            bool ok = fn && (fn->m_kind == SNT_FLFUL ||
-                             SameText(g_idTable ? g_idTable->Text(fn->m_idx) : nullptr, "Update"));
-            if (!ok)
-                return Fail(units, n, -42, callee->m_idx);
-        }
-    }
-    if (mask & 0x4) {
-        if (n->m_kind == SNT_FLFUL && !n->m_parent)
-            return Fail(units, n, -41, n->m_idx);
-        cGlDef* d = n->m_def;
-        if (!d)
-            return Fail(units, n, -11, n->m_idx);
-        cTreeNod* params = c[n->m_kind == SNT_FSFUL ? 1 : 0];
-        cTreeNod* body = c[n->m_kind == SNT_FSFUL ? 2 : 1];
-        std::vector<int> types;
-        for (cTreeNod* p = params; p; p = p->m_next)
-            types.push_back(p->m_resType);
-        int count = int(types.size());
-        if (types.empty())
-            types.push_back(0);
-        int latent = 0;
-        const char* name = IdText(n->m_idx);
-        if (!n->OvrCheck(name, types.data(), count, &latent))
-            return Fail(units, n, -15, n->m_idx);
-        if (latent) {
-            d->m_flags |= DEFF_LATENT;
-        } else if (d->m_owner) {
-            // Overriding a latent native makes the script function latent too.
-            int root = NativeRoot(ClassOf(d->m_owner));
-            std::vector<int> out(types.size());
-            cImpTree* f = nullptr;
-            if (root >= 0 && SearchNativeFnc(root, name, types.data(), count, out.data(), &f) >= 0 && f->m_latent)
-                d->m_flags |= DEFF_LATENT;
-        }
-        if (std::abs(n->m_tip) != TYP_VOID) {
-            if (!body)
-                return Fail(units, n, -18, n->m_idx);
-            if (!body->HasRet())
-                return Fail(units, n, -29, n->m_idx);
-        }
-    }
+    if (mask & 0x800)
+        RUN(CheckCall(n, units));
+    if (mask & 0x4)
+        RUN(CheckFunctionDef(n, units));
     if (mask & 0x8)
         RUN(type(n->m_tip, t[0]));
     if (mask & 0x10)
@@ -631,7 +633,7 @@ static int RunChecks(cTreeNod* n, tUnits* units)
                 return Fail(units, n, -32, n->m_idx);
             n->m_conv = CNV_I;
         } else if (!c[0]) {
-            return ScrError(units, -1, -30, "", line, -1, nullptr, -1);
+            return Fail(units, n, -30);
         } else {
             RUN(type(fn->m_tip, t[0]));
         }
@@ -679,7 +681,7 @@ static int RunChecks(cTreeNod* n, tUnits* units)
     if ((mask & 0x1000000) && (n->m_kind == SNT_MIASN || n->m_kind == SNT_MLASN || n->m_kind == SNT_DVASN)) {
         int cv;
         if (CheckType(units, TYP_STRING, t[0], line, &cv, both, 0) >= 0)
-            return ScrError(units, -1, -30, "", line, -1, nullptr, -1);
+            return Fail(units, n, -30);
     }
     if (mask & 0x10000) {
         if (!c[0])
@@ -730,11 +732,11 @@ static int RunChecks(cTreeNod* n, tUnits* units)
     if ((mask & 0x200000) && !Ancestor(n, [](cTreeNod* p) { return IsBreakableKind(p->m_kind); }))
         return Fail(units, n, -26, n->m_idx);
     if ((mask & 0x40000000) && IsClassType(std::abs(t[0])))
-        return ScrError(units, -1, -30, "", line, -1, nullptr, -1);
+        return Fail(units, n, -30);
     // A float operand would be truncated silently by the integer-only instruction forms.
     if (IsIntegerOperator(n->m_kind) &&
         ((c[0] && std::abs(t[0]) == TYP_FLOAT) || (c[1] && std::abs(t[1]) == TYP_FLOAT)))
-        return ScrError(units, -1, -30, "", line, -1, nullptr, -1);
+        return Fail(units, n, -30);
     return 1;
 #undef RUN
 }

@@ -93,6 +93,26 @@ int SearchGlAll(int name, cGlDef** def)
 
 // ---- class chains
 
+int ResolveClassType(cGlDef* var, int className)
+{
+    int imp = SearchImp(className);
+    if (imp >= 0) {
+        if (g_infTable->items[imp]->m_kind != IMP_CLASS)
+            return 0;
+        var->m_baseIdx = imp;
+        var->m_flags |= DEFF_NATIVE;
+        return 1;
+    }
+    cGlDef* cls = nullptr;
+    int at = SearchAll(className, &cls);
+    if (at < 0 || !cls || cls->m_cat != DEF_CLASS)
+        return 0;
+    var->m_baseIdx = at;
+    if (cls->m_unit != var->m_unit)
+        var->m_flags |= DEFF_OTHERUNIT;
+    return 1;
+}
+
 cGlDef* ClassOf(cGlDef* def)
 {
     for (int n = 0; def && n < kMaxChain; ++n, def = def->m_owner)
@@ -386,7 +406,6 @@ static int DefNativeBody(cTreeNod* n, tUnits* units)
     cGlDef* d = NewDef(n, DEF_FUNCTION, n->m_idx, n->m_tip, nullptr);
     d->m_node = n;
     d->m_codeRef = &n->m_code;
-    d->m_baseIdx = cls;
     n->m_def = d;
     return 1;
 }
@@ -556,6 +575,10 @@ static int InheritState(cTreeNod* n, tUnits* units)
 int cTreeNod::GetInheritanceRec(tUnits* units)
 {
     int r = 1;
+    // Every class is known now: members reached through a class-typed variable resolve even when
+    // the check pass meets the use before the declaration.
+    if ((m_chkMask & CHK_CLASSDECL) && m_def && m_def->m_baseIdx < 0)
+        ResolveClassType(m_def, m_tip);
     if (!(m_state & NST_INHDONE)) {
         if (m_kind == SNT_CLASS)
             r = InheritClass(this, units);

@@ -18,6 +18,10 @@ int SearchAll(int name, cGlDef** def);
 // Global function (def set), else imported non-class element (def untouched).
 int SearchGlAll(int name, cGlDef** def);
 
+// Points a class-typed variable's record at the class named className (flags 2 and 0x20 as
+// they apply); 0 when no class has that name.
+int ResolveClassType(cGlDef* var, int className);
+
 // Compares two type codes (a negative code marks a reference parameter): the resulting type,
 // or -30 reported (report set) / -1 (report clear). both allows the widening of either side.
 int CheckType(tUnits* units, int expected, int given, int line, int* variant, int both, int report);
