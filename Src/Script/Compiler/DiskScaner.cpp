@@ -9,6 +9,7 @@
 #include "Core/File.h"
 #include "Core/FileManager.h"
 #include "Core/Log.h"
+#include "Script/Compiler/CodeGen.h"
 #include "Script/Compiler/ImportInf.h"
 #include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/Lexer.h"
@@ -359,6 +360,7 @@ void cDiskScaner::Reset()
         units->Clear();
     }
     ResetIntCod();
+    ResetCodeGen();
     cTreeNod::ResetClassTable();
     if (g_includeList) {
         for (int i = 0; i <= g_includeList->last; ++i)
