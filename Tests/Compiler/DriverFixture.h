@@ -3,6 +3,8 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "Core/File.h"
 #include "Core/FileManager.h"
 #include "Script/Compiler/MemScaner.h"
+#include "Script/Runtime/Instructions.h"
 #include "Support/DataTree.h"
 #include "Support/DeclFileBuilder.h"
 #include "Support/LogCapture.h"
@@ -22,6 +25,38 @@ inline cMemFile* MemStream(const std::string& bytes)
     cMemFile* file = new cMemFile;
     file->Open(block, int(bytes.size()));
     return file;
+}
+
+// The final code, one instruction a line: "position category mnemonic argument".
+inline std::string Listing(const tInstruction* code, int count)
+{
+    std::string out;
+    for (int i = 0; code && i < count; ++i)
+        out += std::to_string(i) + " " + CategoryName(code[i].category) + " " +
+               Mnemonic(code[i].category, code[i].code) + " " + std::to_string(code[i].argument) + "\n";
+    return out;
+}
+
+// What CompileBuffer handed back; frees it at the end.
+struct tBuffer {
+    int result = 0, count = -1;
+    tInstruction* code = nullptr;
+    cStrTable* strings = nullptr;
+    std::string listing;
+    ~tBuffer()
+    {
+        std::free(code);
+        delete strings;
+    }
+};
+
+inline void CompileText(cMemScaner& scaner, const std::string& source, tBuffer& b)
+{
+    std::string text = source;
+    text.append(2, '\0');
+    b.result = scaner.CompileBuffer(&text[0], int(text.size()), &b.count, &b.code, &b.strings);
+    if (b.code)
+        b.listing = Listing(b.code, b.count);
 }
 
 template <class tScaner>
