@@ -37,6 +37,9 @@ inline std::string Listing(const tInstruction* code, int count)
     return out;
 }
 
+// The four instructions every compiled project and text begins with.
+const char kPrologueListing[] = "0 SYS OP_NPP 0\n1 SYS OP_PESA 0\n2 SYS OP_NPP 0\n3 SYS OP_PPSA 0\n";
+
 // What CompileBuffer handed back; frees it at the end.
 struct tBuffer {
     int result = 0, count = -1;

@@ -88,3 +88,61 @@ TEST(DriverStages, PassFailureStopsAtItsStage)
         << log;
     EXPECT_EQ(Count(log, "Definitions done"), 0);
 }
+
+TEST(DriverBuffer, StatementGivesPrologueCodeAndStrings)
+{
+    cDriverFixture<cMemScaner> f("drv_buffer");
+    tBuffer b;
+    CompileText(*f.scaner, "Print(\"hi\"); Print(\"there\");\n", b);
+    ASSERT_EQ(b.result, 1) << f.Log();
+    ASSERT_NE(b.strings, nullptr);
+    EXPECT_EQ(b.strings->Count(), 2);
+    EXPECT_STREQ(b.strings->Text(0), "hi");
+    EXPECT_STREQ(b.strings->Text(1), "there");
+    EXPECT_EQ(b.listing.substr(0, sizeof kPrologueListing - 1), kPrologueListing);
+    EXPECT_NE(b.listing.find("SYS OP_PUSS 0\n"), std::string::npos) << b.listing;
+    EXPECT_NE(b.listing.find("SYS OP_PUSS 1\n"), std::string::npos) << b.listing;
+    // Nothing of the text stays in the compiler.
+    EXPECT_EQ(f.scaner->units->Count(), 0);
+    EXPECT_EQ(f.scaner->tree, nullptr);
+    EXPECT_EQ(g_strTable, nullptr);
+
+    tBuffer cls;
+    CompileText(*f.scaner, "class T { int v; void f() { v = 2; } }\nPrint(\"c\");\n", cls);
+    EXPECT_EQ(cls.result, 1) << f.Log();
+    EXPECT_EQ(g_classDefs->Count(), 0);
+}
+
+TEST(DriverBuffer, SyntaxErrorLeavesCodeAloneAndStringsWithTheCaller)
+{
+    cDriverFixture<cMemScaner> f("drv_buffer_err");
+    tBuffer b;
+    CompileText(*f.scaner, "Print(\"kept\") Print(;\n", b);
+    EXPECT_EQ(b.result, 0);
+    EXPECT_EQ(b.count, -1);
+    EXPECT_EQ(b.code, nullptr);
+    ASSERT_NE(b.strings, nullptr);
+    EXPECT_STREQ(b.strings->Text(0), "kept");
+    EXPECT_NE(f.Log().find("Syntax error on line : 1"), std::string::npos) << f.Log();
+    // The next text compiles: the error flag went with the reset.
+    tBuffer next;
+    CompileText(*f.scaner, "Print(\"ok\");\n", next);
+    EXPECT_EQ(next.result, 1) << f.Log();
+    int count = 0;
+    EXPECT_EQ(f.scaner->CompileBuffer(nullptr, 0, &count, nullptr, nullptr), 0);
+}
+
+TEST(DriverBuffer, TextAfterAProjectOnTheSameCompiler)
+{
+    cDriverFixture<cMemScaner> f("drv_buffer_after");
+    f.Files({{"a.prs", "class A { int x; }\nvoid G() { Print(\"project\"); }\n"}});
+    ASSERT_EQ(f.CompileProject("a.prs\n"), 1) << f.Log();
+    ASSERT_NE(f.scaner->units->items[0]->memFile, nullptr);
+    tBuffer b;
+    CompileText(*f.scaner, "Print(\"text\");\n", b);
+    ASSERT_EQ(b.result, 1) << f.Log();
+    EXPECT_EQ(b.strings->Count(), 1);
+    EXPECT_NE(b.listing.find("SYS OP_PUSS 0\n"), std::string::npos) << b.listing;
+    // The project's class is gone from the text's compile; the import stays for the next project.
+    ASSERT_EQ(f.CompileProject("a.prs\n"), 1) << f.Log();
+}

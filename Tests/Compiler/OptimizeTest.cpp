@@ -22,8 +22,7 @@ int Arg(const tBuffer& b, int at) { return b.code[at].argument; }
 void ExpectPrologueAndNoNop(const tBuffer& b)
 {
     ASSERT_GE(b.count, 4);
-    std::string prologue = "0 SYS OP_NPP 0\n1 SYS OP_PESA 0\n2 SYS OP_NPP 0\n3 SYS OP_PPSA 0\n";
-    EXPECT_EQ(b.listing.substr(0, prologue.size()), prologue);
+    EXPECT_EQ(b.listing.substr(0, sizeof kPrologueListing - 1), kPrologueListing);
     for (int i = 0; i + 1 < b.count; ++i)
         EXPECT_FALSE(b.code[i].category == CAT_SYS && b.code[i].code == OP_NOP) << "at " << i << "\n" << b.listing;
 }
@@ -200,8 +199,7 @@ TEST(OptimizeHandBuilt, JumpsThreadPastLabelsAndTheLastEmptyInstructionStays)
     int count = 0;
     tInstruction* code = nullptr;
     ASSERT_EQ(h.scaner.GenerateCode(&count, &code), 1);
-    EXPECT_EQ(Listing(code, count), "0 SYS OP_NPP 0\n1 SYS OP_PESA 0\n2 SYS OP_NPP 0\n3 SYS OP_PPSA 0\n"
-                                    "4 SYS OP_PUSH 7\n5 SYS OP_CNT 4\n6 SYS OP_BRK 7\n7 SYS OP_JMP 8\n8 SYS OP_NOP 0\n");
+    EXPECT_EQ(Listing(code, count), kPrologueListing + std::string("4 SYS OP_PUSH 7\n5 SYS OP_CNT 4\n6 SYS OP_BRK 7\n7 SYS OP_JMP 8\n8 SYS OP_NOP 0\n"));
     delete[] code;
 }
 
