@@ -15,7 +15,7 @@ const std::vector<std::pair<std::string, std::string>> kProject = {
      "int G(string s) { Print(s); return 1; }\n"},
     {"c.prs", "void C() { Print(\"from c\"); }\n"},
     {"e.prs", "// nothing here\n"},
-    {"b.prs", "class B based A { int y; void g() { y = G(\"hello\"); } }\nvoid H() { G(\"there\"); }\n"},
+    {"b.prs", "class B based A { int y; void g() { y = G(\"hello\"); } }\nvoid H() { B b; G(\"there\"); }\n"},
 };
 const char kLines[] = "a.prs\ne.prs\nb.prs\n";
 
@@ -122,6 +122,11 @@ TEST(UnitWriter, ProjectOnDiskWalksChunksTablesAndLinks)
         links += std::to_string(l.operand) + " " + std::to_string(l.unit) + " " + l.name + "; ";
     EXPECT_EQ(links, "-65536 3 A; -1 3 G; -1 3 G; " + std::to_string(-1 - idA) + " 3 A; ");
     EXPECT_TRUE(units[0].links.empty());
+    // B is class 1 of the compile and class 0 of its unit.
+    bool localClass = false;
+    for (const tWalkEntry& ins : units[3].code)
+        localClass |= ins.a == CAT_SYS && ins.b == OP_DEF && ins.c == 0;
+    EXPECT_TRUE(localClass);
 }
 
 TEST(UnitWriter, MemoryUnitsHoldTheSameChunks)
