@@ -153,7 +153,12 @@ private:
                 case OP_DISI:
                     depth -= 1;
                     break;
-                case OP_VSCL:  // takes the class index off the call stack
+                case OP_PSIP:  // the return address, taken by the callee's return or by OP_VSCL
+                    depth += 1;
+                    break;
+                case OP_CALL:
+                case OP_EXCL:
+                case OP_VSCL:
                     depth -= 1;
                     break;
                 case OP_PUSH:

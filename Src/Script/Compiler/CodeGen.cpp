@@ -255,7 +255,8 @@ static int CompileClass(cTreeNod* node, tUnits* units, cCodeSeq& seq)
     rec->m_fncTable->items[0]->code = seq.first;
     for (int i = 0; rec->m_states && i <= rec->m_states->last; ++i) {
         cGlDef* st = rec->m_states->items[i];
-        if (st && st->m_fncTable && st->m_fncTable->last >= 0)
+        // An inherited state's table belongs to the base class: its construction stays.
+        if (st && st->m_owner == rec && st->m_fncTable && st->m_fncTable->last >= 0)
             st->m_fncTable->items[0]->code = seq.first;
     }
 
