@@ -368,7 +368,11 @@ static int CompileManaged(cTreeNod* node, tUnits* units, cCodeSeq& seq)
         cGlDef* cls = g_classDefs ? g_classDefs->Get(v.k) : nullptr;
         if (!cls || !cls->m_node)
             return CgError(node, units, -11, node->m_idx);
-        // Its construction and base-function table must be known before an object is made.
+        // Its construction and base-function table must be known before an object is made;
+        // a class may hold objects of its own kind, whose table is made here.
+        for (const cTreeNod* p = node->m_parent; p && !(cls->m_flags & DEFF_AUTODONE); p = p->m_parent)
+            if (p == cls->m_node)
+                cls->m_node->InitAutoTable(units);
         if (!(cls->m_flags & DEFF_AUTODONE))
             return CgError(node, units, -40, node->m_idx);
     }
