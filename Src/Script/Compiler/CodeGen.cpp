@@ -460,8 +460,21 @@ static void MarkObjectOperand(cTreeNod* node)
         node->m_state |= NST_OBJREF;
 }
 
+// The slots of a class's or state's own functions, known before its members are compiled so
+// that calls among them name their entries.
+static void PresetSlots(cGlDef* rec)
+{
+    for (int i = 0; rec && rec->m_fncs && i <= rec->m_fncs->last; ++i) {
+        cGlDef* f = rec->m_fncs->items[i];
+        if (f && f->m_owner == rec)
+            f->m_slot = i + 1;
+    }
+}
+
 int cTreeNod::CompileRec(tUnits* units)
 {
+    if (m_kind == SNT_CLASS || m_kind == SNT_STATE)
+        PresetSlots(m_def);
     // A native function body is not part of any unit's code.
     bool children = m_kind != SNT_FSFUL;
     for (int i = 0; children && i < CHILD_COUNT; ++i) {
