@@ -25,6 +25,8 @@ const tCheckCase s_checks[] = {
     {"string to int", "void f() { int x; x = \"a\"; }", -30},
     {"object compared for equality", "class B { int x; } class A { B b; void f() { bool e; e = b == b; } }", -30},
     {"condition that is not bool", "void f() { int x; if (x) { } }", -30},
+    // The index of name[index] is not a left side: the name resolves in the scope it stands in.
+    {"index read through another object", "class O { int i; } class A { O o; int a[4]; void f() { a[o.i] = 1; } }", 1},
     {"index of string type", "void f() { int a[4]; a[\"x\"] = 1; }", -31},
     {"second default", "void f() { int x; switch (x) { case 1: ; default: ; default: ; } }", -35},
     {"case value of another type", "void f() { int x; switch (x) { case \"a\": ; } }", -34},
@@ -84,6 +86,11 @@ TEST(PassCheck, ErrorCodesOfTheCheckPass)
         EXPECT_EQ(h.Compile(c.source), c.code) << c.what << "\n" << h.Log();
         if (c.code < 0)
             EXPECT_EQ(h.stage, STAGE_CHECKS) << c.what;
+        // Every error line carries the code returned (-4 prints the message of -2).
+        std::vector<int> codes = h.Codes();
+        EXPECT_EQ(codes.empty(), c.code > 0) << c.what;
+        for (int code : codes)
+            EXPECT_EQ(code, c.code == -4 ? -2 : c.code) << c.what;
     }
 }
 
@@ -93,6 +100,7 @@ TEST(PassCheck, ChecksGoOnAfterAnErrorAndReportEach)
     EXPECT_EQ(h.Compile("void f() { return 1; }\nvoid g() { string s; s -= 1; }"), -32);
     EXPECT_NE(h.Log().find("LINE 1:  ERROR : Void function returning non void"), std::string::npos) << h.Log();
     EXPECT_NE(h.Log().find("LINE 2:  ERROR : Uncompatibile types"), std::string::npos) << h.Log();
+    EXPECT_EQ(h.Codes(), (std::vector<int>{-32, -30}));
 }
 
 TEST(PassCheck, ConversionVariantsOfAssignments)
@@ -147,6 +155,7 @@ TEST(PassCheck, CallStatementWithAResultGetsADiscardAndAWarning)
     EXPECT_EQ(call->m_next->m_next, h.Find(SNT_FNCAL, 1));  // a void call gets none
     EXPECT_EQ(h.Find(SNT_DISCAR, 1), nullptr);
     EXPECT_NE(h.Log().find("LINE 2: g WARNING : Return Lost (optimization warning)"), std::string::npos) << h.Log();
+    EXPECT_EQ(h.Codes(), std::vector<int>{-90});
 }
 
 TEST(PassCheck, TraceAndSprintfWidenFloatsAndCountWords)

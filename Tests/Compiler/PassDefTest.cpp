@@ -23,6 +23,7 @@ const tErrorCase s_defErrors[] = {
     {"state named like a class", "class S { int x; } class A { state S { void f() {} } }", -6, STAGE_DEFINITIONS},
     {"state with an unknown base state", "class A { state S based T { void f() {} } }", -4, STAGE_DEFINITIONS},
     {"parameter named like a global function", "void g() {} void f(int g) {}", -7, STAGE_DEFINITIONS},
+    {"variable outside any scope", "int a;", -9, STAGE_DEFINITIONS},
     {"parameter named like a native global", "void f(int Random) {}", -7, STAGE_DEFINITIONS},
     {"variable named like a class", "class B { int x; } void f() { int B; }", -7, STAGE_DEFINITIONS},
     {"native body for an undeclared class", "void cNowhere::Fn() native { }", -2, STAGE_DEFINITIONS},
@@ -39,7 +40,44 @@ TEST(PassDef, ErrorCodesOfTheDefinitionAndInheritancePasses)
         cCompileHarness h;
         EXPECT_EQ(h.Compile(c.source), c.code) << c.what;
         EXPECT_EQ(h.stage, c.stage) << c.what;
+        // Every error line carries the code returned (-4 prints the message of -2).
+        std::vector<int> codes = h.Codes();
+        EXPECT_EQ(codes.empty(), c.code > 0) << c.what;
+        for (int code : codes)
+            EXPECT_EQ(code, c.code == -4 ? -2 : c.code) << c.what;
     }
+}
+
+// Shapes the grammar never builds, for the passes' structural errors.
+TEST(PassDef, StructuralErrorsOfHandBuiltTrees)
+{
+    cCompileHarness h;
+    int s = h.ids.Add("S");
+    int k = h.ids.Add("K");
+    auto param = [&] { return new cTreeNod(0, SNT_BASET, TYP_DECL, s, TYP_INT, 2); };
+    auto state = [&] { return new cTreeNod(0, SNT_STATE, TYP_FUNCDEF, s, -1, 1); };
+    struct {
+        const char* what;
+        cTreeNod* node;
+        int code;
+    } cases[] = {
+        {"state without a class", state(), -3},
+        {"state in a scope without record", new cTreeNod(0, SNT_STMBLK, TYP_STATEMENT, -1, -1, 1, state()), -11},
+        {"parameter without a function", param(), -8},
+        {"parameter of a class", new cTreeNod(0, SNT_CLASS, TYP_CLASSDEF, k, -1, 1, param()), -8},
+        {"variable without a scope", new cTreeNod(0, SNT_VARDEF, TYP_DECL, s, TYP_INT, 3), -9},
+        {"native body without its class", new cTreeNod(3, SNT_FSFUL, TYP_FUNCDEF, s, TYP_VOID, 4), -17},
+    };
+    for (auto& c : cases) {
+        cTreeNod::ResetClassTable();
+        EXPECT_EQ(cTreeNod::GetDef(c.node, &h.units, 0), c.code) << c.what;
+        c.node->Release();
+        delete c.node;
+    }
+    cTreeNod* cls = new cTreeNod(0, SNT_CLASS, TYP_CLASSDEF, k, -1, 1);
+    EXPECT_EQ(cTreeNod::GetInheritance(cls, &h.units), -11);
+    delete cls;
+    EXPECT_EQ(h.Codes(), (std::vector<int>{-3, -11, -8, -8, -9, -17, -11}));
 }
 
 TEST(PassDef, ErrorLineNamesTheUnitLineAndIdentifier)
@@ -51,6 +89,7 @@ TEST(PassDef, ErrorLineNamesTheUnitLineAndIdentifier)
     cCompileHarness base;
     ASSERT_EQ(base.Compile("void cNowhere::Fn() native { }"), -2);
     EXPECT_NE(base.Log().find("cNowhere ERROR: Base class not defined !"), std::string::npos) << base.Log();
+    EXPECT_EQ(base.Codes(), std::vector<int>{-2});
 }
 
 TEST(PassDef, DeclaredClassReusesItsRecordWhenDefined)

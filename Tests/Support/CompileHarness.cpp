@@ -6,6 +6,7 @@
 #include "Script/Compiler/ImportInf.h"
 #include "Script/Compiler/Lexer.h"
 #include "Script/Compiler/Parser.h"
+#include "Script/Compiler/ScrError.h"
 #include "Support/LogCapture.h"
 
 static tUnits& SharedUnits()
@@ -14,8 +15,12 @@ static tUnits& SharedUnits()
     return *units;
 }
 
-cCompileHarness::cCompileHarness(const tDeclFile& decl) : units(SharedUnits()), capture(new cLogCapture("compile.dbg"))
+static const std::vector<struct tStem>& Stems();
+
+cCompileHarness::cCompileHarness(const tDeclFile& decl) : units(SharedUnits())
 {
+    Stems();  // made once, before this harness captures the log
+    capture.reset(new cLogCapture("compile.dbg"));
     ids.AddHash();
     g_idTable = &ids;
     g_strTable = &strs;
@@ -94,6 +99,55 @@ int cCompileHarness::Compile(const std::vector<std::string>& sources)
 }
 
 std::string cCompileHarness::Log() const { return capture->DebugText(); }
+
+struct tStem {
+    int code;
+    std::string text;
+};
+
+// The message of every code, as the error reporter itself writes it (without unit, line or text).
+static const std::vector<tStem>& Stems()
+{
+    static const std::vector<tStem> stems = [] {
+        std::vector<tStem> out;
+        cLogCapture capture("stems.dbg");
+        const std::string unknown = "UNKNOWN ERROR";
+        for (int code = -1; code >= -112; --code) {
+            capture.ClearDebug();
+            ScrError(nullptr, -1, code, "", 0, -1, nullptr, -1);
+            std::string line = capture.DebugText();
+            size_t at = line.find("LINE 0:  ");
+            if (at == std::string::npos || line.find(unknown) != std::string::npos)
+                continue;
+            std::string stem = line.substr(at + 9);
+            while (!stem.empty() && (stem.back() == '\n' || stem.back() == ' '))
+                stem.pop_back();
+            out.push_back({code, stem});
+        }
+        return out;
+    }();
+    return stems;
+}
+
+std::vector<int> cCompileHarness::Codes() const
+{
+    std::vector<int> codes;
+    std::string log = Log();
+    for (size_t start = 0; start < log.size();) {
+        size_t end = log.find('\n', start);
+        if (end == std::string::npos)
+            end = log.size();
+        std::string line = log.substr(start, end - start);
+        start = end + 1;
+        const tStem* best = nullptr;
+        for (const tStem& s : Stems())
+            if (line.find(s.text) != std::string::npos && (!best || s.text.size() > best->text.size()))
+                best = &s;
+        if (best)
+            codes.push_back(best->code);
+    }
+    return codes;
+}
 
 int cCompileHarness::Id(const char* text) const
 {

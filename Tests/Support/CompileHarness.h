@@ -41,6 +41,9 @@ public:
 
     // Every SCRIPTER line written so far.
     std::string Log() const;
+    // The codes of the compiler error lines written so far, in order (-2 for the message that
+    // -2 and -4 share).
+    std::vector<int> Codes() const;
 
     // Identifier index of a text, -1 when the compile never met it.
     int Id(const char* text) const;

@@ -760,6 +760,8 @@ static int RunAfterChecks(cTreeNod* n, tUnits* units)
         n->m_elt = 1;
     }
     if (mask & 0x800000) {
+        if (!c[0])
+            return Fail(units, n, -17, n->m_idx);
         int r = CheckType(units, TYP_OBJREF, n->m_chlType[0], n->m_line, &v, 0, 1);
         if (r < 0)
             return r;
