@@ -13,7 +13,7 @@ const std::vector<std::pair<std::string, std::string>> kProject = {
      "class A based cBaseEntity { int x; void f() { x = 1; } void Update() { x = 2; }\n"
      "  state Idle { void f() { x = 3; } } }\n"
      "int G(string s) { Print(s); return 1; }\n"},
-    {"c.prs", "void C() { Print(\"from c\"); }\n"},
+    {"c.prs", "void C() { Print(\"from c\"); Print(\"\"); }\n"},
     {"e.prs", "// nothing here\n"},
     {"b.prs", "class B based A { int y; void g() { y = G(\"hello\"); } }\nvoid H() { B b; G(\"there\"); }\n"},
 };
@@ -68,8 +68,32 @@ TEST(UnitWriter, ProjectOnDiskWalksChunksTablesAndLinks)
     EXPECT_EQ(units[0].includes, std::vector<std::string>{"c.prs"});
     EXPECT_TRUE(units[3].includes.empty());
     EXPECT_EQ(units[0].strings, std::vector<std::string>{"c.prs"});
-    EXPECT_EQ(units[1].strings, std::vector<std::string>{"from c"});
+    EXPECT_EQ(units[1].strings, (std::vector<std::string>{"from c", ""}));  // the empty one: length 0
     EXPECT_EQ(units[3].strings, (std::vector<std::string>{"hello", "there"}));
+
+    // What the loader insists on: named records, member entries inside their tables, base tables
+    // of every base function or none, native parents among the exports, code positions in the unit.
+    for (const tWalkUnit& u : units) {
+        for (const tWalkFnc& fn : u.functions)
+            EXPECT_TRUE(!fn.name.empty() && fn.entry >= 0 && fn.entry < int(u.code.size())) << fn.name;
+        auto tables = [&](const std::string& name, const std::vector<tWalkFnc>& fncs,
+                          const std::vector<tWalkEntry>& own, const std::vector<tWalkEntry>& base) {
+            EXPECT_FALSE(name.empty());
+            for (const tWalkFnc& fn : fncs)
+                EXPECT_TRUE(!fn.name.empty() && fn.entry >= 0 && fn.entry < int(own.size())) << name << "." << fn.name;
+            for (const tWalkEntry& e : own)
+                EXPECT_LT(e.a, int(u.code.size())) << name;
+            EXPECT_TRUE(base.empty() || base.size() == 11u) << name;
+        };
+        for (const tWalkClass& c : u.classes) {
+            tables(c.name, c.functions, c.own, c.base);
+            EXPECT_LT(c.parentIndex, u.expCount);
+            for (const tWalkVar& v : c.vars)
+                EXPECT_TRUE(!v.name.empty() && v.offset >= 0);
+            for (const tWalkState& st : c.states)
+                tables(c.name + "." + st.name, st.functions, st.own, st.base);
+        }
+    }
 
     // The empty unit still has every chunk, each with a count of 0.
     const tWalkUnit& empty = units[2];
