@@ -53,7 +53,9 @@ TEST(UnitWriter, ProjectOnDiskWalksChunksTablesAndLinks)
     int idA = -1;
     std::vector<tWalkUnit> units = DiskUnits(&idA);
     ASSERT_EQ(units.size(), 4u);  // a, its include c, the empty e, b
-    ASSERT_GE(idA, 0);
+    // A's identifier index equals G's function index: a table key made from it would have been
+    // G's link operand (-1), and G's link would have bound B's inherited entries.
+    EXPECT_EQ(idA, 0);
     for (const tWalkUnit& u : units) {
         EXPECT_EQ(ChunkLetters(u), "RS RS RS RS RS RS RS RS RS");
         EXPECT_EQ(u.Chunk(CHUNK_EXP)->bytes, units[0].Chunk(CHUNK_EXP)->bytes);
@@ -132,19 +134,19 @@ TEST(UnitWriter, ProjectOnDiskWalksChunksTablesAndLinks)
     ASSERT_EQ(a->states[0].own.size(), 3u);
     EXPECT_EQ(a->states[0].own[2], a->own[2]);  // Update, inherited by the state
 
-    // B: script parent A of another unit; inherited entries name A and share one link.
+    // B: script parent A of another unit; inherited entries carry A's class operand and share
+    // one link with the code's references to A.
     const tWalkClass* b = units[3].Class("B");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->parentKind, 2);
     EXPECT_EQ(b->parent, "A");
     EXPECT_EQ(b->parentIndex, -1);
     EXPECT_EQ(b->nativeParent, 0);
-    EXPECT_EQ(Entries(b->own), "{0,0,0}{-1,0," + std::to_string(-1 - idA) + "}{-1,0," + std::to_string(-1 - idA) +
-                                   "}{2,0,0}");
+    EXPECT_EQ(Entries(b->own), "{0,0,0}{-1,0,-65536}{-1,0,-65536}{2,0,0}");
     std::string links;
     for (const tWalkLink& l : units[3].links)
         links += std::to_string(l.operand) + " " + std::to_string(l.unit) + " " + l.name + "; ";
-    EXPECT_EQ(links, "-65536 3 A; -1 3 G; -1 3 G; " + std::to_string(-1 - idA) + " 3 A; ");
+    EXPECT_EQ(links, "-65536 3 A; -1 3 G; -1 3 G; ");
     EXPECT_TRUE(units[0].links.empty());
     // B is class 1 of the compile and class 0 of its unit.
     bool localClass = false;
