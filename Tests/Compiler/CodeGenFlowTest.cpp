@@ -53,6 +53,22 @@ TEST_F(CodeGenFlowTest, LoopShapes)
     }
 }
 
+TEST_F(CodeGenFlowTest, BreakAndContinueReachTheirOwnLoop)
+{
+    ASSERT_EQ(Build("void f() { int i;\n"
+                    "while (i > 0) { for (i = 0; i < 3; i++) { if (i == 1) break; continue; } continue; } }"),
+              1)
+        << Log();
+    // The for's break goes to its JMP_BRK (@33) and its continue to its step (@29); the while's
+    // continue to its test (@3). Each drops the two words of the loop body's block.
+    EXPECT_EQ(Function("f"),
+              "OP_NOP; OP_NOP; OP_PSTO; JMP_CNT; SLT AD_VS 0; OP_PUSH 0; BIN OP_GRI; OP_TJZ @39; OP_PSTO; "
+              "SLT AD_VARS 0; OP_PUSH 0; ASG OP_AGI; OP_PSTO; JMP_TRG; SLT AD_VS 0; OP_PUSH 3; BIN OP_LSI; "
+              "OP_TJZ @33; OP_PSTO; SLT AD_VS 0; OP_PUSH 1; BIN OP_CPI; OP_TJZ @25; OP_PUSH 2; OPT_BRK @33; "
+              "JMP_TRG; OP_PUSH 2; OPT_CNT @29; OP_PPTO; JMP_CNT; SLT AD_VARS 0; MAT OP_INC; OP_JMP @13; JMP_BRK; "
+              "OP_PPTO; OP_PUSH 2; OPT_CNT @3; OP_PPTO; OP_JMP @3; JMP_BRK; OP_PPTO; OP_PPIP");
+}
+
 TEST_F(CodeGenFlowTest, EveryPathKeepsTheCallStackBalanced)
 {
     const char* bodies[] = {
