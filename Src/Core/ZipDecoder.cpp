@@ -425,11 +425,7 @@ int cZipDecoder::IStored()
     bitCount -= 32;
     if ((len ^ 0xFFFF) != nlen)
         return 0;
-    if (len > outSize - outPos) {
-        overflow = 1;
-        return 0;
-    }
-    return ECopy(len);
+    return ECopy(len) && !overflow;
 }
 
 int cZipDecoder::IDynamic(tInflateWork* w)
@@ -580,14 +576,13 @@ int cZipDecoder::ICodes(tInflateWork*, const uint32_t* lit, int litBits, const u
         bb >>= x;
         bc -= x;
 
-        if (length > osz - op) {
-            overflow = 1;
-            break;
-        }
-        if (distance > op) {
+        if (length > osz - op || distance > op) {
+            // Past the declared size the rest is dropped; before the start it reads zeros.
             outPos = op;
             CopyMatch(distance, length);
             op = outPos;
+            if (overflow)
+                break;
             continue;
         }
         uint8_t* d = o + op;
