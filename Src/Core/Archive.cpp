@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +36,19 @@ std::string UpperCopy(const std::string& s)
         if (c >= 'a' && c <= 'z')
             c = (char)(c - 'a' + 'A');
     return u;
+}
+
+// Case ignored for a to z only, whatever locale the process runs in.
+bool EqualNoCase(const char* a, const char* b)
+{
+    for (;; ++a, ++b) {
+        char x = *a >= 'a' && *a <= 'z' ? (char)(*a - 32) : *a;
+        char y = *b >= 'a' && *b <= 'z' ? (char)(*b - 32) : *b;
+        if (x != y)
+            return false;
+        if (!x)
+            return true;
+    }
 }
 
 }  // namespace
@@ -160,7 +172,7 @@ int cArchive::FindRecord(const char* name) const
     if (!name)
         return -1;
     for (int i = 0; i < (int)records.size(); ++i)
-        if (strcasecmp(records[i]->name, name) == 0)
+        if (EqualNoCase(records[i]->name, name))
             return i;
     return -1;
     TRACE_END;

@@ -7,6 +7,19 @@
 #include <cstring>
 #include <sys/stat.h>
 
+namespace {
+// Ends the text at the first CR or LF within its first n characters; the length left.
+int CutAtLineEnd(char* buffer, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (buffer[i] == '\r' || buffer[i] == '\n') {
+            buffer[i] = 0;
+            break;
+        }
+    return (int)std::strlen(buffer);
+}
+}  // namespace
+
 // ---------------------------------------------------------------- cFile
 
 int cFile::Open(const char* name, int mode)
@@ -187,12 +200,7 @@ int cDiskFile::ReadStr(char* buffer, int capacity)
         n = (size_t)capacity - 1;
     if (n == 0)
         return 0;
-    for (size_t i = 0; i < n; ++i)
-        if (buffer[i] == '\r' || buffer[i] == '\n') {
-            buffer[i] = 0;
-            break;
-        }
-    return (int)std::strlen(buffer);
+    return CutAtLineEnd(buffer, n);
     TRACE_END;
 }
 
@@ -298,12 +306,7 @@ int cMemFile::ReadStr(char* buffer, int capacity)
     std::memcpy(buffer, data + position, (size_t)n);
     buffer[n] = 0;
     position += n;
-    for (int i = 0; i < n; ++i)
-        if (buffer[i] == '\r' || buffer[i] == '\n') {
-            buffer[i] = 0;
-            break;
-        }
-    return (int)std::strlen(buffer);
+    return CutAtLineEnd(buffer, (size_t)n);
     TRACE_END;
 }
 

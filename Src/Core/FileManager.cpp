@@ -22,6 +22,11 @@ void cFileManager::SetArchiveFactory(int kind, tArchiveFactory factory)
         s_factories[kind] = factory;
 }
 
+tArchiveFactory cFileManager::GetArchiveFactory(int kind)
+{
+    return kind == FIRST_KIND || kind == SECOND_KIND ? s_factories[kind] : nullptr;
+}
+
 cFileManager::cFileManager(const char* firstExtension, const char* secondExtension) : archiveCursor(-1)
 {
     archives.reserve(50);

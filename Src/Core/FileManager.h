@@ -40,6 +40,7 @@ public:
 
     // Sets the maker of archives for FIRST_KIND or SECOND_KIND files; null unsets it.
     static void SetArchiveFactory(int kind, tArchiveFactory factory);
+    static tArchiveFactory GetArchiveFactory(int kind);
 
 private:
     void MountArchives(cArchive* folder, const char* extension, int kind);
