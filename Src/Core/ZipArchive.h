@@ -27,12 +27,10 @@ struct tZipLocalHeader {
 
 class cZipArchive : public cArchive, protected cZipDecoder {
 public:
-    enum : uint32_t {
-        SIG_LOCAL = 0x04034b50,        // 50 4B 03 04
-        SIG_DESCRIPTOR = 0x08074b50,   // 50 4B 07 08
-        SIG_CENTRAL = 0x02014b50,
-        SIG_END = 0x06054b50,
-    };
+    static constexpr uint32_t SIG_LOCAL = 0x04034b50;        // 50 4B 03 04
+    static constexpr uint32_t SIG_DESCRIPTOR = 0x08074b50;   // 50 4B 07 08
+    static constexpr uint32_t SIG_CENTRAL = 0x02014b50;
+    static constexpr uint32_t SIG_END = 0x06054b50;
 
     cZipArchive();
     ~cZipArchive() override;
@@ -69,7 +67,7 @@ public:
     void Decript(char* header, int length) override;
     uint32_t GetSignature() override;
 
-    enum : uint32_t { SIG_TVA = 0x46544547 };   // 47 45 54 46
+    static constexpr uint32_t SIG_TVA = 0x46544547;   // 47 45 54 46
     // The inverse of Decript, for the tools that write such archives.
     static void Encript(char* header, int length);
 };

@@ -5,11 +5,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <functional>
 #include <queue>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unordered_map>
 #include <zlib.h>
 
@@ -618,12 +616,4 @@ tBytes BuildZip(const std::vector<tZipEntry>& entries, bool centralDirectory, bo
 tBytes BuildGet(const std::vector<tZipEntry>& entries)
 {
     return BuildZip(entries, false, true);
-}
-
-void WriteBytes(const std::string& path, const tBytes& bytes)
-{
-    for (size_t p = path.find('/', 1); p != std::string::npos; p = path.find('/', p + 1))
-        mkdir(path.substr(0, p).c_str(), 0755);
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }

@@ -55,6 +55,8 @@ tZipEntry Member(const std::string& name, const tBytes& data, int method = 0, ui
 tBytes BuildZip(const std::vector<tZipEntry>& entries, bool centralDirectory = false, bool tva = false);
 // The GETF packer: BuildZip of the scrambled kind.
 tBytes BuildGet(const std::vector<tZipEntry>& entries);
-
-// Writes bytes to a file, creating the folders on the way.
-void WriteBytes(const std::string& path, const tBytes& bytes);
+// The bytes as a string, for cDataTree::File.
+inline std::string AsString(const tBytes& b)
+{
+    return std::string(b.begin(), b.end());
+}
