@@ -374,14 +374,11 @@ int cZipDecoder::EInflate()
     if (!w)
         return 0;
     for (;;) {
-        if (bitCount < 3)
-            Refill();
-        if (bitCount < 3)
+        uint32_t head;
+        if (!IBits(3, &head))
             return 0;
-        int final = static_cast<int>(bitBuf & 1);
-        int type = static_cast<int>((bitBuf >> 1) & 3);
-        bitBuf >>= 3;
-        bitCount -= 3;
+        int final = static_cast<int>(head & 1);
+        int type = static_cast<int>(head >> 1);
         int ok = 0;
         if (type == 0) {
             ok = IStored();
@@ -410,19 +407,26 @@ int cZipDecoder::EInflate()
     TRACE_END;
 }
 
+int cZipDecoder::IBits(int n, uint32_t* value)
+{
+    if (bitCount < n)
+        Refill();
+    if (bitCount < n)
+        return 0;
+    *value = static_cast<uint32_t>(bitBuf & ((1u << n) - 1));
+    bitBuf >>= n;
+    bitCount -= n;
+    return 1;
+}
+
 int cZipDecoder::IStored()
 {
     int drop = bitCount & 7;
     bitBuf >>= drop;
     bitCount -= drop;
-    if (bitCount < 32)
-        Refill();
-    if (bitCount < 32)
+    uint32_t len, nlen;
+    if (!IBits(16, &len) || !IBits(16, &nlen))
         return 0;
-    uint32_t len = static_cast<uint32_t>(bitBuf & 0xFFFF);
-    uint32_t nlen = static_cast<uint32_t>((bitBuf >> 16) & 0xFFFF);
-    bitBuf >>= 32;
-    bitCount -= 32;
     if ((len ^ 0xFFFF) != nlen)
         return 0;
     return ECopy(len) && !overflow;
@@ -430,26 +434,20 @@ int cZipDecoder::IStored()
 
 int cZipDecoder::IDynamic(tInflateWork* w)
 {
-    if (bitCount < 14)
-        Refill();
-    if (bitCount < 14)
+    uint32_t counts;
+    if (!IBits(14, &counts))
         return 0;
-    int nlit = static_cast<int>(bitBuf & 31) + 257;
-    int ndist = static_cast<int>((bitBuf >> 5) & 31) + 1;
-    int nclen = static_cast<int>((bitBuf >> 10) & 15) + 4;
-    bitBuf >>= 14;
-    bitCount -= 14;
+    int nlit = static_cast<int>(counts & 31) + 257;
+    int ndist = static_cast<int>((counts >> 5) & 31) + 1;
+    int nclen = static_cast<int>((counts >> 10) & 15) + 4;
     if (nlit > 286 || ndist > 30)
         return 0;
     uint8_t clens[19] = {0};
     for (int i = 0; i < nclen; i++) {
-        if (bitCount < 3)
-            Refill();
-        if (bitCount < 3)
+        uint32_t len;
+        if (!IBits(3, &len))
             return 0;
-        clens[kClenOrder[i]] = static_cast<uint8_t>(bitBuf & 7);
-        bitBuf >>= 3;
-        bitCount -= 3;
+        clens[kClenOrder[i]] = static_cast<uint8_t>(len);
     }
     uint32_t clenTable[CLEN_CAP];
     if (!BuildTable(clens, g_payloads.clen, 19, CLEN_ROOT, clenTable, CLEN_CAP))
@@ -471,12 +469,10 @@ int cZipDecoder::IDynamic(tInflateWork* w)
             lens[i++] = static_cast<uint8_t>(sym);
             continue;
         }
-        int extraBits = sym == 16 ? 2 : sym == 17 ? 3 : 7;
-        if (extraBits > bitCount)
+        uint32_t extra;
+        if (!IBits(sym == 16 ? 2 : sym == 17 ? 3 : 7, &extra))
             return 0;
-        int rep = static_cast<int>(bitBuf & ((1u << extraBits) - 1));
-        bitBuf >>= extraBits;
-        bitCount -= extraBits;
+        int rep = static_cast<int>(extra);
         uint8_t value = 0;
         if (sym == 16) {
             if (i == 0)

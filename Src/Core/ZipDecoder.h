@@ -87,6 +87,7 @@ private:
     int IStored();
     int IDynamic(tInflateWork* w);
     int ICodes(tInflateWork* w, const uint32_t* lit, int litBits, const uint32_t* dist, int distBits);
+    int IBits(int n, uint32_t* value);   // n bits (up to 16) of a Deflate header; 0 when the input ran out
     int NextInputByte();   // -1 at the end of the member's data
     int FillInput();       // refills the input buffer; 0 when nothing is left
     int Refill();          // fills the bit buffer to at least 57 bits while input lasts
