@@ -218,6 +218,8 @@ int cZipDecoder::Decode(cZipSource* src, uint32_t compressedSize, int method, in
     ResetState();
     if (!HasMethod(method))
         return -1;
+    if (compressedSize == 0 && blockSize == 0)
+        return 1;   // an empty member, whatever its method
     source = src;
     remaining = compressedSize;
     out = block;

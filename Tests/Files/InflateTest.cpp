@@ -267,12 +267,16 @@ TEST(Shrink, DecodesLongInputsWith13BitCodesAndPartialClears)
         const char* what;
         const tBytes* data;
         int clearEvery;
-    } cases[] = {{"text, table fills", &text, 0},
-                 {"text, partial clears", &text, 6000},
-                 {"binary, frequent clears", &bin, 700},
-                 {"binary, partial clears", &bin, 5000}};
+        int widest;
+    } cases[] = {{"text, table fills", &text, 0, 13},
+                 {"text, partial clears", &text, 6000, 13},
+                 {"binary, frequent clears", &bin, 700, 11},
+                 {"binary, partial clears", &bin, 5000, 13}};
     for (auto& c : cases) {
-        tBytes comp = ShrinkEncode(*c.data, c.clearEvery);
+        tShrinkStats stats;
+        tBytes comp = ShrinkEncode(*c.data, c.clearEvery, &stats);
+        EXPECT_EQ(stats.widest, c.widest) << c.what;
+        EXPECT_GE(stats.clears, c.clearEvery ? 2 : 0) << c.what;
         tDecoded d = DecodeMember(comp, 1, 0, c.data->size());
         EXPECT_EQ(d.result, 1) << c.what;
         EXPECT_TRUE(d.out == *c.data) << c.what;

@@ -223,6 +223,15 @@ TEST_F(ZipArchive, EmptyForeignAndMissingArchives)
 {
     auto empty = Mount(BuildZip({}, true));
     EXPECT_EQ(empty->GetCount(), 0);
+    // Empty members, one with no Deflate data at all.
+    tZipEntry noData = Member("nodata", tBytes(), 8);
+    noData.compressedSet = true;
+    auto members = Mount(BuildZip({noData, Member("deflated", tBytes(), 8), Member("shrunk", tBytes(), 1)}), "e.zip");
+    for (const char* name : {"nodata", "deflated", "shrunk"}) {
+        tBytes got;
+        EXPECT_TRUE(Contents(members.get(), name, &got)) << name;
+        EXPECT_TRUE(got.empty()) << name;
+    }
     auto foreign = Mount(Bytes("not an archive at all"), "text.zip");
     EXPECT_EQ(foreign->GetCount(), 0);
     // A ZIP file mounted as the scrambled kind has none of its members.

@@ -306,8 +306,11 @@ tBytes ZlibInflate(const tBytes& stream, size_t size)
     return out;
 }
 
-tBytes ShrinkEncode(const tBytes& data, int clearEvery)
+tBytes ShrinkEncode(const tBytes& data, int clearEvery, tShrinkStats* stats)
 {
+    tShrinkStats local;
+    if (!stats)
+        stats = &local;
     enum { MAX_CODE = 8192, FREE = -1 };
     cBitWriter bw;
     if (data.empty())
@@ -323,6 +326,7 @@ tBytes ShrinkEncode(const tBytes& data, int clearEvery)
             bw.Put(256, width);
             bw.Put(1, width);
             width++;
+            stats->widest = width;
         }
         bw.Put(static_cast<uint32_t>(code), width);
     };
@@ -360,6 +364,7 @@ tBytes ShrinkEncode(const tBytes& data, int clearEvery)
             }
             freeCode = nextFree(257);
             sinceClear = 0;
+            stats->clears++;
         }
         if (freeCode < MAX_CODE) {
             parent[freeCode] = w;

@@ -21,7 +21,11 @@ tBytes ZlibInflate(const tBytes& stream, size_t size);
 
 // Shrink with 9- to 13-bit codes; clearEvery > 0 issues a partial clearing
 // after about that many codes (at points where the previous code survives it).
-tBytes ShrinkEncode(const tBytes& data, int clearEvery = 0);
+struct tShrinkStats {
+    int widest = 9;   // the widest code sent
+    int clears = 0;   // partial clearings sent
+};
+tBytes ShrinkEncode(const tBytes& data, int clearEvery = 0, tShrinkStats* stats = nullptr);
 // Reduce with factor 1 to 4: matches with 0x90 escapes, then follower sets.
 tBytes ReduceEncode(const tBytes& data, int factor);
 // Implode; flags bit 1 for the 8 KiB dictionary, bit 2 for the literal tree.
