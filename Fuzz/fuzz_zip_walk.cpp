@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -27,7 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 20))
         return 0;
+    // The archive kinds read from disk: one scratch file per process, removed at exit.
     static const std::string path = "/tmp/fuzz_zip_walk." + std::to_string(getpid()) + ".zip";
+    static const int cleanup = atexit([] { remove(path.c_str()); });
+    (void)cleanup;
     FILE* f = fopen(path.c_str(), "wb");
     if (!f)
         return 0;
