@@ -68,9 +68,11 @@ inline uint32_t Reverse(uint32_t code, int len)
     return r;
 }
 
+}   // namespace
+
 // Builds a two-level lookup table from code lengths. 0 for an over-subscribed
 // set; incomplete sets leave K_BAD entries where no code lands.
-int BuildTable(const uint8_t* lens, const uint32_t* payload, int n, int root, uint32_t* table, int capacity)
+int cZipDecoder::IBuildTree(const uint8_t* lens, const uint32_t* payload, int n, int root, uint32_t* table, int capacity)
 {
     int count[16] = {0};
     for (int i = 0; i < n; i++)
@@ -133,6 +135,8 @@ int BuildTable(const uint8_t* lens, const uint32_t* payload, int n, int root, ui
     }
     return 1;
 }
+
+namespace {
 
 inline uint64_t Load64(const uint8_t* p)
 {
@@ -385,19 +389,7 @@ int cZipDecoder::EInflate()
         if (type == 0) {
             ok = IStored();
         } else if (type == 1) {
-            if (!w->fixedBuilt) {
-                uint8_t lens[288];
-                memset(lens, 8, 144);
-                memset(lens + 144, 9, 112);
-                memset(lens + 256, 7, 24);
-                memset(lens + 280, 8, 8);
-                uint8_t dl[32];
-                memset(dl, 5, 32);
-                BuildTable(lens, g_payloads.lit, 288, LIT_ROOT, w->fixedLit, LIT_CAP);
-                BuildTable(dl, g_payloads.dist, 32, DIST_ROOT, w->fixedDist, DIST_CAP);
-                w->fixedBuilt = 1;
-            }
-            ok = ICodes(w.get(), w->fixedLit, LIT_ROOT, w->fixedDist, DIST_ROOT);
+            ok = IFixed(w.get());
         } else if (type == 2) {
             ok = IDynamic(w.get()) && ICodes(w.get(), w->lit, LIT_ROOT, w->dist, DIST_ROOT);
         }
@@ -407,6 +399,23 @@ int cZipDecoder::EInflate()
             return 1;
     }
     TRACE_END;
+}
+
+int cZipDecoder::IFixed(tInflateWork* w)
+{
+    if (!w->fixedBuilt) {
+        uint8_t lens[288];
+        memset(lens, 8, 144);
+        memset(lens + 144, 9, 112);
+        memset(lens + 256, 7, 24);
+        memset(lens + 280, 8, 8);
+        uint8_t dl[32];
+        memset(dl, 5, 32);
+        IBuildTree(lens, g_payloads.lit, 288, LIT_ROOT, w->fixedLit, LIT_CAP);
+        IBuildTree(dl, g_payloads.dist, 32, DIST_ROOT, w->fixedDist, DIST_CAP);
+        w->fixedBuilt = 1;
+    }
+    return ICodes(w, w->fixedLit, LIT_ROOT, w->fixedDist, DIST_ROOT);
 }
 
 int cZipDecoder::IBits(int n, uint32_t* value)
@@ -452,7 +461,7 @@ int cZipDecoder::IDynamic(tInflateWork* w)
         clens[kClenOrder[i]] = static_cast<uint8_t>(len);
     }
     uint32_t clenTable[CLEN_CAP];
-    if (!BuildTable(clens, g_payloads.clen, 19, CLEN_ROOT, clenTable, CLEN_CAP))
+    if (!IBuildTree(clens, g_payloads.clen, 19, CLEN_ROOT, clenTable, CLEN_CAP))
         return 0;
     uint8_t lens[288 + 32] = {0};
     int total = nlit + ndist;
@@ -491,8 +500,8 @@ int cZipDecoder::IDynamic(tInflateWork* w)
     }
     if (lens[256] == 0)
         return 0;   // no end-of-block code: the block could never end
-    return BuildTable(lens, g_payloads.lit, nlit, LIT_ROOT, w->lit, LIT_CAP) &&
-           BuildTable(lens + nlit, g_payloads.dist, ndist, DIST_ROOT, w->dist, DIST_CAP);
+    return IBuildTree(lens, g_payloads.lit, nlit, LIT_ROOT, w->lit, LIT_CAP) &&
+           IBuildTree(lens + nlit, g_payloads.dist, ndist, DIST_ROOT, w->dist, DIST_CAP);
 }
 
 int cZipDecoder::ICodes(tInflateWork*, const uint32_t* lit, int litBits, const uint32_t* dist, int distBits)

@@ -85,7 +85,10 @@ protected:
 private:
     // Deflate internals.
     int IStored();
+    int IFixed(tInflateWork* w);
     int IDynamic(tInflateWork* w);
+    static int IBuildTree(const uint8_t* lens, const uint32_t* payload, int n, int root, uint32_t* table,
+                          int capacity);
     int ICodes(tInflateWork* w, const uint32_t* lit, int litBits, const uint32_t* dist, int distBits);
     int IBits(int n, uint32_t* value);   // n bits (up to 16) of a Deflate header; 0 when the input ran out
     int NextInputByte();   // -1 at the end of the member's data
