@@ -50,6 +50,33 @@ protected:
     cDataTree tree;
 };
 
+// Appends four bytes that bring the data's CRC-32 to the target (the CRC register
+// is linear, so they can be worked out backwards from the target).
+tBytes WithCrc(tBytes data, uint32_t target)
+{
+    uint32_t table[256];
+    uint8_t byTop[256];
+    for (uint32_t i = 0; i < 256; i++) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; k++)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        table[i] = c;
+        byTop[c >> 24] = static_cast<uint8_t>(i);
+    }
+    uint8_t idx[4];
+    uint32_t t = ~target;
+    for (int i = 3; i >= 0; i--) {
+        idx[i] = byTop[t >> 24];
+        t = (t ^ table[idx[i]]) << 8;
+    }
+    uint32_t reg = ~ZipCrc32(0, data.data(), data.size());
+    for (int i = 0; i < 4; i++) {
+        data.push_back(static_cast<uint8_t>((reg ^ idx[i]) & 0xFF));
+        reg = table[idx[i]] ^ (reg >> 8);
+    }
+    return data;
+}
+
 }   // namespace
 
 TEST_F(ZipArchive, ListsAndOpensStoredMembers)
@@ -109,6 +136,24 @@ TEST_F(ZipArchive, DataDescriptorsOfBothForms)
     ASSERT_TRUE(Contents(zip.get(), "c.txt", &got));
     EXPECT_TRUE(got == c);
     EXPECT_EQ(log.FileText().find("[FILEOP]"), std::string::npos);
+}
+
+TEST_F(ZipArchive, DescriptorWhoseCrcLooksLikeItsSignature)
+{
+    tBytes data = WithCrc(Bytes("forged"), cZipArchive::SIG_DESCRIPTOR);
+    ASSERT_EQ(ZipCrc32(0, data.data(), data.size()), cZipArchive::SIG_DESCRIPTOR);
+    for (bool signature : {false, true}) {
+        tZipEntry e = Member("forged.bin", data);
+        e.descriptor = true;
+        e.descriptorSignature = signature;
+        e.crcInHeader = false;
+        auto zip = Mount(BuildZip({e, Member("next.txt", Bytes("next"))}));
+        EXPECT_EQ(Names(zip.get()), (std::vector<std::string>{"FORGED.BIN", "NEXT.TXT"})) << signature;
+        tBytes got;
+        ASSERT_TRUE(Contents(zip.get(), "forged.bin", &got)) << signature;
+        EXPECT_TRUE(got == data);
+        ASSERT_TRUE(Contents(zip.get(), "next.txt", &got)) << signature;
+    }
 }
 
 TEST_F(ZipArchive, StreamedMemberIsLoggedAndNotOpenedAsZeros)
