@@ -373,6 +373,40 @@ int cZipDecoder::EStored(uint32_t size)
 
 // ---- Deflate -----------------------------------------------------------------
 
+namespace {
+// One code through a two-level table into e; false when the bits ran out.
+inline bool TakeCode(const uint32_t* table, int root, uint64_t& bb, int& bc, uint32_t* e)
+{
+    uint32_t v = table[bb & ((1u << root) - 1)];
+    if (EKind(v) == K_LINK) {
+        if (bc < root)
+            return false;
+        bb >>= root;
+        bc -= root;
+        v = table[EVal(v) + (bb & ((1u << ELen(v)) - 1))];
+    }
+    int n = static_cast<int>(ELen(v));
+    if (n > bc)
+        return false;
+    bb >>= n;
+    bc -= n;
+    *e = v;
+    return true;
+}
+
+// A length or distance: the entry's base plus its extra bits.
+inline bool TakeExtra(uint32_t e, uint64_t& bb, int& bc, uint32_t* value)
+{
+    int x = static_cast<int>(EExtra(e));
+    if (x > bc)
+        return false;
+    *value = EVal(e) + static_cast<uint32_t>(bb & ((1u << x) - 1));
+    bb >>= x;
+    bc -= x;
+    return true;
+}
+}   // namespace
+
 int cZipDecoder::EInflate()
 {
     TRACE_BEGIN("cZipArchive::EInflate");
@@ -469,12 +503,9 @@ int cZipDecoder::IDynamic(tInflateWork* w)
     while (i < total) {
         if (bitCount < 14)
             Refill();
-        uint32_t e = clenTable[bitBuf & ((1u << CLEN_ROOT) - 1)];
-        int n = static_cast<int>(ELen(e));
-        if (EKind(e) == K_BAD || n > bitCount)
+        uint32_t e;
+        if (!TakeCode(clenTable, CLEN_ROOT, bitBuf, bitCount, &e) || EKind(e) == K_BAD)
             return 0;
-        bitBuf >>= n;
-        bitCount -= n;
         int sym = static_cast<int>(EVal(e));
         if (sym < 16) {
             lens[i++] = static_cast<uint8_t>(sym);
@@ -504,6 +535,7 @@ int cZipDecoder::IDynamic(tInflateWork* w)
            IBuildTree(lens + nlit, g_payloads.dist, ndist, DIST_ROOT, w->dist, DIST_CAP);
 }
 
+
 int cZipDecoder::ICodes(tInflateWork*, const uint32_t* lit, int litBits, const uint32_t* dist, int distBits)
 {
     // The hot loop keeps the bit reader and output in locals.
@@ -512,8 +544,6 @@ int cZipDecoder::ICodes(tInflateWork*, const uint32_t* lit, int litBits, const u
     uint8_t* o = out;
     uint32_t op = outPos;
     const uint32_t osz = outSize;
-    const uint64_t litMask = (1u << litBits) - 1;
-    const uint64_t distMask = (1u << distBits) - 1;
     int result = 0;
 
     for (;;) {
@@ -528,19 +558,9 @@ int cZipDecoder::ICodes(tInflateWork*, const uint32_t* lit, int litBits, const u
             bb = bitBuf;
             bc = bitCount;
         }
-        uint32_t e = lit[bb & litMask];
-        if (EKind(e) == K_LINK) {
-            if (bc < litBits)
-                break;
-            bb >>= litBits;
-            bc -= litBits;
-            e = lit[EVal(e) + (bb & ((1u << ELen(e)) - 1))];
-        }
-        int n = static_cast<int>(ELen(e));
-        if (n > bc)
+        uint32_t e;
+        if (!TakeCode(lit, litBits, bb, bc, &e))
             break;
-        bb >>= n;
-        bc -= n;
         uint32_t kind = EKind(e);
         if (kind == K_LIT) {
             if (op >= osz) {
@@ -554,34 +574,10 @@ int cZipDecoder::ICodes(tInflateWork*, const uint32_t* lit, int litBits, const u
             result = 1;
             break;
         }
-        if (kind != K_BASE)
+        uint32_t length, distance;
+        if (kind != K_BASE || !TakeExtra(e, bb, bc, &length) || !TakeCode(dist, distBits, bb, bc, &e) ||
+            EKind(e) != K_BASE || !TakeExtra(e, bb, bc, &distance))
             break;
-        int x = static_cast<int>(EExtra(e));
-        if (x > bc)
-            break;
-        uint32_t length = EVal(e) + static_cast<uint32_t>(bb & ((1u << x) - 1));
-        bb >>= x;
-        bc -= x;
-
-        e = dist[bb & distMask];
-        if (EKind(e) == K_LINK) {
-            if (bc < distBits)
-                break;
-            bb >>= distBits;
-            bc -= distBits;
-            e = dist[EVal(e) + (bb & ((1u << ELen(e)) - 1))];
-        }
-        n = static_cast<int>(ELen(e));
-        if (EKind(e) != K_BASE || n > bc)
-            break;
-        bb >>= n;
-        bc -= n;
-        x = static_cast<int>(EExtra(e));
-        if (x > bc)
-            break;
-        uint32_t distance = EVal(e) + static_cast<uint32_t>(bb & ((1u << x) - 1));
-        bb >>= x;
-        bc -= x;
 
         if (length > osz - op || distance > op) {
             // Past the declared size the rest is dropped; before the start it reads zeros.
