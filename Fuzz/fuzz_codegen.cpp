@@ -114,10 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     cTreeNod* root = g_parseRoot;
     if (root && parsed == 0 && !g_syntaxError && cTreeNod::GetDef(root, &units, 0) >= 0 &&
         cTreeNod::GetInheritance(root, &units) >= 0 && cTreeNod::Check(root, &units) >= 0 &&
-        cTreeNod::Sizes(&units) >= 0 && cTreeNod::Offsets(root, &units) >= 0 &&
-        cTreeNod::Compile(root, &units) >= 0)
-        cIntCod::DeleteList(root->m_code);
-    ResetCodeGen();
+        cTreeNod::Sizes(&units) >= 0 && cTreeNod::Offsets(root, &units) >= 0) {
+        if (cTreeNod::Compile(root, &units) >= 0) {
+            cIntCod::DeleteList(root->m_code);
+            ResetCodeGen();
+        } else {
+            CgDiscard();
+        }
+    }
     if (g_includeList) {
         for (int i = 0; i <= g_includeList->last; ++i)
             delete g_includeList->items[i];

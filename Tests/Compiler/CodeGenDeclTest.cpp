@@ -140,11 +140,9 @@ TEST_F(CodeGenDeclTest, FailedAllocationFailsTheCompile)
         ++total;
     // Whichever allocation fails, the compile fails and says why.
     for (int budget = 0; budget < total; budget += 3) {
-        Free();
-        harness.reset(new cCompileHarness);
-        ASSERT_EQ(harness->Compile(source), 1);
+        ASSERT_EQ(Passes({source}), 1);
         g_codeAllocBudget = budget;
-        EXPECT_EQ(cTreeNod::Compile(harness->root, &harness->units), CGE_MEMORY) << budget;
+        EXPECT_EQ(Generate(), CGE_MEMORY) << budget;
         g_codeAllocBudget = -1;
         EXPECT_NE(Log().find("INTERNAL ERROR : Out of memory"), std::string::npos) << budget;
     }

@@ -36,6 +36,8 @@ protected:
         int r = cTreeNod::Compile(harness->root, &harness->units);
         if (r >= 0)
             code = harness->root->m_code;
+        else
+            CgDiscard();
         return r;
     }
     int Build(const std::string& source) { return Build(std::vector<std::string>{source}); }

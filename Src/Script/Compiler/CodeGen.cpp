@@ -5,10 +5,37 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "Script/Compiler/ScrError.h"
 
 int g_codeAllocBudget = -1;
+
+// Every instruction made since the compile began, until the driver takes the list over.
+static std::unordered_set<cIntCod*> s_made;
+
+void ResetCodeGen()
+{
+    s_made.clear();
+    ClearLoopLabels();
+}
+
+void CgDiscard()
+{
+    for (cIntCod* c : s_made)
+        delete c;
+    ResetCodeGen();
+}
+
+void CgDelete(cIntCod* list)
+{
+    while (list) {
+        cIntCod* next = list->next;
+        s_made.erase(list);
+        delete list;
+        list = next;
+    }
+}
 
 cIntCod* cCodeSeq::Make(int category, int opcode, int argument, cIntCod* target)
 {
@@ -21,6 +48,8 @@ cIntCod* cCodeSeq::Make(int category, int opcode, int argument, cIntCod* target)
     cIntCod* c = new (std::nothrow) cIntCod(category, opcode, argument, nullptr, target);
     if (!c)
         failed = true;
+    else
+        s_made.insert(c);
     return c;
 }
 
@@ -473,6 +502,9 @@ static void PresetSlots(cGlDef* rec)
 
 int cTreeNod::CompileRec(tUnits* units)
 {
+    // The first node of the whole list: a new compile, whose instructions are tracked afresh.
+    if (!m_parent && !m_prev)
+        ResetCodeGen();
     if (m_kind == SNT_CLASS || m_kind == SNT_STATE)
         PresetSlots(m_def);
     // A native function body is not part of any unit's code.
@@ -490,18 +522,12 @@ int cTreeNod::CompileRec(tUnits* units)
         } else {
             r = Compile(list, units);
         }
-        if (r < 0) {
-            CgAbandon(this);
+        if (r < 0)
             return r;
-        }
-        if (!list->m_code) {
-            CgAbandon(this);
+        if (!list->m_code)
             return CgError(this, units, -101 - i);
-        }
-        if (!list->m_codeEnd) {
-            CgAbandon(this);
+        if (!list->m_codeEnd)
             return CgError(this, units, -106 - i);
-        }
     }
     MarkObjectOperand(this);
 
@@ -518,10 +544,8 @@ int cTreeNod::CompileRec(tUnits* units)
         seq.Add(CAT_SYS, OP_NOP);
         r = 1;
     }
-    if (seq.failed) {
-        CgAbandon(this);
+    if (seq.failed)
         return CgError(this, units, CGE_MEMORY);
-    }
     if (r < 0)
         return r;
     m_code = seq.first;
