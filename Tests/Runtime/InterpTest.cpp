@@ -449,10 +449,66 @@ TEST_F(InterpTest, StateSwitchesThroughThePrologue)
     other->Destroy();
 }
 
+cFncClass* GlobalFunction(int32_t entry, int params, int32_t returnType)
+{
+    cFncClass* f = new cFncClass;
+    f->entry = entry;
+    f->paramCount = params;
+    f->localsSize = params * 4;
+    f->returnType = returnType;
+    return f;
+}
+
+// Native code runs a global function to completion: the arguments become its frame,
+// its result lands in the result word and the machine's state is as before.
+TEST_F(InterpTest, ExecuteAGlobalFunction)
+{
+    Load(vm, Program({
+                 Sys(OP_PSTO), Slt(AD_VS, 0), Slt(AD_VS, 1), Mat(OP_PLI), Sys(OP_RETA, 0), Sys(OP_RET, 0),  // 4-9
+                 Sys(OP_PUSH, 5), Sys(OP_RET, 0),                                                          // 10-11
+             }));
+    vm.AddFunction(GlobalFunction(4, 2, TYPE_INT));
+    vm.AddFunction(GlobalFunction(10, 0, TYPE_VOID));
+    vm.AddFunction(GlobalFunction(10, 18, TYPE_VOID));
+    vm.AddFunction(GlobalFunction(10, 0, TYPE_INT));  // declared int, returns nothing
+    cState* s = vm.GetMainState();
+    s->dataStack->Push(3);
+    tWord* frame = s->framePtr;
+
+    EXPECT_EQ(vm.Execute(0, 20, 22, -1), 1);
+    EXPECT_EQ(vm.GetResult()[0], 42u);
+    EXPECT_EQ(vm.GetResultType(), TYPE_INT);
+    EXPECT_EQ(DataWords(s), std::vector<tWord>{3});
+    EXPECT_EQ(s->framePtr, frame);
+    EXPECT_EQ(s->callStack->GetTop(), -1);
+
+    // A void function leaves the result word as it was; -1 alone is its closing word.
+    EXPECT_EQ(vm.Execute(1, -1), 1);
+    EXPECT_EQ(vm.GetResult()[0], 42u);
+    EXPECT_EQ(vm.GetResultType(), TYPE_VOID);
+    EXPECT_EQ(DataWords(s), std::vector<tWord>{3});
+
+    EXPECT_EQ(vm.Execute(3, -1), 1);
+    EXPECT_EQ(DataWords(s), std::vector<tWord>{3});
+
+    EXPECT_EQ(vm.Execute(2, -1), 0);
+    EXPECT_EQ(vm.Execute(4, -1), 0);
+    EXPECT_EQ(vm.Execute("Missing", -1), 0);
+    EXPECT_EQ(vm.GetFunctionIndex(nullptr), -1);
+    EXPECT_EQ(vm.GetClassID("Missing"), -1);
+    EXPECT_EQ(capture.DebugText(), "");
+}
+
 class InterpObjectTest : public RuntimeTest {
 protected:
     cVMachine vm{128, 128, ".csc", ".prs"};
     cLogCapture capture;
+
+    void SetUp() override
+    {
+        RuntimeTest::SetUp();
+        capture.ClearDebug();
+    }
 };
 
 // OP_STT checks the state index: -1 is the class's own table, an index past the
@@ -501,6 +557,47 @@ TEST_F(InterpObjectTest, StateSwitchChecksTheIndex)
             EXPECT_EQ(capture.DebugText(), "");
     }
     vm.SetCurrentState(vm.GetMainState());
+}
+
+// A call into another object runs in that object's state and gives its result back
+// above the caller's top; the object's stacks end as they were.
+TEST_F(InterpObjectTest, CallIntoAnotherObject)
+{
+    cObjRecord* target = cObjRecord::GetObjRecord(1);
+    Manager().InsertObject(target);
+    static tFncEntry table[1] = {{10, 2, 0}};
+    tWord* frame = target->FrameWord(0);
+    frame[0] = 0;
+    frame[1] = PtrToWord(table);
+    cState* t = target->state;
+    t->dataStack->SetTop(2);
+    tWord* objectPtr = t->objectPtr;
+    tWord* framePtr = t->framePtr;
+
+    cState* s = vm.GetMainState();
+    // The caller's object pointer is at a reference to the target.
+    PushAll(s, {PtrToWord(frame), frame[1], frame[2], 20, 22});
+    Load(vm, Program({
+                 Sys(OP_PUSH, 2), Sys(OP_CSTL, 0), Sys(OP_CPST, 1), Sys(OP_JMP, 1000), Sys(OP_NOP), Sys(OP_NOP),  // 4-9
+                 Sys(OP_PSTO), Slt(AD_VS, 0), Slt(AD_VS, 1), Mat(OP_PLI), Sys(OP_RETA, 0), Sys(OP_RET, 0),       // 10-15
+             }));
+    EXPECT_EQ(vm.ExecuteFrom(4), 1);
+    EXPECT_EQ(vm.GetCurrentState(), s);
+    EXPECT_EQ(s->dataStack->GetTop(), 4);
+    EXPECT_EQ(s->dataStack->GetPointer()[5], 42u);
+    EXPECT_EQ(t->dataStack->GetTop(), 2);
+    EXPECT_EQ(t->callStack->GetTop(), -1);
+    EXPECT_EQ(t->objectPtr, objectPtr);
+    EXPECT_EQ(t->framePtr, framePtr);
+    EXPECT_EQ(capture.DebugText(), "");
+
+    // A reference whose object is gone: logged, the result words read 0.
+    s->dataStack->SetTop(-1);
+    PushAll(s, {PtrToWord(frame), frame[1], 77, 20, 22});
+    s->dataStack->GetPointer()[5] = 9;
+    EXPECT_EQ(vm.ExecuteFrom(4), 1);
+    EXPECT_EQ(s->dataStack->GetPointer()[5], 0u);
+    EXPECT_NE(capture.DebugText().find("Call into an object that no longer exists"), std::string::npos);
 }
 
 }  // namespace

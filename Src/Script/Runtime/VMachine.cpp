@@ -853,7 +853,9 @@ void cVMachine::EndOtherCall(int32_t k)
         if (from && to)
             *to = *from;
     }
-    target->dataStack->SetTop(top);
+    // The saved top counts the results that the return moved down: they are copied out,
+    // so the object's stack does not grow by them with every call.
+    target->dataStack->SetTop(top - k >= -1 ? top - k : -1);
     ReleaseScope(WI(calls->Pop()), target);
     if (tWord* fp = WordToPtr<tWord>(calls->Pop()))
         target->framePtr = fp;

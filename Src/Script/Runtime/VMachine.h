@@ -53,6 +53,14 @@ public:
     // Runs code in the given state; 1 when the run ended, 0 when a latent call suspended it.
     virtual int ExecuteDirect(int start, int frameWords, cState* state, int resume, int reserved);
     virtual int ConstructClass(int start, cState* state);
+    // Runs a global script function to completion with int arguments, one per parameter
+    // (callers end the list with -1). 0 for an unknown function or more than 17 parameters.
+    virtual int Execute(int index, ...);
+    virtual int Execute(const char* name, ...);
+    // The same with the arguments in an array: only count of them are read.
+    int ExecuteArgs(int index, const int32_t* args, int count);
+    virtual int GetFunctionIndex(const char* name);
+    virtual int GetClassID(const char* name);
     virtual tWord* GetResult() { return m_result; }
     virtual int GetResultType() { return m_resultType; }
     // The interpreter: runs the current state from instruction start.

@@ -1,0 +1,106 @@
+// Running a global script function from native code.
+#include "Core/Exceptions.h"
+#include "Core/StrHash.h"
+#include "Script/Runtime/ScrClass.h"
+#include "Script/Runtime/VMachine.h"
+#include "Script/ScriptTypes.h"
+
+#include <cstdarg>
+
+namespace {
+
+enum { MAX_EXECUTE_PARAMS = 17 };
+
+int ResultWords(int32_t type)
+{
+    switch (type) {
+    case TYPE_INT:
+    case TYPE_FLOAT:
+    case TYPE_STRING:
+    case TYPE_CHAR:
+    case TYPE_BOOL:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
+
+int cVMachine::GetFunctionIndex(const char* name)
+{
+    return m_fncHash && name ? m_fncHash->Find(name) : -1;
+}
+
+int cVMachine::GetClassID(const char* name)
+{
+    return m_classHash && name ? m_classHash->Find(name) : -1;
+}
+
+// The variadic forms read exactly one word per parameter: the list's closing -1 is read
+// only for a function with more parameters than the caller gave.
+int cVMachine::Execute(int index, ...)
+{
+    cFncClass* f = index >= 0 && m_functions && index <= m_functions->last ? m_functions->items[index] : nullptr;
+    if (!f || f->paramCount < 0 || f->paramCount > MAX_EXECUTE_PARAMS)
+        return 0;
+    int32_t args[MAX_EXECUTE_PARAMS];
+    va_list list;
+    va_start(list, index);
+    for (int i = 0; i < f->paramCount; ++i)
+        args[i] = va_arg(list, int32_t);
+    va_end(list);
+    return ExecuteArgs(index, args, f->paramCount);
+}
+
+int cVMachine::Execute(const char* name, ...)
+{
+    int index = GetFunctionIndex(name);
+    cFncClass* f = index >= 0 && index <= m_functions->last ? m_functions->items[index] : nullptr;
+    if (!f || f->paramCount < 0 || f->paramCount > MAX_EXECUTE_PARAMS)
+        return 0;
+    int32_t args[MAX_EXECUTE_PARAMS];
+    va_list list;
+    va_start(list, name);
+    for (int i = 0; i < f->paramCount; ++i)
+        args[i] = va_arg(list, int32_t);
+    va_end(list);
+    return ExecuteArgs(index, args, f->paramCount);
+}
+
+int cVMachine::ExecuteArgs(int index, const int32_t* args, int count)
+{
+    TRACE_BEGIN("cVMachine::Execute");
+    cFncClass* f = index >= 0 && m_functions && index <= m_functions->last ? m_functions->items[index] : nullptr;
+    cState* s = m_current;
+    if (!f || f->paramCount < 0 || f->paramCount > MAX_EXECUTE_PARAMS || !s || !s->dataStack || !s->callStack ||
+        f->entry < 0 || f->entry >= m_codeCount)
+        return 0;
+    cVMStack* data = s->dataStack;
+    cVMStack* calls = s->callStack;
+    calls->Push(PtrToWord(s->framePtr));
+    calls->Push(static_cast<tWord>(s->ResourceCount()));
+    const int32_t t = data->GetTop();
+    // Parameters the caller did not give read 0.
+    for (int i = 0; i < f->paramCount; ++i)
+        data->Push(i < count && args ? static_cast<tWord>(args[i]) : 0);
+    if (tWord* fp = data->GetBase(t + 1)) {
+        s->framePtr = fp;
+        data->SetTop(t + 1 + f->localsSize / 4);
+    }
+    calls->Push(static_cast<tWord>(t));
+    // Returning to the code count ends the run.
+    calls->Push(static_cast<tWord>(m_codeCount));
+    ExecuteFrom(f->entry);
+    data->SetTop(static_cast<int32_t>(calls->Pop()));
+    ReleaseScope(static_cast<int32_t>(calls->Pop()), s);
+    if (tWord* fp = WordToPtr<tWord>(calls->Pop()))
+        s->framePtr = fp;
+    m_resultType = f->returnType;
+    // Only words the function left above the caller's top are its result: a function
+    // that returned none must not take the caller's words.
+    for (int i = ResultWords(f->returnType) - 1; i >= 0 && data->GetTop() > t; --i)
+        m_result[i] = data->Pop();
+    return 1;
+    TRACE_END;
+}
