@@ -7,6 +7,7 @@
 #include "Script/Runtime/Export.h"
 #include "Script/Runtime/ScrClass.h"
 #include "Script/Runtime/State.h"
+#include "Script/Runtime/VMachine.h"
 
 #include <cstdint>
 #include <cstring>
@@ -167,6 +168,7 @@ cClassManager::~cClassManager()
     freeIDs = nullptr;
     table = nullptr;
     FreeExportLists();
+    FreeImportMaps();
     delete g_replicatorHash;
     g_replicatorHash = nullptr;
     if (g_replicators) {

@@ -135,6 +135,16 @@ cVMachine::cVMachine(int dataWords, int callWords, const char* compiledExt, cons
       m_tolerance(0.0001f),
       m_scratch{0, 0, 0},
       m_manager(nullptr),
+      m_dependencies(nullptr),
+      m_projects(nullptr),
+      m_strBase(0),
+      m_codeBase(0),
+      m_classBase(0),
+      m_fncBase(0),
+      m_links(nullptr),
+      m_files(nullptr),
+      m_classFiles(nullptr),
+      m_bufferBusy(0),
       m_args{},
       m_result{},
       m_resultType(0)
@@ -143,23 +153,13 @@ cVMachine::cVMachine(int dataWords, int callWords, const char* compiledExt, cons
 
 cVMachine::~cVMachine()
 {
-    std::free(m_code);
-    for (int i = 0; i <= m_strings->last; ++i)
-        std::free(m_strings->items[i]);
-    delete m_strings;
-    for (int i = 0; i <= m_classes->last; ++i)
-        delete m_classes->items[i];
-    delete m_classes;
-    for (int i = 0; i <= m_functions->last; ++i)
-        delete m_functions->items[i];
-    delete m_functions;
-    delete m_classHash;
-    delete m_fncHash;
+    FreeProgram();
     std::free(m_compiledExt);
     std::free(m_sourceExt);
     if (m_mainState)
         m_mainState->Destroy();
     delete m_stateStack;
+    FreeLoading();
 }
 
 bool cVMachine::SetCode(const tInstruction* instructions, int count)

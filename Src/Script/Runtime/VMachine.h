@@ -7,6 +7,7 @@
 #include "Script/Runtime/State.h"
 
 #include <cstdint>
+#include <vector>
 
 class cBaseClass;
 class cClassManager;
@@ -16,6 +17,25 @@ class cFncClass;
 class cObjRecord;
 class cScrClass;
 class cStrHash;
+class cFile;
+class cStrTable;
+class cExternLink;
+class cChunkReader;
+class cVarClass;
+class cStaClass;
+
+// A variable found by name: kind 0 a script variable (position = offset in the script
+// data), kind 1 a native member (position = byte position in the native object).
+struct tVarHandle {
+    int32_t position;
+    int32_t kind;
+};
+
+// Set by every global-function chunk to the loading machine's new number of global functions.
+extern int32_t g_globalFncCount;
+
+// Chunk flags: every kind but the class-file registry.
+enum { CHUNKS_DEFAULT = 1534 };
 struct tFncEntry;
 
 // Process-wide import maps, shared by every machine: a compiled unit names natives by
@@ -72,6 +92,28 @@ public:
     // number of characters written.
     static int SPrintF(char* buffer, int count, const char* format, const tWord* words, int wordCount);
 
+    // Loading (VMachineLoad.cpp). 1 loaded (or loaded before), 0 not found or refused.
+    virtual int ParseBuffer(const char* text, int length);
+    virtual int RunBuffer(const char* text, int length);
+    virtual int LoadPrj(const char* name, int flags);
+    virtual int LoadPrj(cFile* file, int flags, const char* fileName);
+    virtual int SmartLoadPrj(cFile* file, int flags);
+    virtual int SmartLoadPrj(const char* name, int flags);
+    virtual cFncClass* GetFncInfo(int index);
+    virtual int IsBasedOn(int classIndex, const char* name, int* nativeIndex);
+    // A new record the caller deletes, or null.
+    virtual tVarHandle* GetVarHandle(int classIndex, const char* name);
+    virtual void UnloadAll();
+    // Relocation and relinking (VMachineLink.cpp).
+    virtual void Relocate();
+    virtual void Relink(int firstClass);
+
+    int GetFunctionCount() const { return m_functions ? m_functions->last + 1 : 0; }
+    int GetStringCount() const { return m_strings ? m_strings->last + 1 : 0; }
+    const cStrTable* GetDependencies() const { return m_dependencies; }
+    const std::vector<int32_t>& GetUnresolved() const { return m_unresolved; }
+    int GetLinkCount() const;
+
     // Replaces the code array with a copy (loaders and tests).
     bool SetCode(const tInstruction* instructions, int count);
     const tInstruction* GetCode() const { return m_code; }
@@ -100,6 +142,36 @@ public:
     tWord& Arg(int i) { return m_args[i - 1]; }
 
 private:
+    struct tLoadMark;
+    tLoadMark Mark() const;
+    void Restore(const tLoadMark& mark);
+    void BeginModule();
+    bool CheckModule();
+    int CompileAndLoad(cFile* file, int flags);
+    int LoadChunk(int kind, cChunkReader& r, const char* fileName);
+    int LoadInfo(cChunkReader& r);
+    int LoadExp(cChunkReader& r);
+    int LoadGlFnc(cChunkReader& r);
+    int LoadCls(cChunkReader& r);
+    int LoadStr(cChunkReader& r);
+    int LoadCod(cChunkReader& r);
+    int LoadLnk(cChunkReader& r);
+    int LoadClsInf(cChunkReader& r, const char* fileName);
+    int LoadDependencies(cChunkReader& r);
+    cScrClass* ImportCls(cChunkReader& r);
+    bool ImportClsFnc(cChunkReader& r, cFncClass* f);
+    bool ImportClsVar(cChunkReader& r, cVarClass* v);
+    bool ImportClsSta(cChunkReader& r, cStaClass* s);
+    bool ImportFunctions(cChunkReader& r, int32_t count, int32_t ownCount, cPtrArray<cFncClass>** list);
+    bool ImportIDTbl(cChunkReader& r, std::vector<char*>& texts);
+    bool CheckInstruction(const tInstruction& ins, int32_t count, cChunkReader& r) const;
+    // Binds the own-function tables of the classes from first to the one link; the
+    // number of entries bound, and whether any matched entry is still unbound.
+    int ResolveTables(int first, const cExternLink* link, bool* unfinished);
+    void BindBaseFunctions(int first);
+    void FreeProgram();
+    void FreeLoading();
+
     // One handler per category; each switches on the code.
     void ExecSys(int code, int32_t a);
     void ExecMat(int code);
@@ -170,6 +242,19 @@ private:
     float m_tolerance;
     tResource m_scratch;
     cClassManager* m_manager;
+
+    // Loading bookkeeping.
+    cStrTable* m_dependencies;        // include names of the loaded units
+    cStrHash* m_projects;             // keys of the projects loaded or attempted
+    int32_t m_strBase;                // counts before the module being loaded
+    int32_t m_codeBase;
+    int32_t m_classBase;
+    int32_t m_fncBase;
+    std::vector<int32_t> m_unresolved;  // instructions naming a symbol of another unit
+    cPtrArray<cExternLink>* m_links;  // owned, until the next relink
+    cStrTable* m_files;               // class-file registry
+    cStrHash* m_classFiles;
+    int32_t m_bufferBusy;
 
     // Native calls and results.
     tWord m_args[ARG_WORDS];
