@@ -7,6 +7,7 @@
 #include "Script/Runtime/State.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class cBaseClass;
@@ -22,6 +23,7 @@ class cStrTable;
 class cExternLink;
 class cChunkReader;
 class cVarClass;
+class cMemScaner;
 class cStaClass;
 
 // A variable found by name: kind 0 a script variable (position = offset in the script
@@ -255,6 +257,11 @@ private:
     cStrTable* m_files;               // class-file registry
     cStrHash* m_classFiles;
     int32_t m_bufferBusy;
+    // The in-memory compiler, made on first need.
+    struct tCompilerDeleter {
+        void operator()(cMemScaner* compiler) const;
+    };
+    std::unique_ptr<cMemScaner, tCompilerDeleter> m_compiler;
 
     // Native calls and results.
     tWord m_args[ARG_WORDS];
