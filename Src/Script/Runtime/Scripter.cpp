@@ -6,6 +6,7 @@
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/ExportTables.h"
 #include "Script/Runtime/Replicator.h"
+#include "Script/Runtime/ScrClass.h"
 #include "Script/Runtime/ScriptHost.h"
 #include "Script/Runtime/VMachine.h"
 #include "Ships/AI.h"
@@ -14,24 +15,58 @@
 #include "World/Location.h"
 #include "World/Targets.h"
 
+#include <cstring>
+#include <map>
+#include <string>
+
 cVMachine* g_scriptVM = nullptr;
 
 namespace {
 
+// The global functions each configuration project brought into the machine, by the
+// name it was loaded with, and those of the project named last.
+struct tFunctionRange {
+    int first, end;
+};
+std::map<std::string, tFunctionRange> s_projectFunctions;
+tFunctionRange s_lastProject = {0, 0};
+
 int HostSmartLoadPrj(const char* name, int chunkMask)
 {
-    return g_scriptVM ? g_scriptVM->SmartLoadPrj(name, chunkMask) : 0;
+    if (!g_scriptVM)
+        return 0;
+    int before = g_scriptVM->GetFunctionCount();
+    int result = g_scriptVM->SmartLoadPrj(name, chunkMask);
+    int after = g_scriptVM->GetFunctionCount();
+    std::string key = name ? name : "";
+    if (after > before)
+        s_projectFunctions[key] = {before, after};
+    auto known = s_projectFunctions.find(key);
+    s_lastProject = known != s_projectFunctions.end() ? known->second : tFunctionRange{0, 0};
+    return result;
 }
 
+// Every configuration file defines "Settup", and a lookup by name finds the first one
+// loaded: the function of the project just named is run, so that a later file is not
+// hidden by an earlier one.
 int HostExecute(const char* function)
 {
-    return g_scriptVM ? g_scriptVM->Execute(function, -1) : 0;
+    if (!g_scriptVM || !function)
+        return 0;
+    for (int i = s_lastProject.end - 1; i >= s_lastProject.first; --i) {
+        cFncClass* f = g_scriptVM->GetFncInfo(i);
+        if (f && f->name && std::strcmp(f->name, function) == 0 && f->paramCount == 0)
+            return g_scriptVM->ExecuteArgs(i, nullptr, 0);
+    }
+    return g_scriptVM->Execute(function, -1);
 }
 
 const tScriptHost s_host = {&HostSmartLoadPrj, &HostExecute};
 
 void MakeMachine()
 {
+    s_projectFunctions.clear();
+    s_lastProject = {0, 0};
     g_scriptVM = new cVMachine(128, 128, ".csc", ".prs");
     g_scriptVM->SetManager(g_classManager);
     g_classManager->SetVM(g_scriptVM);

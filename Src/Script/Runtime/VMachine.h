@@ -257,10 +257,13 @@ private:
     cStrTable* m_files;               // class-file registry
     cStrHash* m_classFiles;
     int32_t m_bufferBusy;
+public:
     // The in-memory compiler, made on first need.
     struct tCompilerDeleter {
         void operator()(cMemScaner* compiler) const;
     };
+
+private:
     std::unique_ptr<cMemScaner, tCompilerDeleter> m_compiler;
 
     // Native calls and results.

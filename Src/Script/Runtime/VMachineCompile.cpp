@@ -8,7 +8,6 @@
 #include "Script/Compiler/StrTable.h"
 #include "Script/Runtime/VMachine.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -18,23 +17,24 @@ void cVMachine::tCompilerDeleter::operator()(cMemScaner* compiler) const
     delete compiler;
 }
 
-// A new in-memory compiler with the native declarations; a machine that cannot import
-// them cannot compile anything, which ends the run.
-static cMemScaner* NewCompiler(const char* name)
+// The compiler's imported declarations live in process-wide tables that every other
+// compiler empties when it starts or is deleted (the console's goes after each command),
+// so they are read again before each compile. A machine that cannot read them cannot
+// compile anything, which ends the run.
+static void PrepareCompiler(std::unique_ptr<cMemScaner, cVMachine::tCompilerDeleter>& compiler, const char* name)
 {
-    cMemScaner* compiler = new cMemScaner;
+    if (!compiler)
+        compiler.reset(new cMemScaner);
     if (!compiler->Init(name)) {
-        delete compiler;
+        compiler.reset();
         RaiseFatal(LOG_SCRIPTER, "Could not open script EXPort file!\n");
     }
-    return compiler;
 }
 
 int cVMachine::CompileAndLoad(cFile* file, int flags)
 {
     TRACE_BEGIN("cVMachine::CompileAndLoad");
-    if (!m_compiler)
-        m_compiler.reset(NewCompiler(g_linkerPath));
+    PrepareCompiler(m_compiler, g_linkerPath);
     if (!m_compiler->CompileProject(file, nullptr))
         return 0;
     cPtrArray<cFileInfo>* units = m_compiler->units;
@@ -55,14 +55,14 @@ int cVMachine::RunBuffer(const char* text, int length)
     if (m_bufferBusy || !text || length < 0)
         return 0;
     m_bufferBusy = 1;
-    // The compiler writes two NULs at the end of what it is given: it gets a copy with
-    // room for them, never the caller's text.
-    size_t n = strnlen(text, size_t(length));
-    std::vector<char> copy(std::max(size_t(length), n + 2), 0);
+    // The length counts two spare bytes, which the compiler overwrites with NULs: it gets
+    // a copy of the text with room for them, never the caller's memory, and reads no
+    // further than the text's own end.
+    size_t n = strnlen(text, size_t(length >= 2 ? length - 2 : 0));
+    std::vector<char> copy(n + 2, 0);
     std::memcpy(copy.data(), text, n);
     try {
-        if (!m_compiler)
-            m_compiler.reset(NewCompiler("scripts/linker.slk"));
+        PrepareCompiler(m_compiler, "scripts/linker.slk");
     } catch (...) {
         m_bufferBusy = 0;
         throw;
