@@ -3,6 +3,7 @@
 #include "Core/Config.h"
 #include "Core/Log.h"
 #include "ObjPlayer.h"
+#include "Platform/DebugOut.h"
 #include "Script/Runtime/Replicator.h"
 #include "Script/Runtime/Scripter.h"
 
@@ -11,12 +12,25 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// The runtime's progress lines are kept quiet unless the file cannot be written.
+std::string s_output;
+
+void Keep(const char* text, void*)
+{
+    s_output += text;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
         std::fprintf(stderr, "usage: makelinker DATA_DIR\n");
         return 2;
     }
+    SetDebugSink(&Keep, nullptr);
     g_log.Open("makelinker.log");
     std::string scripts = std::string(argv[1]) + "/Scripts";
     mkdir(argv[1], 0777);
@@ -37,7 +51,8 @@ int main(int argc, char** argv)
     }
     g_log.Close();
     if (!written) {
-        std::fprintf(stderr, "makelinker: Scripts\\linker.slk was not written (see makelinker.log)\n");
+        std::fputs(s_output.c_str(), stderr);
+        std::fprintf(stderr, "makelinker: Scripts\\linker.slk was not written\n");
         return 1;
     }
     return 0;
