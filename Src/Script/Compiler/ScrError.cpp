@@ -80,6 +80,8 @@ const tErrorFormat s_formats[] = {
     {-110, "%s : LINE %i: %s INTERNAL ERROR : Child 5's output not found %s\n"},
     {-111, "%s : LINE %i: %s INTERNAL ERROR : Invalid variabile scope %s\n"},
     {-112, "%s : LINE %i: %s INTERNAL ERROR : Call information not found %s\n"},
+    {-113, "%s : LINE %i: %s ERROR : Arrays are not supported %s\n"},
+    {-114, "%s : LINE %i: %s INTERNAL ERROR : Out of memory %s\n"},
 };
 
 const char s_unknownFormat[] = "%s : LINE %i: %s UNKNOWN ERROR : %s\n";
