@@ -21,14 +21,23 @@ protected:
     // 1 when every pass and code generation succeeded, else the negative result.
     int Build(const std::vector<std::string>& sources)
     {
+        int r = Passes(sources);
+        return r < 0 ? r : Generate();
+    }
+    // The passes before code generation, on a fresh harness.
+    int Passes(const std::vector<std::string>& sources)
+    {
         Free();
         harness.reset(new cCompileHarness);
-        int r = harness->Compile(sources);
-        if (r < 0)
-            return r;
-        r = cTreeNod::Compile(harness->root, &harness->units);
+        return harness->Compile(sources);
+    }
+    int Generate()
+    {
+        int r = cTreeNod::Compile(harness->root, &harness->units);
         if (r >= 0)
             code = harness->root->m_code;
+        else
+            CgDiscard();
         return r;
     }
     int Build(const std::string& source) { return Build(std::vector<std::string>{source}); }
@@ -153,7 +162,12 @@ private:
                 case OP_DISI:
                     depth -= 1;
                     break;
-                case OP_VSCL:  // takes the class index off the call stack
+                case OP_PSIP:  // the return address, taken by the callee's return or by OP_VSCL
+                    depth += 1;
+                    break;
+                case OP_CALL:
+                case OP_EXCL:
+                case OP_VSCL:
                     depth -= 1;
                     break;
                 case OP_PUSH:

@@ -5,10 +5,37 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 #include "Script/Compiler/ScrError.h"
 
 int g_codeAllocBudget = -1;
+
+// Every instruction made since the compile began, until the driver takes the list over.
+static std::unordered_set<cIntCod*> s_made;
+
+void ResetCodeGen()
+{
+    s_made.clear();
+    ClearLoopLabels();
+}
+
+void CgDiscard()
+{
+    for (cIntCod* c : s_made)
+        delete c;
+    ResetCodeGen();
+}
+
+void CgDelete(cIntCod* list)
+{
+    while (list) {
+        cIntCod* next = list->next;
+        s_made.erase(list);
+        delete list;
+        list = next;
+    }
+}
 
 cIntCod* cCodeSeq::Make(int category, int opcode, int argument, cIntCod* target)
 {
@@ -21,6 +48,8 @@ cIntCod* cCodeSeq::Make(int category, int opcode, int argument, cIntCod* target)
     cIntCod* c = new (std::nothrow) cIntCod(category, opcode, argument, nullptr, target);
     if (!c)
         failed = true;
+    else
+        s_made.insert(c);
     return c;
 }
 
@@ -255,7 +284,8 @@ static int CompileClass(cTreeNod* node, tUnits* units, cCodeSeq& seq)
     rec->m_fncTable->items[0]->code = seq.first;
     for (int i = 0; rec->m_states && i <= rec->m_states->last; ++i) {
         cGlDef* st = rec->m_states->items[i];
-        if (st && st->m_fncTable && st->m_fncTable->last >= 0)
+        // An inherited state's table belongs to the base class: its construction stays.
+        if (st && st->m_owner == rec && st->m_fncTable && st->m_fncTable->last >= 0)
             st->m_fncTable->items[0]->code = seq.first;
     }
 
@@ -367,7 +397,11 @@ static int CompileManaged(cTreeNod* node, tUnits* units, cCodeSeq& seq)
         cGlDef* cls = g_classDefs ? g_classDefs->Get(v.k) : nullptr;
         if (!cls || !cls->m_node)
             return CgError(node, units, -11, node->m_idx);
-        // Its construction and base-function table must be known before an object is made.
+        // Its construction and base-function table must be known before an object is made;
+        // a class may hold objects of its own kind, whose table is made here.
+        for (const cTreeNod* p = node->m_parent; p && !(cls->m_flags & DEFF_AUTODONE); p = p->m_parent)
+            if (p == cls->m_node)
+                cls->m_node->InitAutoTable(units);
         if (!(cls->m_flags & DEFF_AUTODONE))
             return CgError(node, units, -40, node->m_idx);
     }
@@ -455,8 +489,24 @@ static void MarkObjectOperand(cTreeNod* node)
         node->m_state |= NST_OBJREF;
 }
 
+// The slots of a class's or state's own functions, known before its members are compiled so
+// that calls among them name their entries.
+static void PresetSlots(cGlDef* rec)
+{
+    for (int i = 0; rec && rec->m_fncs && i <= rec->m_fncs->last; ++i) {
+        cGlDef* f = rec->m_fncs->items[i];
+        if (f && f->m_owner == rec)
+            f->m_slot = i + 1;
+    }
+}
+
 int cTreeNod::CompileRec(tUnits* units)
 {
+    // The first node of the whole list: a new compile, whose instructions are tracked afresh.
+    if (!m_parent && !m_prev)
+        ResetCodeGen();
+    if (m_kind == SNT_CLASS || m_kind == SNT_STATE)
+        PresetSlots(m_def);
     // A native function body is not part of any unit's code.
     bool children = m_kind != SNT_FSFUL;
     for (int i = 0; children && i < CHILD_COUNT; ++i) {
@@ -472,18 +522,12 @@ int cTreeNod::CompileRec(tUnits* units)
         } else {
             r = Compile(list, units);
         }
-        if (r < 0) {
-            CgAbandon(this);
+        if (r < 0)
             return r;
-        }
-        if (!list->m_code) {
-            CgAbandon(this);
+        if (!list->m_code)
             return CgError(this, units, -101 - i);
-        }
-        if (!list->m_codeEnd) {
-            CgAbandon(this);
+        if (!list->m_codeEnd)
             return CgError(this, units, -106 - i);
-        }
     }
     MarkObjectOperand(this);
 
@@ -500,10 +544,8 @@ int cTreeNod::CompileRec(tUnits* units)
         seq.Add(CAT_SYS, OP_NOP);
         r = 1;
     }
-    if (seq.failed) {
-        CgAbandon(this);
+    if (seq.failed)
         return CgError(this, units, CGE_MEMORY);
-    }
     if (r < 0)
         return r;
     m_code = seq.first;

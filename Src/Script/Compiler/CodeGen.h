@@ -15,8 +15,14 @@ enum {
 // Lets tests show that a failed allocation fails the compile.
 extern int g_codeAllocBudget;
 
-// Forgets the loop labels handed out to breaks and continues of an abandoned compile.
+// Hands every instruction made so far over to the caller (a compile's list is the driver's) and
+// forgets the loop labels. A compile starts so by itself.
 void ResetCodeGen();
+// Frees every instruction the compile made, after it failed: nothing of a failed compile's partial
+// lists may be freed otherwise.
+void CgDiscard();
+// Frees a list of instructions made by this compile and not used after all.
+void CgDelete(cIntCod* list);
 
 // One line per intermediate instruction of the list (categories 0 to 6): number, category,
 // mnemonic, argument, "JMP" and the target's number for a jump.
@@ -52,8 +58,8 @@ int CgStatement(cTreeNod* node, tUnits* units, cCodeSeq& seq);
 int CgExpression(cTreeNod* node, tUnits* units, cCodeSeq& seq);
 int CgCall(cTreeNod* node, tUnits* units, cCodeSeq& seq);
 
-// Drops the loop labels that a loop or switch whose compile failed will never place.
-void CgAbandon(cTreeNod* node);
+// Forgets the labels waiting for their loops.
+void ClearLoopLabels();
 
 // Shared helpers.
 int CgError(cTreeNod* node, tUnits* units, int code, int identifier = -1);

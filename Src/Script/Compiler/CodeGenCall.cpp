@@ -52,15 +52,16 @@ int ScriptMethod(cTreeNod* n, cTreeNod* callee, cGlDef* r, tUnits* units, cCodeS
         s.AddRef(CAT_SYS, OP_CSTL, e, r, n->m_unit);
         s.Add(CAT_SYS, OP_CPST, results > 0 ? results : 0);
     } else if (left && left->m_elt == ELT_CLASS) {
-        // ClassName.f(): the named class's table; the class index travels on the call stack.
+        // ClassName.f(): the named class's table, not the object's. OP_VSCL takes the class off
+        // the data stack and drops the OP_PSIP word.
         cGlDef* cls = left->m_eltDef;
         if (!cls)
             return CgError(left, units, -11, left->m_idx);
+        s.Add(CAT_SYS, OP_MVSP, WordIndex(r->m_frameSize));
+        s.Add(CAT_SYS, OP_PSIP);
         cIntCod* c = s.Add(CAT_SYS, OP_PUSC, cls->m_clsIdx);
         if (c)
             c->unit = n->m_unit;
-        s.Add(CAT_SYS, OP_MOVI);
-        s.Add(CAT_SYS, OP_DIS);
         s.AddRef(CAT_SYS, OP_VSCL, e, r, n->m_unit);
     } else {
         s.AddRef(CAT_SYS, OP_CVLL, e, r, n->m_unit);

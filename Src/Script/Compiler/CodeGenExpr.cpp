@@ -175,7 +175,7 @@ void DeleteCode(cTreeNod* list)
         return;
     if (list->m_codeEnd)
         list->m_codeEnd->next = nullptr;
-    cIntCod::DeleteList(list->m_code);
+    CgDelete(list->m_code);
     list->m_code = list->m_codeEnd = nullptr;
 }
 

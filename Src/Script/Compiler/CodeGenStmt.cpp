@@ -67,12 +67,6 @@ tLoopLabels TakeLabels(const cTreeNod* loop, cCodeSeq& seq)
     return l;
 }
 
-void DeleteLabels(const tLoopLabels& l)
-{
-    delete l.brk;
-    delete l.cnt;
-}
-
 // Missing child i is error -17 - i, before anything is emitted.
 int Need(cTreeNod* node, tUnits* units, unsigned mask)
 {
@@ -184,10 +178,8 @@ int Loop(cTreeNod* n, tUnits* units, cCodeSeq& s)
     tLoopLabels l = TakeLabels(n, s);
     unsigned need = n->m_kind == SNT_FOR ? 15 : 3;
     int r = Need(n, units, need);
-    if (r < 0) {
-        DeleteLabels(l);
+    if (r < 0)
         return r;
-    }
     cTreeNod* const* c = n->m_child;
     switch (n->m_kind) {
     case SNT_WHILE:
@@ -233,10 +225,8 @@ int Switch(cTreeNod* n, tUnits* units, cCodeSeq& s)
 {
     tLoopLabels l = TakeLabels(n, s);
     int r = Need(n, units, 3);
-    if (r < 0) {
-        DeleteLabels(l);
+    if (r < 0)
         return r;
-    }
     s.Add(CAT_SYS, OP_PSTO);
     s.Put(l.cnt);
     s.Child(n->m_child[0]);
@@ -327,21 +317,7 @@ int Simple(cTreeNod* n, tUnits* units, cCodeSeq& s, unsigned need, int category,
 
 }  // namespace
 
-void CgAbandon(cTreeNod* node)
-{
-    auto it = s_loopLabels.find(node);
-    if (it == s_loopLabels.end())
-        return;
-    DeleteLabels(it->second);
-    s_loopLabels.erase(it);
-}
-
-void ResetCodeGen()
-{
-    for (auto& entry : s_loopLabels)
-        DeleteLabels(entry.second);
-    s_loopLabels.clear();
-}
+void ClearLoopLabels() { s_loopLabels.clear(); }
 
 int CgStatement(cTreeNod* n, tUnits* units, cCodeSeq& s)
 {

@@ -270,8 +270,9 @@ cObjRecord* cVMachine::GetObject(int id)
 tFncEntry* cVMachine::ClassTable(int classIndex, int* count)
 {
     cScrClass* c = GetClass(classIndex);
-    *count = c ? c->baseCount : 0;
-    return c ? c->baseTable : nullptr;
+    // The own-function table: entry 0 is the construction code.
+    *count = c ? c->ownCount : 0;
+    return c ? c->ownTable : nullptr;
 }
 
 int cVMachine::DataIndex(const tWord* word) const
@@ -783,6 +784,19 @@ void cVMachine::CreateManagedNative(int32_t import, tWord* slot)
     m_current->resources->Append(m_scratch.pointer, DataIndex(slot + 2), RES_REFERENCE);
 }
 
+// Word 0 of a reference when the object of its ID is still the one it names; null (logged)
+// when that object was removed, whose frame or record would be freed memory.
+tWord* cVMachine::LiveHolder(const tWord* ref)
+{
+    tWord* holder = WordToPtr<tWord>(ref[0]);
+    cObjRecord* record = holder ? GetObject(WI(ref[2])) : nullptr;
+    if (record && (holder == record->FrameWord(0) || holder == reinterpret_cast<tWord*>(&record->native)))
+        return holder;
+    if (holder)
+        g_log.Print(LOG_SCRIPTER, "Object no longer exists IP: %i\n", m_current->ip);
+    return nullptr;
+}
+
 // The frame of a native object's script part, found through the object's ID.
 tWord* cVMachine::ScriptPartOf(tWord nativeAddress)
 {
@@ -801,7 +815,11 @@ void cVMachine::CallOtherObject(int32_t e)
     tWord* O = s->objectPtr;
     tWord* frame = WordToPtr<tWord>(O[0]);
     cObjRecord* record = frame ? GetObject(WI(O[2])) : nullptr;
-    tFncEntry* table = frame ? WordToPtr<tFncEntry>(frame[1]) : nullptr;
+    // The frame is read only when the ID still names the object it was taken from: a removed
+    // object's frame is freed memory.
+    if (record && record->FrameWord(0) != frame)
+        record = nullptr;
+    tFncEntry* table = record ? WordToPtr<tFncEntry>(frame[1]) : nullptr;
     cState* target = record ? record->state : nullptr;
     if (!target || !target->dataStack || !table || e < 0 || n < 0 || n > s->dataStack->GetTop() + 1) {
         g_log.Print(LOG_SCRIPTER, "Call into an object that no longer exists IP: %i\n", s->ip);
@@ -846,12 +864,21 @@ void cVMachine::EndOtherCall(int32_t k)
     }
     cVMStack* calls = target->callStack;
     int32_t top = WI(calls->Pop());
-    // The results are the top k words of the frame as the callee's return left it.
+    // The results are the top k words of the frame as the callee's return left it. They go
+    // just above the caller's saved top, which then counts them, so the caller's OP_PPST
+    // keeps them as after a call of its own; without a saved top, above the current top.
+    cVMStack* callerCalls = s->callStack;
+    const bool saved = callerCalls->GetTop() >= 0;
+    const int32_t base = saved ? WI(callerCalls->Top(0)) : data->GetTop();
     for (int32_t i = 0; i < k; ++i) {
         tWord* from = target->dataStack->GetBase(top - k + 1 + i);
-        tWord* to = data->GetBase(data->GetTop() + 1 + i);
+        tWord* to = data->GetBase(base + 1 + i);
         if (from && to)
             *to = *from;
+    }
+    if (saved && k > 0) {
+        callerCalls->Pop();
+        callerCalls->Push(static_cast<tWord>(base + k));
     }
     // The saved top counts the results that the return moved down: they are copied out,
     // so the object's stack does not grow by them with every call.
@@ -876,16 +903,21 @@ void cVMachine::SwitchObjectState(int32_t index)
     cScrClass* c = record->scrClass;
     int states = c && c->states ? c->states->last + 1 : 0;
     // -1 is the default state: the class's own table.
-    tFncEntry* table = index >= -1 && index < states && c ? c->GetAtb(index) : nullptr;
+    tFncEntry* table = nullptr;
+    if (c && index == -1)
+        table = c->ownTable;
+    else if (c && index >= 0 && index < states && c->states->items[index])
+        table = c->states->items[index]->ownTable;
     if (!table) {
         g_log.Print(LOG_SCRIPTER, "State index out of range %i IP: %i\n", index, s->ip);
         return;
     }
     int32_t ip = s->ip;
-    CallBaseFunction(native, BASEFNC_END, nullptr);
+    cClassManager* manager = Manager();
+    manager->EndOne(record);
     record->currentState = index;
     s->objectPtr[1] = PtrToWord(table);
-    CallBaseFunction(native, BASEFNC_BEGIN, nullptr);
+    manager->BeginOne(record);
     s->ip = ip;
 }
 
@@ -1391,7 +1423,7 @@ void cVMachine::ExecSlt(int code, int32_t a)
         break;
     case AD_VPRX:
     case AE_VPRX: {
-        tWord* holder = WordToPtr<tWord>(code == AD_VPRX ? F[a] : O[a]);
+        tWord* holder = LiveHolder(code == AD_VPRX ? F + a : O + a);
         tWord* frame = ScriptPartOf(holder ? *holder : 0);
         Push(frame ? PtrToWord(frame) : 0);
         break;

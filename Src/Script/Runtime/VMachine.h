@@ -25,6 +25,7 @@ class cChunkReader;
 class cVarClass;
 class cMemScaner;
 class cStaClass;
+class tFncHandle;
 
 // A variable found by name: kind 0 a script variable (position = offset in the script
 // data), kind 1 a native member (position = byte position in the native object).
@@ -81,6 +82,9 @@ public:
     virtual int Execute(const char* name, ...);
     // The same with the arguments in an array: only count of them are read.
     int ExecuteArgs(int index, const int32_t* args, int count);
+    int ExecuteArgs(const char* name, const int32_t* args, int count);
+    // A new handle of the function of that name reachable from the class, or null.
+    virtual tFncHandle* GetFncHandle(int classIndex, const char* name);
     virtual int GetFunctionIndex(const char* name);
     virtual int GetClassID(const char* name);
     virtual tWord* GetResult() { return m_result; }
@@ -219,6 +223,7 @@ private:
     void EndOtherCall(int32_t k);
     void SwitchObjectState(int32_t index);
     tWord* ScriptPartOf(tWord nativeAddress);
+    tWord* LiveHolder(const tWord* ref);
     void IntegerFault(const char* what);
 
     // Program, filled by the loader.

@@ -1,0 +1,138 @@
+// Code of statements and control flow: the shapes of the loops and the switch, and on every
+// path through a function the call-stack words that scopes push and break, continue and return
+// drop.
+#include "CodeGenFixture.h"
+
+namespace {
+
+class CodeGenFlowTest : public cCodeGenFixture {
+protected:
+    std::vector<std::string> Faults(const char* function = "f", int* paths = nullptr)
+    {
+        cTreeNod* f = harness->FindNamed(SNT_FNFUL, function);
+        if (!f)
+            return {"no function"};
+        cStackWalk walk(f);
+        if (paths)
+            *paths = walk.paths;
+        return walk.faults;
+    }
+};
+
+TEST_F(CodeGenFlowTest, LoopShapes)
+{
+    struct tCase {
+        const char* body;
+        const char* code;
+    } cases[] = {
+        // The test comes before the body, the first run included; continue goes to the step.
+        {"for (i = 0; i < 3; i++) i = 5;",
+         "SLT AD_VARS 0; OP_PUSH 0; ASG OP_AGI; OP_PSTO; JMP_TRG; SLT AD_VS 0; OP_PUSH 3; BIN OP_LSI; OP_TJZ @18; "
+         "SLT AD_VARS 0; OP_PUSH 5; ASG OP_AGI; JMP_CNT; SLT AD_VARS 0; MAT OP_INC; OP_JMP @6; JMP_BRK; OP_PPTO"},
+        {"while (i > 0) i--;",
+         "OP_PSTO; JMP_CNT; SLT AD_VS 0; OP_PUSH 0; BIN OP_GRI; OP_TJZ @11; SLT AD_VARS 0; MAT OP_DEC; OP_JMP @3; "
+         "JMP_BRK; OP_PPTO"},
+        {"do i--; while (i > 0)",
+         "OP_PSTO; JMP_TRG; SLT AD_VARS 0; MAT OP_DEC; JMP_CNT; SLT AD_VS 0; OP_PUSH 0; BIN OP_GRI; OP_TJNZ @3; "
+         "JMP_BRK; OP_PPTO"},
+        // A constant false condition still pushes and pops the loop's words.
+        {"while (false) i--;",
+         "OP_PSTO; JMP_CNT; OP_PUSH 0; OP_TJZ @9; SLT AD_VARS 0; MAT OP_DEC; OP_JMP @3; JMP_BRK; OP_PPTO"},
+        {"switch (i) { case 1 or 2 or 3: i = 0; case 4: break; default: continue; }",
+         "OP_PSTO; JMP_CNT; SLT AD_VS 0; OP_MOVI; OP_MOVS; OP_PUSH 1; BIN OP_CPI; OP_MOVS; OP_PUSH 2; BIN OP_CPI; "
+         "BIN OP_LOR; OP_MOVS; OP_PUSH 3; BIN OP_CPI; BIN OP_LOR; OP_TJZ @21; SLT AD_VARS 0; OP_PUSH 0; "
+         "ASG OP_AGI; JMP_TRG; OP_MOVS; OP_PUSH 4; BIN OP_CPI; OP_TJZ @28; OP_PUSH 0; OPT_BRK @31; JMP_TRG; "
+         "OP_PUSH 1; OPT_CNT @3; JMP_BRK; OP_DISI; OP_PPTO"},
+    };
+    const std::string prologue = "OP_NOP; OP_NOP; ";
+    for (const auto& c : cases) {
+        ASSERT_EQ(Build(std::string("void f() { int i;\n") + c.body + "\n}"), 1) << c.body << "\n" << Log();
+        std::string code = Function("f");
+        EXPECT_EQ(code, prologue + c.code + "; OP_PPIP") << c.body;
+        EXPECT_EQ(Faults(), std::vector<std::string>()) << c.body;
+    }
+}
+
+TEST_F(CodeGenFlowTest, BreakAndContinueReachTheirOwnLoop)
+{
+    ASSERT_EQ(Build("void f() { int i;\n"
+                    "while (i > 0) { for (i = 0; i < 3; i++) { if (i == 1) break; continue; } continue; } }"),
+              1)
+        << Log();
+    // The for's break goes to its JMP_BRK (@33) and its continue to its step (@29); the while's
+    // continue to its test (@3). Each drops the two words of the loop body's block.
+    EXPECT_EQ(Function("f"),
+              "OP_NOP; OP_NOP; OP_PSTO; JMP_CNT; SLT AD_VS 0; OP_PUSH 0; BIN OP_GRI; OP_TJZ @39; OP_PSTO; "
+              "SLT AD_VARS 0; OP_PUSH 0; ASG OP_AGI; OP_PSTO; JMP_TRG; SLT AD_VS 0; OP_PUSH 3; BIN OP_LSI; "
+              "OP_TJZ @33; OP_PSTO; SLT AD_VS 0; OP_PUSH 1; BIN OP_CPI; OP_TJZ @25; OP_PUSH 2; OPT_BRK @33; "
+              "JMP_TRG; OP_PUSH 2; OPT_CNT @29; OP_PPTO; JMP_CNT; SLT AD_VARS 0; MAT OP_INC; OP_JMP @13; JMP_BRK; "
+              "OP_PPTO; OP_PUSH 2; OPT_CNT @3; OP_PPTO; OP_JMP @3; JMP_BRK; OP_PPTO; OP_PPIP");
+}
+
+TEST_F(CodeGenFlowTest, EveryPathKeepsTheCallStackBalanced)
+{
+    const char* bodies[] = {
+        "for (i = 0; i < 9; i++) { if (i == 1) continue; if (i == 2) { break; } { { continue; } } }",
+        "while (i > 0) { { if (i == 3) { break; } } i--; continue; }",
+        "do { { { continue; } } if (i == 2) break; } while (i > 0)",
+        // Nested loops: each break and continue belongs to its own loop.
+        "while (i > 0) { for (i = 0; i < 3; i++) { if (i == 1) break; continue; } if (i != 0) { continue; } break; }",
+        "for (i = 0; i < 3; i++) { while (i > 0) { do { break; } while (i > 1) continue; } continue; }",
+        // Switches inside loops and loops inside switches.
+        "while (i > 0) { switch (i) { case 1: break; case 2: { continue; } default: { while (i != 0) { break; } } } }",
+        "switch (i) { case 1 or 2: while (i > 0) { if (i == 2) continue; break; } case 3: { break; } }",
+        // Returns from every depth.
+        "while (i > 0) { { return 1; } }",
+        "for (i = 0; i < 3; i++) { switch (i) { case 1: { return 2; } default: return 3; } }",
+        "switch (i) { case 1: while (i != 0) { switch (i) { case 2: return 4; } } }",
+        "do { { { { return i; } } } } while (i > 0)",
+    };
+    for (const char* body : bodies) {
+        ASSERT_EQ(Build(std::string("int f() { int i;\n") + body + "\nreturn 0; }"), 1) << body << "\n" << Log();
+        int paths = 0;
+        EXPECT_EQ(Faults("f", &paths), std::vector<std::string>()) << body << "\n" << Function("f");
+        EXPECT_GE(paths, 1) << body;
+    }
+}
+
+TEST_F(CodeGenFlowTest, ReturnsDropTheWordsOfWhatTheyLeave)
+{
+    ASSERT_EQ(Build("int f() { int i; while (i > 0) { { return 5; } } return 0; }"), 1) << Log();
+    EXPECT_NE(Function("f").find("OP_PSTO; OP_PUSH 5; OP_RETA 6"), std::string::npos) << Function("f");
+    // A switch also holds its value word.
+    ASSERT_EQ(Build("void f() { int i; switch (i) { case 1: { return; } } }"), 1) << Log();
+    EXPECT_NE(Function("f").find("OP_RET 5"), std::string::npos) << Function("f");
+    ASSERT_EQ(Build("void f() { int i; return; }"), 1) << Log();
+    EXPECT_EQ(Function("f"), "OP_NOP; OP_NOP; OP_RET 0; OP_PPIP");
+}
+
+TEST_F(CodeGenFlowTest, IfShapes)
+{
+    ASSERT_EQ(Build("void f() { int i; if (i > 1) i = 1; if (i != 0) i = 2; else { i = 3; } }"), 1) << Log();
+    EXPECT_EQ(Function("f"),
+              "OP_NOP; OP_NOP; SLT AD_VS 0; OP_PUSH 1; BIN OP_GRI; OP_TJZ @9; SLT AD_VARS 0; OP_PUSH 1; ASG OP_AGI; "
+              "JMP_TRG; SLT AD_VS 0; OP_PUSH 0; BIN OP_NEI; OP_TJZ @18; SLT AD_VARS 0; OP_PUSH 2; ASG OP_AGI; "
+              "OP_JMP @24; JMP_TRG; OP_PSTO; "
+              "SLT AD_VARS 0; OP_PUSH 3; ASG OP_AGI; OP_PPTO; JMP_TRG; OP_PPIP");
+}
+
+// A class may hold a managed object of its own kind.
+TEST_F(CodeGenFlowTest, StatementBuiltIns)
+{
+    ASSERT_EQ(Build("class A based cBaseEntity { A o <managed>; state S { void g() { } }\n"
+                    "void f() { int i; setstate(S); invalidate(o); setidx(o, 3); settarget(getidx(o)); i = getidx(o);\n"
+                    "breakpoint; ; } }"),
+              1)
+        << Log();
+    EXPECT_EQ(Function("f"),
+              "OP_NOP; OP_NOP; OP_STT 0; SLT AD_VAEP 5; OP_INV; SLT AD_VAEP 5; OP_PUSH 3; OP_SIDX; SLT AD_VAEP 5; "
+              "OP_GIDX; OP_STTR; SLT AD_VARS 0; SLT AD_VAEP 5; OP_GIDX; ASG OP_AGI; OP_BKPT; OP_NOP; OP_PPIP");
+}
+
+TEST_F(CodeGenFlowTest, BreakOutsideALoopIsRefused)
+{
+    // The offsets pass refuses it first; code generation would refuse it the same way.
+    EXPECT_EQ(Build("void f() { break; }"), -26);
+}
+
+}  // namespace
