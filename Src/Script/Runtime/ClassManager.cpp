@@ -193,14 +193,6 @@ void cClassManager::InitLists()
         InitExportLists();
 }
 
-cExportKey* cClassManager::GetVarKey(const char* name)
-{
-    if (!g_exportVarHash || !g_exportVariables || !name)
-        return nullptr;
-    int i = g_exportVarHash->Find(name);
-    return i >= 0 && i <= g_exportVariables->last ? g_exportVariables->items[i] : nullptr;
-}
-
 // --- Object table -----------------------------------------------------------
 
 cObjRecord* cClassManager::GetObject(int objectID)

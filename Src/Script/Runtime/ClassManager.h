@@ -114,8 +114,6 @@ public:
     static cBaseClass* CreateClass(int classID);
     static cBaseClass* CreateClass(const char* name);
     static int ScrCreateClass(const char* name, int spawn);
-    // The record of an exported global variable, or null.
-    static cExportKey* GetVarKey(const char* name);
 
     // Class registration: the root table, the name hash and every class's export table.
     // Runs once; a second call builds and logs nothing.
