@@ -6,6 +6,7 @@
 #include "Script/Runtime/Instructions.h"
 #include "Script/Runtime/State.h"
 
+#include <cstdarg>
 #include <cstdint>
 
 class cBaseClass;
@@ -59,6 +60,7 @@ public:
     virtual int Execute(const char* name, ...);
     // The same with the arguments in an array: only count of them are read.
     int ExecuteArgs(int index, const int32_t* args, int count);
+    int ExecuteList(int index, va_list list);
     virtual int GetFunctionIndex(const char* name);
     virtual int GetClassID(const char* name);
     virtual tWord* GetResult() { return m_result; }
@@ -133,6 +135,14 @@ private:
     void NativeMemberCall(int code, int32_t a);
     int DataIndex(const tWord* word) const;
     tWord* PopAddress();
+    // A popped text (a null word reads as ""), and the address of its character at.
+    struct tText {
+        tWord word;
+        const char* text;
+        size_t length;
+        tWord Inside(size_t at) const { return word ? PtrToWord(text + at) : 0; }
+    };
+    tText PopText();
     void Load(const tWord* p, int variant);
     // Pushes a new heap block owned by the current state.
     void PushBlock(char* block);
@@ -145,7 +155,7 @@ private:
     void EndOtherCall(int32_t k);
     void SwitchObjectState(int32_t index);
     tWord* ScriptPartOf(tWord nativeAddress);
-    void IntegerFault(const char* what);
+    bool DivisionFault(int32_t x, int32_t y);
 
     // Program, filled by the loader.
     tInstruction* m_code;
