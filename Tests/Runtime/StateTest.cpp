@@ -117,11 +117,11 @@ TEST(State, StateStackGrowsByItsStepAndKeepsOrder)
     for (int i = 0; i < 129; ++i) {
         fake[i] = reinterpret_cast<cState*>(static_cast<uintptr_t>(0x1000 + 16 * i));
         stack.Push(fake[i]);
-        if (i == 126) {
+        if (i == 127) {
             EXPECT_EQ(stack.GetCapacity(), 128);
         }
     }
-    // The 128th push reaches the capacity and grows already; the 129th fits.
+    // The 129th push finds every slot taken and grows by the step.
     EXPECT_EQ(stack.GetCapacity(), 144);
     EXPECT_EQ(stack.GetTop(), 128);
     for (int i = 128; i >= 0; --i)

@@ -177,6 +177,7 @@ cClassManager::~cClassManager()
             }
         delete g_replicators;
         g_replicators = nullptr;
+        ForgetNativeClasses();
     }
     if (g_classManager == this)
         g_classManager = nullptr;

@@ -11,19 +11,26 @@
 
 namespace {
 tClassRegistrar s_gameClasses = nullptr;
+bool s_registered = false;
 }
 
 bool NativeClassesRegistered()
 {
-    return g_replicators && g_replicators->GetSize() > 0;
+    return s_registered;
+}
+
+void ForgetNativeClasses()
+{
+    s_registered = false;
 }
 
 void RegisterNativeClasses(tClassRegistrar gameClasses)
 {
     if (gameClasses)
         s_gameClasses = gameClasses;
-    if (NativeClassesRegistered())
+    if (s_registered)
         return;
+    s_registered = true;
     // The game's player classes come first. The hook is kept, so that a registry
     // deleted at shutdown is made again with the same IDs.
     if (s_gameClasses)

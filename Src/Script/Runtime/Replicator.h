@@ -88,8 +88,10 @@ void RegisterReplicator(cClassReplicator& record, cClassReplicator& parent, tCla
 // empty; the hook is kept for a registry made again after shutdown.
 typedef void (*tClassRegistrar)();
 void RegisterNativeClasses(tClassRegistrar gameClasses);
-// True while the registry holds classes.
+// True from the list's run until the registry is deleted at shutdown.
 bool NativeClassesRegistered();
+// Called when the registry is deleted: the next RegisterNativeClasses runs the list again.
+void ForgetNativeClasses();
 
 // A class export table naming only its parent: the least a native class exports.
 cExportInf* NewClassExport(const char* parentName);
