@@ -5,16 +5,44 @@
 
 #include "Core/Log.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
 #include <sys/uio.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 enum { PAGE = 4096, MAX_FIELD = 256, MAX_TEXT = 4096 };
+
+// Copies n bytes at address at into out; false when that memory is not readable. The
+// kernel checks the addresses: process_vm_readv on ourselves, or where a sandbox forbids
+// that call, a write into a pipe of our own, which fails with EFAULT instead of faulting.
+bool CopyReadable(uintptr_t at, char* out, size_t n)
+{
+    static int usePipe = -1;
+    static int pipeEnds[2] = {-1, -1};
+    if (usePipe != 1) {
+        iovec local{out, n};
+        iovec remote{reinterpret_cast<void*>(at), n};
+        ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+        if (got == static_cast<ssize_t>(n)) {
+            usePipe = 0;
+            return true;
+        }
+        if (usePipe == 0 || got >= 0 || (errno != ENOSYS && errno != EPERM))
+            return false;
+        usePipe = pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0 ? 1 : 0;
+        if (usePipe != 1)
+            return false;
+    }
+    if (write(pipeEnds[1], reinterpret_cast<const void*>(at), n) != static_cast<ssize_t>(n))
+        return false;
+    return read(pipeEnds[0], out, n) == static_cast<ssize_t>(n);
+}
 
 // Copies the text at address into out (at most max bytes, NUL-terminated) one page at
 // a time through the kernel, which reports an unmapped page instead of faulting.
@@ -29,19 +57,15 @@ bool ReadText(tWord address, char* out, size_t max)
             chunk = 64;
         if (chunk > max - n)
             chunk = max - n;
-        iovec local{out + n, chunk};
-        iovec remote{reinterpret_cast<void*>(at), chunk};
-        ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
-        if (got <= 0) {
+        if (!CopyReadable(at, out + n, chunk)) {
             if (n == 0)
                 return false;
             break;
         }
-        void* end = std::memchr(out + n, 0, static_cast<size_t>(got));
-        if (end)
+        if (std::memchr(out + n, 0, chunk))
             return true;
-        n += static_cast<size_t>(got);
-        at += static_cast<size_t>(got);
+        n += chunk;
+        at += chunk;
     }
     out[n < max ? n : max - 1] = 0;
     return true;
