@@ -399,6 +399,10 @@ TEST_F(InterpTest, FormattedPrintChecksEveryDirective)
     const tWord star[] = {Iw(-4), 9};
     cVMachine::SPrintF(out, 63, "%*d|%.2s|%q", star, 2);
     EXPECT_STREQ(out, "9   |");
+    // Widths and precisions from words are bounded, whatever the word.
+    const tWord extreme[] = {Iw(INT_MIN), 1, Iw(INT_MIN), 2, Iw(INT_MAX), 3};
+    static char big[1024];
+    EXPECT_EQ(cVMachine::SPrintF(big, 1000, "%-+ #0*d|%.*d|%*d", extreme, 6), 256 + 1 + 1 + 1 + 256);
 }
 
 TEST_F(InterpTest, BreakpointAndRandomGoOn)

@@ -6,6 +6,7 @@
 #include "Core/Log.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -147,7 +148,7 @@ int cVMachine::SPrintF(char* buffer, int count, const char* format, const tWord*
         char flags[8];
         int flagCount = 0;
         while (std::strchr("-+ #0", *p) && *p) {
-            if (flagCount < 7)
+            if (flagCount < 6)  // room for a '-' from a negative width
                 flags[flagCount++] = *p;
             ++p;
         }
@@ -157,12 +158,12 @@ int cVMachine::SPrintF(char* buffer, int count, const char* format, const tWord*
         if (*p == '*') {
             tWord w = 0;
             bad = !take(w);
-            width = static_cast<int32_t>(w);
-            if (width < 0) {  // a negative width is a left-justified one
+            int32_t given = static_cast<int32_t>(w);
+            if (given < 0) {  // a negative width is a left-justified one
                 flags[flagCount++] = '-';
                 flags[flagCount] = 0;
-                width = -width;
             }
+            width = given == INT32_MIN ? MAX_FIELD : given < 0 ? -given : given;
             ++p;
         } else {
             for (width = 0; *p >= '0' && *p <= '9'; ++p)
@@ -174,7 +175,7 @@ int cVMachine::SPrintF(char* buffer, int count, const char* format, const tWord*
             if (*p == '*') {
                 tWord w = 0;
                 bad = bad || !take(w);
-                precision = static_cast<int32_t>(w);
+                precision = static_cast<int32_t>(w) < 0 ? -1 : static_cast<int32_t>(w);
                 ++p;
             } else {
                 for (precision = 0; *p >= '0' && *p <= '9'; ++p)
