@@ -619,12 +619,13 @@ TEST_F(InterpObjectTest, NativeObjectsAndReferences)
 }
 
 // A call into another object runs in that object's state and gives its result back
-// above the caller's top; the object's stacks end as they were.
+// as the caller's top word once the caller's OP_PPST ends the call; both objects'
+// stacks end as they were.
 TEST_F(InterpObjectTest, CallIntoAnotherObject)
 {
     cObjRecord* target = cObjRecord::GetObjRecord(1);
     Manager().InsertObject(target);
-    static tFncEntry table[1] = {{10, 2, 0}};
+    static tFncEntry table[1] = {{12, 2, 0}};
     tWord* frame = target->FrameWord(0);
     frame[0] = 0;
     frame[1] = PtrToWord(table);
@@ -635,27 +636,28 @@ TEST_F(InterpObjectTest, CallIntoAnotherObject)
 
     cState* s = vm.GetMainState();
     // The caller's object pointer is at a reference to the target.
-    PushAll(s, {PtrToWord(frame), frame[1], frame[2], 20, 22});
+    PushAll(s, {PtrToWord(frame), frame[1], frame[2]});
     Load(vm, Program({
-                 Sys(OP_PUSH, 2), Sys(OP_CSTL, 0), Sys(OP_CPST, 1), Sys(OP_JMP, 1000), Sys(OP_NOP), Sys(OP_NOP),  // 4-9
-                 Sys(OP_PSTO), Slt(AD_VS, 0), Slt(AD_VS, 1), Mat(OP_PLI), Sys(OP_RETA, 0), Sys(OP_RET, 0),       // 10-15
+                 Sys(OP_PSST), Sys(OP_PUSH, 20), Sys(OP_PUSH, 22), Sys(OP_PUSH, 2),                   // 4-7
+                 Sys(OP_CSTL, 0), Sys(OP_CPST, 1), Sys(OP_PPST), Sys(OP_JMP, 1000),                   // 8-11
+                 Sys(OP_PSTO), Slt(AD_VS, 0), Slt(AD_VS, 1), Mat(OP_PLI), Sys(OP_RETA, 0), Sys(OP_RET, 0),  // 12-17
              }));
     EXPECT_EQ(vm.ExecuteFrom(4), 1);
     EXPECT_EQ(vm.GetCurrentState(), s);
-    EXPECT_EQ(s->dataStack->GetTop(), 4);
-    EXPECT_EQ(s->dataStack->GetPointer()[5], 42u);
+    EXPECT_EQ(DataWords(s), (std::vector<tWord>{PtrToWord(frame), frame[1], frame[2], 42}));
+    EXPECT_EQ(s->callStack->GetTop(), -1);
     EXPECT_EQ(t->dataStack->GetTop(), 2);
     EXPECT_EQ(t->callStack->GetTop(), -1);
     EXPECT_EQ(t->objectPtr, objectPtr);
     EXPECT_EQ(t->framePtr, framePtr);
     EXPECT_EQ(capture.DebugText(), "");
 
-    // A reference whose object is gone: logged, the result words read 0.
+    // A reference whose object is gone: logged, the result reads 0.
     s->dataStack->SetTop(-1);
-    PushAll(s, {PtrToWord(frame), frame[1], 77, 20, 22});
-    s->dataStack->GetPointer()[5] = 9;
+    PushAll(s, {PtrToWord(frame), frame[1], 77});
     EXPECT_EQ(vm.ExecuteFrom(4), 1);
-    EXPECT_EQ(s->dataStack->GetPointer()[5], 0u);
+    EXPECT_EQ(DataWords(s), (std::vector<tWord>{PtrToWord(frame), frame[1], 77, 0}));
+    EXPECT_EQ(s->callStack->GetTop(), -1);
     EXPECT_NE(capture.DebugText().find("Call into an object that no longer exists"), std::string::npos);
 }
 

@@ -849,16 +849,23 @@ void cVMachine::CallOtherObject(int32_t e)
     Jump(table[e].entry);
 }
 
+// The caller's OP_PSST left its data top T on its call stack: the k results go to its
+// D[T+1..T+k] and T+k takes T's place, so the caller's OP_PPST leaves them as its top
+// k words, as after a call that returned with OP_RETA.
 void cVMachine::EndOtherCall(int32_t k)
 {
     cState* s = m_current;
     cObjRecord* record = GetObject(WI(s->objectPtr[2]));
     cState* target = record ? record->state : nullptr;
     cVMStack* data = s->dataStack;
+    if (k < 0)
+        k = 0;
+    const int32_t callerTop = WI(s->callStack->Pop());
+    s->callStack->Push(static_cast<tWord>(callerTop + k));
     if (!target || !target->dataStack) {
         g_log.Print(LOG_SCRIPTER, "Call into an object that no longer exists IP: %i\n", s->ip);
         for (int32_t i = 1; i <= k; ++i)
-            if (tWord* w = data->GetBase(data->GetTop() + i))
+            if (tWord* w = data->GetBase(callerTop + i))
                 *w = 0;
         return;
     }
@@ -867,7 +874,7 @@ void cVMachine::EndOtherCall(int32_t k)
     // The results are the top k words of the frame as the callee's return left it.
     for (int32_t i = 0; i < k; ++i) {
         tWord* from = target->dataStack->GetBase(top - k + 1 + i);
-        tWord* to = data->GetBase(data->GetTop() + 1 + i);
+        tWord* to = data->GetBase(callerTop + 1 + i);
         if (from && to)
             *to = *from;
     }
