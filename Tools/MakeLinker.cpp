@@ -1,6 +1,5 @@
 // makelinker DATA_DIR: starts the script runtime as the game does, with ExportScript set,
 // so that it writes the native export declarations to DATA_DIR's "Scripts\linker.slk".
-#include "Core/Config.h"
 #include "Core/Log.h"
 #include "ObjPlayer.h"
 #include "Platform/DebugOut.h"
@@ -41,11 +40,9 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterNativeClasses(RegisterGameClasses);
-    ExportScript = 1;
     int written = 0;
     try {
-        written = InitScripter(nullptr, "Scripts\\linker.slk");
-        DoneScripter();
+        written = WriteDeclarationFile(nullptr, "Scripts\\linker.slk");
     } catch (...) {
         written = 0;
     }

@@ -26,11 +26,7 @@ inline const std::string& LinkerBytes()
             cWorkDir here(dir);
             mkdir("Scripts", 0777);
             RegisterNativeClasses(RegisterGameClasses);
-            int saved = ExportScript;
-            ExportScript = 1;
-            InitScripter(nullptr, "Scripts\\linker.slk");
-            DoneScripter();
-            ExportScript = saved;
+            WriteDeclarationFile(nullptr, "Scripts\\linker.slk");
         }
         bytes = ReadWholeFile(dir + "/Scripts/linker.slk");
         std::remove((dir + "/Scripts/linker.slk").c_str());

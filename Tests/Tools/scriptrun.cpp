@@ -5,7 +5,6 @@
 // global script function FUNCTION. Every line of the SCRIPTER channel (compiler errors,
 // AddDebugString) goes to standard output as it comes; the other channels to standard error.
 // Exit code: 0 the function ran, 1 the project did not load, 2 no such function or bad usage.
-#include "Core/Config.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Core/Services.h"
@@ -33,18 +32,6 @@ void PrintLine(const char* text, void*)
     } else {
         std::fputs(text, stderr);
     }
-}
-
-// Writes the declaration file as the build does, before the folder is mounted (a mount
-// lists the files there are).
-int WriteLinkerFile()
-{
-    mkdir("Scripts", 0777);
-    ExportScript = 1;
-    int written = InitScripter(nullptr, "Scripts\\linker.slk");
-    DoneScripter();
-    ExportScript = 0;
-    return written;
 }
 
 int Run(const char* project, const char* function)
@@ -87,10 +74,14 @@ int main(int argc, char** argv)
         return 1;
     }
     RegisterNativeClasses(RegisterGameClasses);
+    // Written before the folder is mounted: a mount lists the files there are.
     struct stat st;
-    if (stat("Scripts/linker.slk", &st) != 0 && !WriteLinkerFile()) {
-        std::fprintf(stderr, "scriptrun: Scripts\\linker.slk could not be written\n");
-        return 1;
+    if (stat("Scripts/linker.slk", &st) != 0) {
+        mkdir("Scripts", 0777);
+        if (!WriteDeclarationFile(nullptr, "Scripts\\linker.slk")) {
+            std::fprintf(stderr, "scriptrun: Scripts\\linker.slk could not be written\n");
+            return 1;
+        }
     }
     InitFileSystem(".");
     int code = Run(argv[2], argv[3]);

@@ -1,5 +1,6 @@
 #include "Script/Runtime/Scripter.h"
 
+#include "Core/Config.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Mesh/TmpFX.h"
@@ -132,5 +133,23 @@ void DoneScripter()
     delete g_classManager;
     g_classManager = nullptr;
     g_log.Print(LOG_SCRIPTER, "Scripter destroyed !\n");
+    TRACE_END;
+}
+
+int WriteDeclarationFile(tCustomExport custom, const char* path)
+{
+    TRACE_BEGIN("WriteDeclarationFile");
+    int saved = ExportScript;
+    ExportScript = 1;
+    int written = 0;
+    try {
+        written = InitScripter(custom, path);
+        DoneScripter();
+    } catch (...) {
+        ExportScript = saved;
+        throw;
+    }
+    ExportScript = saved;
+    return written;
     TRACE_END;
 }

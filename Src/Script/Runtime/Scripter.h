@@ -19,5 +19,10 @@ int InitScripter(tCustomExport custom, const char* linkerPath);
 void RestartScripter();
 void DoneScripter();
 
+// Starts and stops the runtime once with ExportScript set, which writes the declaration
+// file at path (relative to the working directory, as the game writes it); 1 when written.
+// The native classes must be registered first.
+int WriteDeclarationFile(tCustomExport custom, const char* path);
+
 // Lists the native class names on the SCRIPTER channel.
 void LogReplicatorNames();
