@@ -4,6 +4,12 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${SOURCE}/ DESTINATION ${WORK}/data)
+if(LINKER)
+  if(NOT EXISTS ${LINKER})
+    message(FATAL_ERROR "the build wrote no ${LINKER}")
+  endif()
+  file(COPY ${LINKER} DESTINATION ${WORK}/data/Scripts)
+endif()
 execute_process(COMMAND ${SCRIPTRUN} ${WORK}/data ${PROJECT} ${FUNCTION}
                 WORKING_DIRECTORY ${WORK}
                 RESULT_VARIABLE code OUTPUT_VARIABLE out ERROR_VARIABLE err)
