@@ -852,33 +852,45 @@ void cVMachine::CallOtherObject(int32_t e)
 void cVMachine::EndOtherCall(int32_t k)
 {
     cState* s = m_current;
-    cObjRecord* record = GetObject(WI(s->objectPtr[2]));
+    tWord* frame = WordToPtr<tWord>(s->objectPtr[0]);
+    cObjRecord* record = frame ? GetObject(WI(s->objectPtr[2])) : nullptr;
+    // As in OP_CSTL: an ID that names another object now is not followed.
+    if (record && record->FrameWord(0) != frame)
+        record = nullptr;
     cState* target = record ? record->state : nullptr;
     cVMStack* data = s->dataStack;
+    // The results go just above the caller's saved top, which then counts them, so the
+    // caller's OP_PPST keeps them as after a call of its own; without a saved top, above
+    // the current top.
+    cVMStack* callerCalls = s->callStack;
+    const bool saved = callerCalls->GetTop() >= 0;
+    const int32_t base = saved ? WI(callerCalls->Top(0)) : data->GetTop();
+    if (k < 0)
+        k = 0;
+    if (base + k >= data->GetSize()) {
+        g_log.Print(LOG_SCRIPTER, "SCRIPTER STACK OVERFLOW ERROR!\n");
+        k = 0;
+    }
+    if (saved && k > 0) {
+        callerCalls->Pop();
+        callerCalls->Push(static_cast<tWord>(base + k));
+    }
     if (!target || !target->dataStack) {
+        // The call did not happen, or its object went during it: the results read 0.
         g_log.Print(LOG_SCRIPTER, "Call into an object that no longer exists IP: %i\n", s->ip);
         for (int32_t i = 1; i <= k; ++i)
-            if (tWord* w = data->GetBase(data->GetTop() + i))
+            if (tWord* w = data->GetBase(base + i))
                 *w = 0;
         return;
     }
     cVMStack* calls = target->callStack;
     int32_t top = WI(calls->Pop());
-    // The results are the top k words of the frame as the callee's return left it. They go
-    // just above the caller's saved top, which then counts them, so the caller's OP_PPST
-    // keeps them as after a call of its own; without a saved top, above the current top.
-    cVMStack* callerCalls = s->callStack;
-    const bool saved = callerCalls->GetTop() >= 0;
-    const int32_t base = saved ? WI(callerCalls->Top(0)) : data->GetTop();
+    // The results are the top k words of the frame as the callee's return left it.
     for (int32_t i = 0; i < k; ++i) {
         tWord* from = target->dataStack->GetBase(top - k + 1 + i);
         tWord* to = data->GetBase(base + 1 + i);
         if (from && to)
             *to = *from;
-    }
-    if (saved && k > 0) {
-        callerCalls->Pop();
-        callerCalls->Push(static_cast<tWord>(base + k));
     }
     // The saved top counts the results that the return moved down: they are copied out,
     // so the object's stack does not grow by them with every call.
