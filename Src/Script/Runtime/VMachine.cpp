@@ -13,6 +13,7 @@
 #include "Script/ScriptTypes.h"
 
 #include <charconv>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -37,18 +38,15 @@ void FreeImportMaps()
 
 namespace {
 
+// A word and the float whose bits it holds, as the native thunks convert them.
 inline float WF(tWord w)
 {
-    float f;
-    std::memcpy(&f, &w, sizeof f);
-    return f;
+    return tWordArg<float>::Get(w);
 }
 
 inline tWord FW(float f)
 {
-    tWord w;
-    std::memcpy(&w, &f, sizeof w);
-    return w;
+    return ResultWord(f);
 }
 
 inline int32_t WI(tWord w)
@@ -105,6 +103,12 @@ char* NewText(const char* text, size_t length)
         s[length] = 0;
     }
     return s;
+}
+
+// Counts and positions from a script: a negative one counts as 0.
+inline size_t NonNegative(int32_t n)
+{
+    return n < 0 ? 0 : static_cast<size_t>(n);
 }
 
 // Words of each variant of a family of nine.
@@ -246,9 +250,14 @@ void cVMachine::Unimplemented()
                 Mnemonic(m_instruction.category, m_instruction.code), m_current->ip);
 }
 
-void cVMachine::IntegerFault(const char* what)
+// Division by 0 and INT_MIN / -1 would trap: logged, and the caller gives 0.
+bool cVMachine::DivisionFault(int32_t x, int32_t y)
 {
-    g_log.Print(LOG_SCRIPTER, "%s IP: %i\n", what, m_current->ip);
+    if (y != 0 && !(x == INT32_MIN && y == -1))
+        return false;
+    g_log.Print(LOG_SCRIPTER, "%s IP: %i\n", y == 0 ? "Integer division by zero" : "Integer division overflow",
+                m_current->ip);
+    return true;
 }
 
 void cVMachine::ReleaseScope(int from, cState* state)
@@ -278,6 +287,15 @@ tFncEntry* cVMachine::ClassTable(int classIndex, int* count)
 int cVMachine::DataIndex(const tWord* word) const
 {
     return static_cast<int>(word - m_current->dataStack->GetPointer());
+}
+
+cVMachine::tText cVMachine::PopText()
+{
+    tText t;
+    t.word = Pop();
+    t.text = Text(t.word);
+    t.length = std::strlen(t.text);
+    return t;
 }
 
 tWord* cVMachine::PopAddress()
@@ -849,6 +867,9 @@ void cVMachine::CallOtherObject(int32_t e)
     Jump(table[e].entry);
 }
 
+// The caller's OP_PSST left its data top T on its call stack: the k results go to its
+// D[T+1..T+k] and T+k takes T's place, so the caller's OP_PPST leaves them as its top
+// k words, as after a call that returned with OP_RETA.
 void cVMachine::EndOtherCall(int32_t k)
 {
     cState* s = m_current;
@@ -859,27 +880,15 @@ void cVMachine::EndOtherCall(int32_t k)
         record = nullptr;
     cState* target = record ? record->state : nullptr;
     cVMStack* data = s->dataStack;
-    // The results go just above the caller's saved top, which then counts them, so the
-    // caller's OP_PPST keeps them as after a call of its own; without a saved top, above
-    // the current top.
-    cVMStack* callerCalls = s->callStack;
-    const bool saved = callerCalls->GetTop() >= 0;
-    const int32_t base = saved ? WI(callerCalls->Top(0)) : data->GetTop();
     if (k < 0)
         k = 0;
-    if (base + k >= data->GetSize()) {
-        g_log.Print(LOG_SCRIPTER, "SCRIPTER STACK OVERFLOW ERROR!\n");
-        k = 0;
-    }
-    if (saved && k > 0) {
-        callerCalls->Pop();
-        callerCalls->Push(static_cast<tWord>(base + k));
-    }
+    const int32_t callerTop = WI(s->callStack->Pop());
+    s->callStack->Push(static_cast<tWord>(callerTop + k));
     if (!target || !target->dataStack) {
         // The call did not happen, or its object went during it: the results read 0.
         g_log.Print(LOG_SCRIPTER, "Call into an object that no longer exists IP: %i\n", s->ip);
         for (int32_t i = 1; i <= k; ++i)
-            if (tWord* w = data->GetBase(base + i))
+            if (tWord* w = data->GetBase(callerTop + i))
                 *w = 0;
         return;
     }
@@ -888,7 +897,7 @@ void cVMachine::EndOtherCall(int32_t k)
     // The results are the top k words of the frame as the callee's return left it.
     for (int32_t i = 0; i < k; ++i) {
         tWord* from = target->dataStack->GetBase(top - k + 1 + i);
-        tWord* to = data->GetBase(base + 1 + i);
+        tWord* to = data->GetBase(callerTop + 1 + i);
         if (from && to)
             *to = *from;
     }
@@ -966,12 +975,7 @@ void cVMachine::Arith(int family, int variant)
             r = a * b;
             break;
         default:
-            if (b == 0 || (WI(a) == INT32_MIN && WI(b) == -1)) {
-                IntegerFault(b == 0 ? "Integer division by zero" : "Integer division overflow");
-                r = 0;
-            } else {
-                r = static_cast<uint32_t>(WI(a) / WI(b));
-            }
+            r = DivisionFault(WI(a), WI(b)) ? 0 : static_cast<uint32_t>(WI(a) / WI(b));
             break;
         }
         Push(r);
@@ -1049,12 +1053,7 @@ void cVMachine::ExecMat(int code)
     case OP_MOD: {
         int32_t b = PopI();
         int32_t a = PopI();
-        if (b == 0 || (a == INT32_MIN && b == -1)) {
-            IntegerFault(b == 0 ? "Integer division by zero" : "Integer division overflow");
-            Push(0);
-        } else {
-            Push(static_cast<tWord>(a % b));
-        }
+        Push(DivisionFault(a, b) ? 0 : static_cast<tWord>(a % b));
         break;
     }
     case OP_NGI:
@@ -1236,11 +1235,7 @@ void cVMachine::Compound(int family, int variant)
         case 3:
             return static_cast<int32_t>(a * b);
         default:
-            if (y == 0 || (x == INT32_MIN && y == -1)) {
-                IntegerFault(y == 0 ? "Integer division by zero" : "Integer division overflow");
-                return 0;
-            }
-            return x / y;
+            return DivisionFault(x, y) ? 0 : x / y;
         }
     };
     if (variant == VAR_SC || variant == VAR_CS || (variant == VAR_S && family > 1)) {
@@ -1321,12 +1316,7 @@ void cVMachine::ExecAsg(int code, int32_t a)
         if (!p)
             break;
         int32_t x = WI(*p);
-        if (v == 0 || (x == INT32_MIN && v == -1)) {
-            IntegerFault(v == 0 ? "Integer division by zero" : "Integer division overflow");
-            *p = 0;
-        } else {
-            *p = static_cast<tWord>(x % v);
-        }
+        *p = DivisionFault(x, v) ? 0 : static_cast<tWord>(x % v);
         break;
     }
     case OP_AANDI:
@@ -1471,32 +1461,15 @@ void cVMachine::ExecFnc(int code)
         int base = code < OP_LN ? OP_AT : OP_SN;
         int family = (code - base) / 3 + (code < OP_LN ? 0 : 4);
         int variant = (code - base) % 3;
+        typedef float (*tUnary)(float);
+        static const tUnary kFunctions[] = {
+            [](float x) { return std::atan(x); }, [](float x) { return std::cos(x); },
+            [](float x) { return std::exp(x); },  [](float x) { return std::log(x); },
+            [](float x) { return std::sin(x); },  [](float x) { return std::sqrt(x); },
+            [](float x) { return std::tan(x); },
+        };
         tWord w = Pop();
-        float x = variant == 1 ? WF(w) : ToF(w);
-        float r;
-        switch (family) {
-        case 0:
-            r = std::atan(x);
-            break;
-        case 1:
-            r = std::cos(x);
-            break;
-        case 2:
-            r = std::exp(x);
-            break;
-        case 3:
-            r = std::log(x);
-            break;
-        case 4:
-            r = std::sin(x);
-            break;
-        case 5:
-            r = std::sqrt(x);
-            break;
-        default:
-            r = std::tan(x);
-            break;
-        }
+        float r = kFunctions[family](variant == 1 ? WF(w) : ToF(w));
         PushF(r);
         return;
     }
@@ -1557,44 +1530,31 @@ void cVMachine::ExecFnc(int code)
         break;
     }
     case OP_SLFT: {
-        int32_t n = PopI();
-        const char* s = Text(Pop());
-        size_t length = std::strlen(s);
-        size_t take = n < 0 ? 0 : static_cast<size_t>(n) < length ? static_cast<size_t>(n) : length;
-        PushBlock(NewText(s, take));
+        size_t n = NonNegative(PopI());
+        tText t = PopText();
+        PushBlock(NewText(t.text, std::min(n, t.length)));
         break;
     }
     case OP_SMI2: {
-        int32_t n = PopI();
-        int32_t i = PopI();
-        tWord sw = Pop();
-        const char* s = Text(sw);
-        size_t length = std::strlen(s);
-        size_t at = i < 0 ? 0 : static_cast<size_t>(i);
-        if (at >= length) {
-            Push(sw ? PtrToWord(s + length) : 0);
-            break;
-        }
-        size_t take = n < 0 ? 0 : static_cast<size_t>(n) < length - at ? static_cast<size_t>(n) : length - at;
-        PushBlock(NewText(s + at, take));
+        size_t n = NonNegative(PopI());
+        size_t at = NonNegative(PopI());
+        tText t = PopText();
+        if (at >= t.length)
+            Push(t.Inside(t.length));
+        else
+            PushBlock(NewText(t.text + at, std::min(n, t.length - at)));
         break;
     }
     case OP_SMID: {
-        int32_t i = PopI();
-        tWord sw = Pop();
-        const char* s = Text(sw);
-        size_t length = std::strlen(s);
-        size_t at = i < 0 ? 0 : static_cast<size_t>(i);
-        Push(sw ? PtrToWord(s + (at < length ? at : length)) : 0);
+        size_t at = NonNegative(PopI());
+        tText t = PopText();
+        Push(t.Inside(std::min(at, t.length)));
         break;
     }
     case OP_SRGH: {
-        int32_t n = PopI();
-        tWord sw = Pop();
-        const char* s = Text(sw);
-        size_t length = std::strlen(s);
-        size_t keep = n < 0 ? 0 : static_cast<size_t>(n);
-        Push(sw ? (keep >= length ? sw : PtrToWord(s + length - keep)) : 0);
+        size_t keep = NonNegative(PopI());
+        tText t = PopText();
+        Push(keep >= t.length ? t.word : t.Inside(t.length - keep));
         break;
     }
     case OP_STST: {

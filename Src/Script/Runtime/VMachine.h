@@ -6,6 +6,7 @@
 #include "Script/Runtime/Instructions.h"
 #include "Script/Runtime/State.h"
 
+#include <cstdarg>
 #include <cstdint>
 #include <vector>
 
@@ -83,6 +84,7 @@ public:
     int ExecuteArgs(const char* name, const int32_t* args, int count);
     // A new handle of the function of that name reachable from the class, or null.
     virtual tFncHandle* GetFncHandle(int classIndex, const char* name);
+    int ExecuteList(int index, va_list list);
     virtual int GetFunctionIndex(const char* name);
     virtual int GetClassID(const char* name);
     virtual tWord* GetResult() { return m_result; }
@@ -209,6 +211,14 @@ private:
     void NativeMemberCall(int code, int32_t a);
     int DataIndex(const tWord* word) const;
     tWord* PopAddress();
+    // A popped text (a null word reads as ""), and the address of its character at.
+    struct tText {
+        tWord word;
+        const char* text;
+        size_t length;
+        tWord Inside(size_t at) const { return word ? PtrToWord(text + at) : 0; }
+    };
+    tText PopText();
     void Load(const tWord* p, int variant);
     // Pushes a new heap block owned by the current state.
     void PushBlock(char* block);
@@ -222,7 +232,7 @@ private:
     void SwitchObjectState(int32_t index);
     tWord* ScriptPartOf(tWord nativeAddress);
     tWord* LiveHolder(const tWord* ref);
-    void IntegerFault(const char* what);
+    bool DivisionFault(int32_t x, int32_t y);
 
     // Program, filled by the loader.
     tInstruction* m_code;
