@@ -2,6 +2,7 @@
 
 #include "Compiler/DriverFixture.h"
 #include "Script/Compiler/Parser.h"
+#include "Script/Compiler/ImportInf.h"
 #include "Script/Compiler/TreeNod.h"
 
 static int Count(const std::string& text, const std::string& what)
@@ -145,4 +146,40 @@ TEST(DriverBuffer, TextAfterAProjectOnTheSameCompiler)
     EXPECT_NE(b.listing.find("SYS OP_PUSS 0\n"), std::string::npos) << b.listing;
     // The project's class is gone from the text's compile; the import stays for the next project.
     ASSERT_EQ(f.CompileProject("a.prs\n"), 1) << f.Log();
+}
+
+TEST(DriverBuffer, WriteToBufferOverwritesInsideAndGrowsPastTheEnd)
+{
+    cMemScaner m;
+    ASSERT_EQ(m.WriteToBuffer("abcdef", 6, -1), 1);
+    EXPECT_EQ(m.end, 6);
+    ASSERT_EQ(m.WriteToBuffer("XY", 2, 1), 1);
+    EXPECT_EQ(m.end, 6);
+    ASSERT_EQ(m.WriteToBuffer("Z", 1, 8), 1);
+    EXPECT_EQ(m.end, 9);
+    EXPECT_GE(m.capacity, 9);
+    EXPECT_EQ(std::string(m.block, 2), "aX");
+    EXPECT_EQ(m.block[8], 'Z');
+    // A position that would run past the largest size is refused, and nothing moves.
+    EXPECT_EQ(m.WriteToBuffer("Q", 2, 0x7FFFFFFF), 0);
+    EXPECT_EQ(m.end, 9);
+}
+
+TEST(DriverImport, SingleRecordsReadFromAStream)
+{
+    cMemScaner m;
+    std::vector<unsigned char> decl = MakeDeclFixture().Bytes();
+    std::unique_ptr<cMemFile> stream(MemStream(std::string(decl.begin() + 4, decl.end())));
+    cImpTree root;
+    ASSERT_EQ(m.ImportClass(stream.get(), &root, 0), 1);
+    EXPECT_STREQ(root.m_name, "cBaseClass");
+    ASSERT_NE(root.m_functions, nullptr);
+    EXPECT_EQ(root.m_functions->Count(), 11);
+    EXPECT_STREQ(root.m_functions->items[4]->m_name, "Pause");
+    EXPECT_EQ(root.m_functions->items[4]->m_latent, 1);
+    EXPECT_EQ(root.m_variables->items[0]->m_kind, IMP_VARIABLE);
+    // A stream that ends inside a record fails.
+    std::unique_ptr<cMemFile> cut(MemStream(std::string(decl.begin() + 4, decl.begin() + 40)));
+    cImpTree partial;
+    EXPECT_EQ(m.ImportClass(cut.get(), &partial, 0), 0);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Compiler/DriverFixture.h"
 #include "Script/Compiler/GlDef.h"
 #include "Script/Compiler/IntCod.h"
@@ -241,4 +243,22 @@ TEST(OptimizeHandBuilt, AUnitOfMoreThan65536InstructionsFails)
         }
         delete[] code;
     }
+}
+
+TEST(OptimizeFinal, ListingOfTheFinalCode)
+{
+    cDriverFixture<cMemScaner> f("opt_listing");
+    f.Files({{"a.prs", "void F() { int i; i = 1; }\n"}});
+    ASSERT_EQ(f.CompileProject("a.prs\n"), 1) << f.Log();
+    std::string dir = MakeTempDir("opt_listing_out");
+    f.scaner->OutputCod((dir + "\\final.asm").c_str());
+    f.scaner->OutputIntCod((dir + "\\inter.asm").c_str());
+    std::string listing = ReadWholeFile(dir + "/final.asm");
+    std::string prologue = "0\tSYS\tOP_NPP\t\t0\n1\tSYS\tOP_PESA\t\t0\n2\tSYS\tOP_NPP\t\t0\n3\tSYS\tOP_PPSA\t\t0\n";
+    EXPECT_EQ(listing.substr(0, prologue.size()), prologue);
+    EXPECT_EQ(std::count(listing.begin(), listing.end(), '\n'), f.scaner->codeCount);
+    // The optimised list, numbered as the final code.
+    std::string inter = ReadWholeFile(dir + "/inter.asm");
+    EXPECT_EQ(inter.substr(0, 18), "0\tSYS\tOP_NPP\t0\t\t\t\n");
+    EXPECT_EQ(std::count(inter.begin(), inter.end(), '\n'), f.scaner->codeCount);
 }

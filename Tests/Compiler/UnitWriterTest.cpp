@@ -13,9 +13,9 @@ const std::vector<std::pair<std::string, std::string>> kProject = {
      "class A based cBaseEntity { int x; void f() { x = 1; } void Update() { x = 2; }\n"
      "  state Idle { void f() { x = 3; } } }\n"
      "int G(string s) { Print(s); return 1; }\n"},
-    {"c.prs", "void C() { Print(\"from c\"); }\n"},
+    {"c.prs", "void C() { Print(\"from c\"); Print(\"\"); }\n"},
     {"e.prs", "// nothing here\n"},
-    {"b.prs", "class B based A { int y; void g() { y = G(\"hello\"); } }\nvoid H() { G(\"there\"); }\n"},
+    {"b.prs", "class B based A { int y; void g() { y = G(\"hello\"); } }\nvoid H() { B b; G(\"there\"); }\n"},
 };
 const char kLines[] = "a.prs\ne.prs\nb.prs\n";
 
@@ -53,7 +53,9 @@ TEST(UnitWriter, ProjectOnDiskWalksChunksTablesAndLinks)
     int idA = -1;
     std::vector<tWalkUnit> units = DiskUnits(&idA);
     ASSERT_EQ(units.size(), 4u);  // a, its include c, the empty e, b
-    ASSERT_GE(idA, 0);
+    // A's identifier index equals G's function index: a table key made from it would have been
+    // G's link operand (-1), and G's link would have bound B's inherited entries.
+    EXPECT_EQ(idA, 0);
     for (const tWalkUnit& u : units) {
         EXPECT_EQ(ChunkLetters(u), "RS RS RS RS RS RS RS RS RS");
         EXPECT_EQ(u.Chunk(CHUNK_EXP)->bytes, units[0].Chunk(CHUNK_EXP)->bytes);
@@ -68,8 +70,32 @@ TEST(UnitWriter, ProjectOnDiskWalksChunksTablesAndLinks)
     EXPECT_EQ(units[0].includes, std::vector<std::string>{"c.prs"});
     EXPECT_TRUE(units[3].includes.empty());
     EXPECT_EQ(units[0].strings, std::vector<std::string>{"c.prs"});
-    EXPECT_EQ(units[1].strings, std::vector<std::string>{"from c"});
+    EXPECT_EQ(units[1].strings, (std::vector<std::string>{"from c", ""}));  // the empty one: length 0
     EXPECT_EQ(units[3].strings, (std::vector<std::string>{"hello", "there"}));
+
+    // What the loader insists on: named records, member entries inside their tables, base tables
+    // of every base function or none, native parents among the exports, code positions in the unit.
+    for (const tWalkUnit& u : units) {
+        for (const tWalkFnc& fn : u.functions)
+            EXPECT_TRUE(!fn.name.empty() && fn.entry >= 0 && fn.entry < int(u.code.size())) << fn.name;
+        auto tables = [&](const std::string& name, const std::vector<tWalkFnc>& fncs,
+                          const std::vector<tWalkEntry>& own, const std::vector<tWalkEntry>& base) {
+            EXPECT_FALSE(name.empty());
+            for (const tWalkFnc& fn : fncs)
+                EXPECT_TRUE(!fn.name.empty() && fn.entry >= 0 && fn.entry < int(own.size())) << name << "." << fn.name;
+            for (const tWalkEntry& e : own)
+                EXPECT_LT(e.a, int(u.code.size())) << name;
+            EXPECT_TRUE(base.empty() || base.size() == 11u) << name;
+        };
+        for (const tWalkClass& c : u.classes) {
+            tables(c.name, c.functions, c.own, c.base);
+            EXPECT_LT(c.parentIndex, u.expCount);
+            for (const tWalkVar& v : c.vars)
+                EXPECT_TRUE(!v.name.empty() && v.offset >= 0);
+            for (const tWalkState& st : c.states)
+                tables(c.name + "." + st.name, st.functions, st.own, st.base);
+        }
+    }
 
     // The empty unit still has every chunk, each with a count of 0.
     const tWalkUnit& empty = units[2];
@@ -108,20 +134,25 @@ TEST(UnitWriter, ProjectOnDiskWalksChunksTablesAndLinks)
     ASSERT_EQ(a->states[0].own.size(), 3u);
     EXPECT_EQ(a->states[0].own[2], a->own[2]);  // Update, inherited by the state
 
-    // B: script parent A of another unit; inherited entries name A and share one link.
+    // B: script parent A of another unit; inherited entries carry A's class operand and share
+    // one link with the code's references to A.
     const tWalkClass* b = units[3].Class("B");
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->parentKind, 2);
     EXPECT_EQ(b->parent, "A");
     EXPECT_EQ(b->parentIndex, -1);
     EXPECT_EQ(b->nativeParent, 0);
-    EXPECT_EQ(Entries(b->own), "{0,0,0}{-1,0," + std::to_string(-1 - idA) + "}{-1,0," + std::to_string(-1 - idA) +
-                                   "}{2,0,0}");
+    EXPECT_EQ(Entries(b->own), "{0,0,0}{-1,0,-65536}{-1,0,-65536}{2,0,0}");
     std::string links;
     for (const tWalkLink& l : units[3].links)
         links += std::to_string(l.operand) + " " + std::to_string(l.unit) + " " + l.name + "; ";
-    EXPECT_EQ(links, "-65536 3 A; -1 3 G; -1 3 G; " + std::to_string(-1 - idA) + " 3 A; ");
+    EXPECT_EQ(links, "-65536 3 A; -1 3 G; -1 3 G; ");
     EXPECT_TRUE(units[0].links.empty());
+    // B is class 1 of the compile and class 0 of its unit.
+    bool localClass = false;
+    for (const tWalkEntry& ins : units[3].code)
+        localClass |= ins.a == CAT_SYS && ins.b == OP_DEF && ins.c == 0;
+    EXPECT_TRUE(localClass);
 }
 
 TEST(UnitWriter, MemoryUnitsHoldTheSameChunks)

@@ -220,6 +220,17 @@ static bool HasLink(int unit, int operand, const char* name)
     return false;
 }
 
+// A class record's position in g_classDefs.
+static int ClassIndexOf(const cGlDef* cls)
+{
+    if (g_classDefs && g_classDefs->Get(cls->m_clsIdx) == cls)
+        return cls->m_clsIdx;
+    for (int i = 0; g_classDefs && i <= g_classDefs->last; ++i)
+        if (g_classDefs->items[i] == cls)
+            return i;
+    return 0;
+}
+
 int cDiskScaner::PutOwnEntries(FILE* out, cGlDef* owner, cGlDef* parent, int unit, int* size)
 {
     for (int i = 0; i < OwnCount(owner); ++i) {
@@ -237,9 +248,11 @@ int cDiskScaner::PutOwnEntries(FILE* out, cGlDef* owner, cGlDef* parent, int uni
             b = fnc ? FrameWords(fnc->m_frameSize) : 0;
         } else if (parent) {
             // Inherited from a script class of another unit: the loader takes the entry from it.
+            // The key is the parent's class operand: a key made from its identifier index could
+            // equal a global function's operand, whose link would then bind the entry.
             a = -1;
             b = FrameWords(fnc->m_frameSize);
-            c = -1 - parent->m_name;
+            c = cExternLink::ClassOperand(ClassIndexOf(parent));
             const char* parentName = IdText(parent->m_name);
             if (CheckedNameLength(parentName, UNIT_MAX_NAME, "Link name") < 0)
                 return 0;
