@@ -129,6 +129,15 @@ TEST_F(CodeGenFlowTest, StatementBuiltIns)
               "OP_GIDX; OP_STTR; SLT AD_VARS 0; SLT AD_VAEP 5; OP_GIDX; ASG OP_AGI; OP_BKPT; OP_NOP; OP_PPIP");
 }
 
+TEST_F(CodeGenFlowTest, StringSwitchComparesTexts)
+{
+    ASSERT_EQ(Build("void f() { string s; switch$ (s) { case \"a\" or \"b\": break; } }"), 1) << Log();
+    EXPECT_EQ(Function("f"),
+              "OP_NOP; OP_DEFS 0; OP_PSTO; JMP_CNT; SLT AD_VSS 0; OP_MOVI; OP_MOVS; OPT_PUS 0; BIN OP_CPS; OP_MOVS; "
+              "OPT_PUS 1; BIN OP_CPS; BIN OP_LOR; OP_TJZ @16; OP_PUSH 0; OPT_BRK @17; JMP_TRG; JMP_BRK; OP_DISI; "
+              "OP_PPTO; OP_PPIP");
+}
+
 TEST_F(CodeGenFlowTest, BreakOutsideALoopIsRefused)
 {
     // The offsets pass refuses it first; code generation would refuse it the same way.

@@ -132,6 +132,16 @@ TEST_F(DispatchTest, FlagsChooseWhoIsUpdatedAndDrawn)
     Manager().DrawOne(-1);
     EXPECT_EQ(NativeJournal(), "2\n101\n");
     EXPECT_EQ(Native(2)->m_lifeTime, 0.5f);
+
+    // Native objects take their own Update; a frozen one is skipped.
+    cObjRecord* probe = Manager().AddManaged(new cProbe("native"));
+    cObjRecord* frozen = Manager().AddManaged(new cProbe("frozen"));
+    frozen->flags |= OBJF_FROZEN;
+    cProbe::s_journal.clear();
+    Manager().UpdateAll(0.5f);
+    EXPECT_EQ(cProbe::s_journal, std::vector<std::string>{"update native 0.500000"});
+    EXPECT_EQ(probe->native->m_lifeTime, 0.5f);
+    EXPECT_EQ(frozen->native->m_lifeTime, 0.0f);
 }
 
 const char kDoor[] = R"(

@@ -143,12 +143,3 @@ int run() {
 }
 
 }  // namespace
-TEST_F(ScriptRunTest, DISABLED_Dump)
-{
-    ASSERT_TRUE(Build({{"main.prs", getenv("SRC")}}));
-    printf("%s", Listing().c_str());
-    for (int i = 0; i < vm->GetFunctionCount(); ++i)
-        printf("fn %s params %d locals %d entry %d\n", vm->GetFncInfo(i)->name, vm->GetFncInfo(i)->paramCount, vm->GetFncInfo(i)->localsSize, vm->GetFncInfo(i)->entry);
-    if (getenv("FN"))
-        printf("result %d\n%s", Run(getenv("FN")), NativeJournal().c_str());
-}

@@ -9,6 +9,7 @@
 #include "Script/Compiler/ImportInf.h"
 #include "Script/Compiler/MemScaner.h"
 #include "Script/Compiler/StrTable.h"
+#include "Core/StrHash.h"
 #include "Script/Runtime/NativeExport.h"
 #include "Script/Runtime/ScrClass.h"
 #include "Script/Runtime/State.h"

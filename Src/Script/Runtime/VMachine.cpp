@@ -873,7 +873,11 @@ void cVMachine::CallOtherObject(int32_t e)
 void cVMachine::EndOtherCall(int32_t k)
 {
     cState* s = m_current;
-    cObjRecord* record = GetObject(WI(s->objectPtr[2]));
+    tWord* frame = WordToPtr<tWord>(s->objectPtr[0]);
+    cObjRecord* record = frame ? GetObject(WI(s->objectPtr[2])) : nullptr;
+    // As in OP_CSTL: an ID that names another object now is not followed.
+    if (record && record->FrameWord(0) != frame)
+        record = nullptr;
     cState* target = record ? record->state : nullptr;
     cVMStack* data = s->dataStack;
     if (k < 0)
@@ -881,6 +885,7 @@ void cVMachine::EndOtherCall(int32_t k)
     const int32_t callerTop = WI(s->callStack->Pop());
     s->callStack->Push(static_cast<tWord>(callerTop + k));
     if (!target || !target->dataStack) {
+        // The call did not happen, or its object went during it: the results read 0.
         g_log.Print(LOG_SCRIPTER, "Call into an object that no longer exists IP: %i\n", s->ip);
         for (int32_t i = 1; i <= k; ++i)
             if (tWord* w = data->GetBase(callerTop + i))
