@@ -520,11 +520,12 @@ protected:
 TEST_F(InterpObjectTest, StateSwitchChecksTheIndex)
 {
     cScrClass* c = new cScrClass;
-    c->baseCount = 1;
-    c->baseTable = new tFncEntry[1]{{4, 3, 0}};
+    c->ownCount = 1;
+    c->ownTable = new tFncEntry[1]{{4, 3, 0}};
     c->states = new cPtrArray<cStaClass>(1, 1);
     cStaClass* fighting = new cStaClass;
-    fighting->baseTable = new tFncEntry[1]{{5, 3, 0}};
+    fighting->ownCount = 1;
+    fighting->ownTable = new tFncEntry[1]{{5, 3, 0}};
     c->states->Append(fighting);
     vm.AddClass(c);
 
@@ -534,7 +535,7 @@ TEST_F(InterpObjectTest, StateSwitchChecksTheIndex)
     tWord* frame = record->FrameWord(0);
     record->state->dataStack->SetTop(2);
     frame[0] = 0;
-    frame[1] = PtrToWord(c->baseTable);
+    frame[1] = PtrToWord(c->ownTable);
     vm.SetCurrentState(record->state);
 
     const struct {
@@ -543,11 +544,11 @@ TEST_F(InterpObjectTest, StateSwitchChecksTheIndex)
         int32_t current;
         const char* log;
     } cases[] = {
-        {0, fighting->baseTable, 0, nullptr},
-        {0, fighting->baseTable, 0, nullptr},  // already there
-        {5, fighting->baseTable, 0, "State index out of range 5"},
-        {-2, fighting->baseTable, 0, "State index out of range -2"},
-        {-1, c->baseTable, -1, nullptr},
+        {0, fighting->ownTable, 0, nullptr},
+        {0, fighting->ownTable, 0, nullptr},  // already there
+        {5, fighting->ownTable, 0, "State index out of range 5"},
+        {-2, fighting->ownTable, 0, "State index out of range -2"},
+        {-1, c->ownTable, -1, nullptr},
     };
     for (const auto& k : cases) {
         capture.ClearDebug();
