@@ -524,7 +524,6 @@ TEST_F(InterpObjectTest, StateSwitchChecksTheIndex)
     c->ownTable = new tFncEntry[1]{{4, 3, 0}};
     c->states = new cPtrArray<cStaClass>(1, 1);
     cStaClass* fighting = new cStaClass;
-    fighting->ownCount = 1;
     fighting->ownTable = new tFncEntry[1]{{5, 3, 0}};
     c->states->Append(fighting);
     vm.AddClass(c);
