@@ -250,17 +250,13 @@ void cVMachine::Unimplemented()
                 Mnemonic(m_instruction.category, m_instruction.code), m_current->ip);
 }
 
-void cVMachine::IntegerFault(const char* what)
-{
-    g_log.Print(LOG_SCRIPTER, "%s IP: %i\n", what, m_current->ip);
-}
-
 // Division by 0 and INT_MIN / -1 would trap: logged, and the caller gives 0.
 bool cVMachine::DivisionFault(int32_t x, int32_t y)
 {
     if (y != 0 && !(x == INT32_MIN && y == -1))
         return false;
-    IntegerFault(y == 0 ? "Integer division by zero" : "Integer division overflow");
+    g_log.Print(LOG_SCRIPTER, "%s IP: %i\n", y == 0 ? "Integer division by zero" : "Integer division overflow",
+                m_current->ip);
     return true;
 }
 

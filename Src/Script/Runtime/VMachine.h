@@ -58,10 +58,9 @@ public:
     // (callers end the list with -1). 0 for an unknown function or more than 17 parameters.
     virtual int Execute(int index, ...);
     virtual int Execute(const char* name, ...);
-    int ExecuteList(int index, va_list list);
-
     // The same with the arguments in an array: only count of them are read.
     int ExecuteArgs(int index, const int32_t* args, int count);
+    int ExecuteList(int index, va_list list);
     virtual int GetFunctionIndex(const char* name);
     virtual int GetClassID(const char* name);
     virtual tWord* GetResult() { return m_result; }
@@ -114,9 +113,6 @@ private:
     bool ExecSpc(int code, int32_t a);
 
     void Unimplemented();
-    // Division by 0 and INT_MIN / -1: logged, true when the result is to be 0.
-    bool DivisionFault(int32_t x, int32_t y);
-
     void Push(tWord w);
     tWord Pop();
     void PushF(float f);
@@ -159,7 +155,7 @@ private:
     void EndOtherCall(int32_t k);
     void SwitchObjectState(int32_t index);
     tWord* ScriptPartOf(tWord nativeAddress);
-    void IntegerFault(const char* what);
+    bool DivisionFault(int32_t x, int32_t y);
 
     // Program, filled by the loader.
     tInstruction* m_code;
