@@ -3,6 +3,8 @@
 #include "Core/Log.h"
 #include "Core/NotThereYet.h"
 
+cInterfaceFX* g_interfaceFX = nullptr;
+
 void cInterfaceFX::s_FadeOut(float, int, int, float)
 {
     NotThereYet(LOG_GAME, "cInterfaceFX::s_FadeOut");

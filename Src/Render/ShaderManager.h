@@ -4,6 +4,10 @@
 class cShaderManager {
 public:
     virtual ~cShaderManager() {}
+    // The shader's identifier; -1 for a null or unknown name.
+    virtual int GetShaderID(const char* name);
+    // Runs the shader script project and finalises the new shaders; 1 on success.
+    virtual int LoadShaders(const char* path);
     // Advances the shader clock; called once per update with the frame time.
     static void Update(float frameTime);
 

@@ -2,6 +2,7 @@
 // builders and word helpers shared by the interpreter and native call tests.
 #pragma once
 #include "Script/Runtime/Instructions.h"
+#include "Script/Runtime/NativeThunk.h"
 #include "Script/Runtime/VMachine.h"
 
 #include <cstring>
@@ -9,16 +10,12 @@
 
 inline tWord Fw(float f)
 {
-    tWord w;
-    std::memcpy(&w, &f, sizeof w);
-    return w;
+    return ResultWord(f);
 }
 
 inline float Wf(tWord w)
 {
-    float f;
-    std::memcpy(&f, &w, sizeof f);
-    return f;
+    return tWordArg<float>::Get(w);
 }
 
 inline tWord Iw(int32_t i)

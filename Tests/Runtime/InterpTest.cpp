@@ -399,6 +399,10 @@ TEST_F(InterpTest, FormattedPrintChecksEveryDirective)
     const tWord star[] = {Iw(-4), 9};
     cVMachine::SPrintF(out, 63, "%*d|%.2s|%q", star, 2);
     EXPECT_STREQ(out, "9   |");
+    // Widths and precisions from words are bounded, whatever the word.
+    const tWord extreme[] = {Iw(INT_MIN), 1, Iw(INT_MIN), 2, Iw(INT_MAX), 3};
+    static char big[1024];
+    EXPECT_EQ(cVMachine::SPrintF(big, 1000, "%-+ #0*d|%.*d|%*d", extreme, 6), 256 + 1 + 1 + 1 + 256);
 }
 
 TEST_F(InterpTest, BreakpointAndRandomGoOn)
@@ -516,11 +520,11 @@ protected:
 TEST_F(InterpObjectTest, StateSwitchChecksTheIndex)
 {
     cScrClass* c = new cScrClass;
-    c->baseCount = 1;
-    c->baseTable = new tFncEntry[1]{{4, 3, 0}};
+    c->ownCount = 1;
+    c->ownTable = new tFncEntry[1]{{4, 3, 0}};
     c->states = new cPtrArray<cStaClass>(1, 1);
     cStaClass* fighting = new cStaClass;
-    fighting->baseTable = new tFncEntry[1]{{5, 3, 0}};
+    fighting->ownTable = new tFncEntry[1]{{5, 3, 0}};
     c->states->Append(fighting);
     vm.AddClass(c);
 
@@ -530,7 +534,7 @@ TEST_F(InterpObjectTest, StateSwitchChecksTheIndex)
     tWord* frame = record->FrameWord(0);
     record->state->dataStack->SetTop(2);
     frame[0] = 0;
-    frame[1] = PtrToWord(c->baseTable);
+    frame[1] = PtrToWord(c->ownTable);
     vm.SetCurrentState(record->state);
 
     const struct {
@@ -539,11 +543,11 @@ TEST_F(InterpObjectTest, StateSwitchChecksTheIndex)
         int32_t current;
         const char* log;
     } cases[] = {
-        {0, fighting->baseTable, 0, nullptr},
-        {0, fighting->baseTable, 0, nullptr},  // already there
-        {5, fighting->baseTable, 0, "State index out of range 5"},
-        {-2, fighting->baseTable, 0, "State index out of range -2"},
-        {-1, c->baseTable, -1, nullptr},
+        {0, fighting->ownTable, 0, nullptr},
+        {0, fighting->ownTable, 0, nullptr},  // already there
+        {5, fighting->ownTable, 0, "State index out of range 5"},
+        {-2, fighting->ownTable, 0, "State index out of range -2"},
+        {-1, c->ownTable, -1, nullptr},
     };
     for (const auto& k : cases) {
         capture.ClearDebug();
@@ -559,13 +563,69 @@ TEST_F(InterpObjectTest, StateSwitchChecksTheIndex)
     vm.SetCurrentState(vm.GetMainState());
 }
 
+// Native objects held by variables and references: what each instruction leaves in the
+// frame and in the scope's resources.
+TEST_F(InterpObjectTest, NativeObjectsAndReferences)
+{
+    g_classImports = new int32_t[1]{-1};
+    g_classImportCount = 1;
+    cState* s = vm.GetMainState();
+    s->dataStack->SetTop(-1);
+    for (int i = 0; i < 10; ++i)
+        s->dataStack->Push(0x55);
+    tWord* F = s->framePtr;
+    Load(vm, Program({
+                 Sys(OP_PUSH, 0), Sys(OP_DCF, 0),   // F[0]: a native object the scope owns
+                 Sys(OP_PUSH, 1), Sys(OP_DCFM, 0),  // F[1..3]: a managed one
+                 Sys(OP_PUSH, 4), Sys(OP_IEFM),     // F[4..6]: an empty reference
+                 Sys(OP_PUSH, 9), Sys(OP_DCF, 5),   // no import 5
+             }));
+    EXPECT_EQ(vm.ExecuteFrom(4), 1);
+    ASSERT_NE(F[0], 0u);
+    cObjRecord* record = Manager().GetObject(static_cast<int32_t>(F[3]));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(F[1], PtrToWord(&record->native));
+    EXPECT_EQ(record->native->m_objectID, record->objectID);
+    EXPECT_EQ(F[4], 0u);
+    EXPECT_EQ(F[6], Iw(-1));
+    EXPECT_EQ(F[9], 0u);
+    EXPECT_NE(capture.DebugText().find("Class ID out of range 5"), std::string::npos);
+    ASSERT_EQ(s->ResourceCount(), 3);
+    const int kinds[] = {RES_OBJECT, RES_REFERENCE, RES_REFERENCE};
+    const int indices[] = {0, 3, 6};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ((*s->resources)[i].kind, kinds[i]) << i;
+        EXPECT_EQ((*s->resources)[i].index, indices[i]) << i;
+    }
+
+    // A reference made from an ID takes the object's frame words; an unknown ID empties it.
+    Load(vm, Program({Slt(AD_VARS, 4), Sys(OP_PUSH, static_cast<int32_t>(F[3])), Sys(OP_SIDX),  //
+                      Slt(AD_VARS, 7), Sys(OP_PUSH, 99), Sys(OP_SIDX), Slt(AD_VARS, 4), Sys(OP_GIDX)}));
+    F[7] = F[8] = F[9] = 0x55;
+    EXPECT_EQ(vm.ExecuteFrom(4), 1);
+    tWord* frame = record->FrameWord(0);
+    EXPECT_EQ(F[4], PtrToWord(frame));
+    EXPECT_EQ(F[5], frame[1]);
+    EXPECT_EQ(F[6], F[3]);
+    EXPECT_EQ(F[7], 0u);
+    EXPECT_EQ(F[8], 0u);
+    EXPECT_EQ(F[9], 0u);
+    EXPECT_EQ(s->dataStack->Top(0), F[3]);
+
+    // The end of the scope destroys the object the variable held.
+    vm.ReleaseScope(0, s);
+    EXPECT_EQ(s->ResourceCount(), 0);
+    FreeImportMaps();
+}
+
 // A call into another object runs in that object's state and gives its result back
-// above the caller's top; the object's stacks end as they were.
+// as the caller's top word once the caller's OP_PPST ends the call; both objects'
+// stacks end as they were.
 TEST_F(InterpObjectTest, CallIntoAnotherObject)
 {
     cObjRecord* target = cObjRecord::GetObjRecord(1);
     Manager().InsertObject(target);
-    static tFncEntry table[1] = {{10, 2, 0}};
+    static tFncEntry table[1] = {{12, 2, 0}};
     tWord* frame = target->FrameWord(0);
     frame[0] = 0;
     frame[1] = PtrToWord(table);
@@ -576,27 +636,28 @@ TEST_F(InterpObjectTest, CallIntoAnotherObject)
 
     cState* s = vm.GetMainState();
     // The caller's object pointer is at a reference to the target.
-    PushAll(s, {PtrToWord(frame), frame[1], frame[2], 20, 22});
+    PushAll(s, {PtrToWord(frame), frame[1], frame[2]});
     Load(vm, Program({
-                 Sys(OP_PUSH, 2), Sys(OP_CSTL, 0), Sys(OP_CPST, 1), Sys(OP_JMP, 1000), Sys(OP_NOP), Sys(OP_NOP),  // 4-9
-                 Sys(OP_PSTO), Slt(AD_VS, 0), Slt(AD_VS, 1), Mat(OP_PLI), Sys(OP_RETA, 0), Sys(OP_RET, 0),       // 10-15
+                 Sys(OP_PSST), Sys(OP_PUSH, 20), Sys(OP_PUSH, 22), Sys(OP_PUSH, 2),                   // 4-7
+                 Sys(OP_CSTL, 0), Sys(OP_CPST, 1), Sys(OP_PPST), Sys(OP_JMP, 1000),                   // 8-11
+                 Sys(OP_PSTO), Slt(AD_VS, 0), Slt(AD_VS, 1), Mat(OP_PLI), Sys(OP_RETA, 0), Sys(OP_RET, 0),  // 12-17
              }));
     EXPECT_EQ(vm.ExecuteFrom(4), 1);
     EXPECT_EQ(vm.GetCurrentState(), s);
-    EXPECT_EQ(s->dataStack->GetTop(), 4);
-    EXPECT_EQ(s->dataStack->GetPointer()[5], 42u);
+    EXPECT_EQ(DataWords(s), (std::vector<tWord>{PtrToWord(frame), frame[1], frame[2], 42}));
+    EXPECT_EQ(s->callStack->GetTop(), -1);
     EXPECT_EQ(t->dataStack->GetTop(), 2);
     EXPECT_EQ(t->callStack->GetTop(), -1);
     EXPECT_EQ(t->objectPtr, objectPtr);
     EXPECT_EQ(t->framePtr, framePtr);
     EXPECT_EQ(capture.DebugText(), "");
 
-    // A reference whose object is gone: logged, the result words read 0.
+    // A reference whose object is gone: logged, the result reads 0.
     s->dataStack->SetTop(-1);
-    PushAll(s, {PtrToWord(frame), frame[1], 77, 20, 22});
-    s->dataStack->GetPointer()[5] = 9;
+    PushAll(s, {PtrToWord(frame), frame[1], 77});
     EXPECT_EQ(vm.ExecuteFrom(4), 1);
-    EXPECT_EQ(s->dataStack->GetPointer()[5], 0u);
+    EXPECT_EQ(DataWords(s), (std::vector<tWord>{PtrToWord(frame), frame[1], 77, 0}));
+    EXPECT_EQ(s->callStack->GetTop(), -1);
     EXPECT_NE(capture.DebugText().find("Call into an object that no longer exists"), std::string::npos);
 }
 

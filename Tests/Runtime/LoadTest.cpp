@@ -132,12 +132,16 @@ TEST_F(UnitTest, ProjectThatDoesNotLoadEndsTheRun)
     EXPECT_ANY_THROW(vm->SmartLoadPrj(f.get(), CHUNKS_DEFAULT));
     EXPECT_NE(log.DebugText().find("Could not load the project!\n"), std::string::npos);
 
-    // A source needs the in-memory compiler, which is not there yet: also fatal.
+    // A source needs the compiler with the native declarations, which cannot be read
+    // without a file system: also fatal.
+    cFileManager* savedFiles = g_fileManager;
+    g_fileManager = nullptr;
     cUnitBuilder source;
     source.Text("class cShip {}\n");
     std::unique_ptr<cMemFile> s(source.Stream());
     EXPECT_ANY_THROW(vm->SmartLoadPrj(s.get(), CHUNKS_DEFAULT));
-    EXPECT_NE(log.DebugText().find("Could not compile main project!\n"), std::string::npos);
+    EXPECT_NE(log.DebugText().find("Could not open script EXPort file!\n"), std::string::npos);
+    g_fileManager = savedFiles;
 
     std::unique_ptr<cMemFile> tiny(source.Stream(1));
     EXPECT_EQ(vm->SmartLoadPrj(tiny.get(), CHUNKS_DEFAULT), 0);
@@ -460,8 +464,16 @@ TEST_F(UnitTest, UnloadAllForgetsEveryProjectAndBuffersNeedTheCompiler)
 
     EXPECT_EQ(vm->ParseBuffer("x", 1), 1);
     EXPECT_EQ(vm->RunBuffer(nullptr, 0), 0);
-    EXPECT_EQ(vm->RunBuffer("Print(\"hi\");", 14), 0);
-    EXPECT_NE(log.DebugText().find("Could not compile buffer!\n"), std::string::npos);
+    // Without the native declarations a buffer cannot compile: fatal, and the machine is
+    // not left busy.
+    cFileManager* savedFiles = g_fileManager;
+    g_fileManager = nullptr;
+    EXPECT_ANY_THROW(vm->RunBuffer("Print(\"hi\");", 14));
+    EXPECT_NE(log.DebugText().find("Could not open script EXPort file!\n"), std::string::npos);
+    log.ClearDebug();
+    EXPECT_ANY_THROW(vm->RunBuffer("Print(\"hi\");", 14));
+    EXPECT_NE(log.DebugText().find("Could not open script EXPort file!\n"), std::string::npos);
+    g_fileManager = savedFiles;
 }
 
 }  // namespace

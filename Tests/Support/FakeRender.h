@@ -1,20 +1,57 @@
 // A renderer that draws nothing: it installs itself as g_render for its
-// lifetime and counts what the engine asks of it.
+// lifetime and records what the engine asks of it.
 #pragma once
+#include "Render/Font.h"
 #include "Render/Render.h"
 
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class cFakeRender : public cRender {
 public:
+    struct tTriangle {
+        tPoint2 points[3];
+        tPoint2 coords[3];
+        uint32_t colour;
+        int shader;  // shader2D when it was drawn
+    };
+
     cFakeRender();
     ~cFakeRender() override;
 
     void UnReadyPaint() override;
+    void Flush2D() override;
+    void DrawTriangle2D(const tPoint2& p0, const tPoint2& t0, const tPoint2& p1, const tPoint2& t1,
+                        const tPoint2& p2, const tPoint2& t2, uint32_t colour, float rhw) override;
 
     int paints = 0;
     std::function<void()> onPaint; // runs inside each paint
+    std::vector<tTriangle> triangles;
+    // Flushes, with the shader that was current at each.
+    std::vector<int> flushes;
 
 private:
     cRender* previous;
+};
+
+// A font that records every text it is asked to draw.
+class cFakeFont : public cFont {
+public:
+    struct tText {
+        int x, y;
+        std::string text;
+        uint32_t colour;
+    };
+    cFakeFont(int width, float height)
+    {
+        charWidth = width;
+        charHeight = height;
+    }
+    void DrawString(int x, int y, const char* text, uint32_t colour, float scale) override
+    {
+        texts.push_back({x, y, text ? text : "", colour});
+    }
+    std::vector<tText> texts;
 };

@@ -14,6 +14,9 @@ class cExportKey;
 class cScrClass;
 class cState;
 class cVMachine;
+class tFncHandle;
+struct tVarHandle;
+struct tFncEntry;
 
 // Record flags; other subsystems set and clear them directly.
 enum {
@@ -69,9 +72,32 @@ public:
     cClassManager();
     virtual ~cClassManager();
     virtual void RemoveAllObjects(int unused);
+    // Base function id on every object, or on one; each argument is one word, as many as the
+    // base function has parameters (at most 16).
+    virtual void ExecuteAll(int id, ...);
+    virtual void ExecuteOne(int objectID, int id, ...);
+    virtual void ExecuteByClass(int objectID, tFncHandle* handle, ...);
+    // Address of the variable, as an int, or 0.
+    virtual int GetValue(int objectID, tVarHandle* handle);
+    virtual int SetValue(int objectID, tVarHandle* handle, int count, ...);
+    virtual tFncHandle* GetFunctionHandle(const char* name, int classIndex);
+    virtual tFncHandle* GetFunctionHandle(int objectID, const char* name);
     virtual int IsBasedOn(cObjRecord* record, const char* className);
     virtual int IsBasedOn(int objectID, const char* className);
+    virtual int GetCurrentState(int objectID);
+    virtual const char* GetCurrentStateName(int objectID);
+    virtual const char* GetStateName(int state, int classIndex);
+    virtual int GetStateID(const char* name, int classIndex);
+    virtual int GetStateID(int objectID, const char* name);
+    virtual int SetState(int objectID, const char* name);
+    virtual int SetState(int objectID, int state);
+    virtual void BeginOne(cObjRecord* record);
+    virtual void EndOne(cObjRecord* record);
+    virtual void UpdateAll(float frameTime);
     virtual void Update();
+    virtual void DrawAll();
+    virtual void UpdateOne(int objectID, float frameTime);
+    virtual void DrawOne(int objectID);
     virtual int StartFind(const char* className, int exact);
     virtual int ContinueFind();
     virtual void SetVM(cVMachine* machine) { vm = machine; }
@@ -102,6 +128,14 @@ public:
     static int ExportFncKey(FILE* file, const cExportKey* key);
     static int ExportVarKey(FILE* file, const cExportKey* key);
 
+    // The array forms of the variadic operations: count words are given, and parameters
+    // beyond them read 0.
+    void ExecuteAllArgs(int id, const tWord* args, int count);
+    void ExecuteOneArgs(int objectID, int id, const tWord* args, int count);
+    void ExecuteByClassArgs(int objectID, tFncHandle* handle, const tWord* args, int count);
+    int SetValueArgs(int objectID, tVarHandle* handle, int count, const tWord* values);
+    static cExportKey* GetVarKey(const char* name);
+
     cObjRecord* CreateManaged(int classIndex, int script, int managed);
     cObjRecord* AddManaged(cBaseClass* object);
     int CreateInstance(int classIndex, int spawn, int script, int managed);
@@ -129,6 +163,16 @@ private:
     int IsScriptBasedOn(cObjRecord* record, const char* className);
     // Runs the script override of a base function; 0 when the class has none.
     int RunScriptBaseFunction(cObjRecord* record, int id, const tWord* args, int count);
+    // The call protocol: runs entry in the object's state with the argument words; the
+    // result words are dropped. 0 when a latent call suspended the run.
+    int RunScript(cObjRecord* record, int entry, int frameWords, const tWord* args, int count, int resultWords);
+    // The script override of base function id in the record's current state, or null.
+    const tFncEntry* Override(cObjRecord* record, int id);
+    // Steps 2 to 8 of the update of one record; flags are tested by the caller.
+    void UpdateRecord(cObjRecord* record, float frameTime, bool inactiveTest);
+    void DrawRecord(cObjRecord* record);
+    void ExecuteRecord(cObjRecord* record, int id, int count);
+    int BaseParamCount(int id);
 
     int32_t findCursor;
     char findPattern[PATTERN_SIZE];

@@ -10,47 +10,29 @@
 
 #include <type_traits>
 
+// The script type code of a parameter or result type.
 template <class T>
 struct tScrTypeOf {
-    // Native objects and addresses travel as words.
-    static_assert(std::is_pointer_v<T>, "no script type for this parameter");
-    static constexpr int32_t value = TYPE_INT;
-};
-template <>
-struct tScrTypeOf<void> {
-    static constexpr int32_t value = TYPE_VOID;
-};
-template <>
-struct tScrTypeOf<int> {
-    static constexpr int32_t value = TYPE_INT;
-};
-template <>
-struct tScrTypeOf<unsigned> {
-    static constexpr int32_t value = TYPE_INT;
-};
-template <>
-struct tScrTypeOf<float> {
-    static constexpr int32_t value = TYPE_FLOAT;
-};
-template <>
-struct tScrTypeOf<double> {  // results only: rounded to a float
-    static constexpr int32_t value = TYPE_FLOAT;
-};
-template <>
-struct tScrTypeOf<bool> {
-    static constexpr int32_t value = TYPE_BOOL;
-};
-template <>
-struct tScrTypeOf<char> {
-    static constexpr int32_t value = TYPE_CHAR;
-};
-template <>
-struct tScrTypeOf<const char*> {
-    static constexpr int32_t value = TYPE_STRING;
-};
-template <>
-struct tScrTypeOf<char*> {
-    static constexpr int32_t value = TYPE_STRING;
+    static constexpr int32_t Get()
+    {
+        if constexpr (std::is_void_v<T>)
+            return TYPE_VOID;
+        else if constexpr (std::is_same_v<T, float> || std::is_same_v<T, double>)  // a double result is rounded
+            return TYPE_FLOAT;
+        else if constexpr (std::is_same_v<T, bool>)
+            return TYPE_BOOL;
+        else if constexpr (std::is_same_v<T, char>)
+            return TYPE_CHAR;
+        else if constexpr (std::is_same_v<T, const char*> || std::is_same_v<T, char*>)
+            return TYPE_STRING;
+        else {
+            // Native objects and addresses travel as words.
+            static_assert(std::is_same_v<T, int> || std::is_same_v<T, unsigned> || std::is_pointer_v<T>,
+                          "no script type for this parameter");
+            return TYPE_INT;
+        }
+    }
+    static constexpr int32_t value = Get();
 };
 
 template <class F>

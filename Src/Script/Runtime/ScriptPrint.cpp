@@ -5,16 +5,45 @@
 
 #include "Core/Log.h"
 
+#include <cerrno>
+#include <cstdint>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <locale.h>
 #include <sys/uio.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
 
 enum { PAGE = 4096, MAX_FIELD = 256, MAX_TEXT = 4096 };
+
+// Copies n bytes at address at into out; false when that memory is not readable. The
+// kernel checks the addresses: process_vm_readv on ourselves, or where a sandbox forbids
+// that call, a write into a pipe of our own, which fails with EFAULT instead of faulting.
+bool CopyReadable(uintptr_t at, char* out, size_t n)
+{
+    static int usePipe = -1;
+    static int pipeEnds[2] = {-1, -1};
+    if (usePipe != 1) {
+        iovec local{out, n};
+        iovec remote{reinterpret_cast<void*>(at), n};
+        ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
+        if (got == static_cast<ssize_t>(n)) {
+            usePipe = 0;
+            return true;
+        }
+        if (usePipe == 0 || got >= 0 || (errno != ENOSYS && errno != EPERM))
+            return false;
+        usePipe = pipe2(pipeEnds, O_NONBLOCK | O_CLOEXEC) == 0 ? 1 : 0;
+        if (usePipe != 1)
+            return false;
+    }
+    if (write(pipeEnds[1], reinterpret_cast<const void*>(at), n) != static_cast<ssize_t>(n))
+        return false;
+    return read(pipeEnds[0], out, n) == static_cast<ssize_t>(n);
+}
 
 // Copies the text at address into out (at most max bytes, NUL-terminated) one page at
 // a time through the kernel, which reports an unmapped page instead of faulting.
@@ -29,19 +58,15 @@ bool ReadText(tWord address, char* out, size_t max)
             chunk = 64;
         if (chunk > max - n)
             chunk = max - n;
-        iovec local{out + n, chunk};
-        iovec remote{reinterpret_cast<void*>(at), chunk};
-        ssize_t got = process_vm_readv(getpid(), &local, 1, &remote, 1, 0);
-        if (got <= 0) {
+        if (!CopyReadable(at, out + n, chunk)) {
             if (n == 0)
                 return false;
             break;
         }
-        void* end = std::memchr(out + n, 0, static_cast<size_t>(got));
-        if (end)
+        if (std::memchr(out + n, 0, chunk))
             return true;
-        n += static_cast<size_t>(got);
-        at += static_cast<size_t>(got);
+        n += chunk;
+        at += chunk;
     }
     out[n < max ? n : max - 1] = 0;
     return true;
@@ -123,7 +148,7 @@ int cVMachine::SPrintF(char* buffer, int count, const char* format, const tWord*
         char flags[8];
         int flagCount = 0;
         while (std::strchr("-+ #0", *p) && *p) {
-            if (flagCount < 7)
+            if (flagCount < 6)  // room for a '-' from a negative width
                 flags[flagCount++] = *p;
             ++p;
         }
@@ -133,12 +158,12 @@ int cVMachine::SPrintF(char* buffer, int count, const char* format, const tWord*
         if (*p == '*') {
             tWord w = 0;
             bad = !take(w);
-            width = static_cast<int32_t>(w);
-            if (width < 0) {  // a negative width is a left-justified one
+            int32_t given = static_cast<int32_t>(w);
+            if (given < 0) {  // a negative width is a left-justified one
                 flags[flagCount++] = '-';
                 flags[flagCount] = 0;
-                width = -width;
             }
+            width = given == INT32_MIN ? MAX_FIELD : given < 0 ? -given : given;
             ++p;
         } else {
             for (width = 0; *p >= '0' && *p <= '9'; ++p)
@@ -150,7 +175,7 @@ int cVMachine::SPrintF(char* buffer, int count, const char* format, const tWord*
             if (*p == '*') {
                 tWord w = 0;
                 bad = bad || !take(w);
-                precision = static_cast<int32_t>(w);
+                precision = static_cast<int32_t>(w) < 0 ? -1 : static_cast<int32_t>(w);
                 ++p;
             } else {
                 for (precision = 0; *p >= '0' && *p <= '9'; ++p)

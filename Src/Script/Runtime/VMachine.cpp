@@ -13,6 +13,7 @@
 #include "Script/ScriptTypes.h"
 
 #include <charconv>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -37,18 +38,15 @@ void FreeImportMaps()
 
 namespace {
 
+// A word and the float whose bits it holds, as the native thunks convert them.
 inline float WF(tWord w)
 {
-    float f;
-    std::memcpy(&f, &w, sizeof f);
-    return f;
+    return tWordArg<float>::Get(w);
 }
 
 inline tWord FW(float f)
 {
-    tWord w;
-    std::memcpy(&w, &f, sizeof w);
-    return w;
+    return ResultWord(f);
 }
 
 inline int32_t WI(tWord w)
@@ -105,6 +103,12 @@ char* NewText(const char* text, size_t length)
         s[length] = 0;
     }
     return s;
+}
+
+// Counts and positions from a script: a negative one counts as 0.
+inline size_t NonNegative(int32_t n)
+{
+    return n < 0 ? 0 : static_cast<size_t>(n);
 }
 
 // Words of each variant of a family of nine.
@@ -246,9 +250,14 @@ void cVMachine::Unimplemented()
                 Mnemonic(m_instruction.category, m_instruction.code), m_current->ip);
 }
 
-void cVMachine::IntegerFault(const char* what)
+// Division by 0 and INT_MIN / -1 would trap: logged, and the caller gives 0.
+bool cVMachine::DivisionFault(int32_t x, int32_t y)
 {
-    g_log.Print(LOG_SCRIPTER, "%s IP: %i\n", what, m_current->ip);
+    if (y != 0 && !(x == INT32_MIN && y == -1))
+        return false;
+    g_log.Print(LOG_SCRIPTER, "%s IP: %i\n", y == 0 ? "Integer division by zero" : "Integer division overflow",
+                m_current->ip);
+    return true;
 }
 
 void cVMachine::ReleaseScope(int from, cState* state)
@@ -270,13 +279,23 @@ cObjRecord* cVMachine::GetObject(int id)
 tFncEntry* cVMachine::ClassTable(int classIndex, int* count)
 {
     cScrClass* c = GetClass(classIndex);
-    *count = c ? c->baseCount : 0;
-    return c ? c->baseTable : nullptr;
+    // The own-function table: entry 0 is the construction code.
+    *count = c ? c->ownCount : 0;
+    return c ? c->ownTable : nullptr;
 }
 
 int cVMachine::DataIndex(const tWord* word) const
 {
     return static_cast<int>(word - m_current->dataStack->GetPointer());
+}
+
+cVMachine::tText cVMachine::PopText()
+{
+    tText t;
+    t.word = Pop();
+    t.text = Text(t.word);
+    t.length = std::strlen(t.text);
+    return t;
 }
 
 tWord* cVMachine::PopAddress()
@@ -783,6 +802,19 @@ void cVMachine::CreateManagedNative(int32_t import, tWord* slot)
     m_current->resources->Append(m_scratch.pointer, DataIndex(slot + 2), RES_REFERENCE);
 }
 
+// Word 0 of a reference when the object of its ID is still the one it names; null (logged)
+// when that object was removed, whose frame or record would be freed memory.
+tWord* cVMachine::LiveHolder(const tWord* ref)
+{
+    tWord* holder = WordToPtr<tWord>(ref[0]);
+    cObjRecord* record = holder ? GetObject(WI(ref[2])) : nullptr;
+    if (record && (holder == record->FrameWord(0) || holder == reinterpret_cast<tWord*>(&record->native)))
+        return holder;
+    if (holder)
+        g_log.Print(LOG_SCRIPTER, "Object no longer exists IP: %i\n", m_current->ip);
+    return nullptr;
+}
+
 // The frame of a native object's script part, found through the object's ID.
 tWord* cVMachine::ScriptPartOf(tWord nativeAddress)
 {
@@ -801,7 +833,11 @@ void cVMachine::CallOtherObject(int32_t e)
     tWord* O = s->objectPtr;
     tWord* frame = WordToPtr<tWord>(O[0]);
     cObjRecord* record = frame ? GetObject(WI(O[2])) : nullptr;
-    tFncEntry* table = frame ? WordToPtr<tFncEntry>(frame[1]) : nullptr;
+    // The frame is read only when the ID still names the object it was taken from: a removed
+    // object's frame is freed memory.
+    if (record && record->FrameWord(0) != frame)
+        record = nullptr;
+    tFncEntry* table = record ? WordToPtr<tFncEntry>(frame[1]) : nullptr;
     cState* target = record ? record->state : nullptr;
     if (!target || !target->dataStack || !table || e < 0 || n < 0 || n > s->dataStack->GetTop() + 1) {
         g_log.Print(LOG_SCRIPTER, "Call into an object that no longer exists IP: %i\n", s->ip);
@@ -834,24 +870,46 @@ void cVMachine::CallOtherObject(int32_t e)
 void cVMachine::EndOtherCall(int32_t k)
 {
     cState* s = m_current;
-    cObjRecord* record = GetObject(WI(s->objectPtr[2]));
+    tWord* frame = WordToPtr<tWord>(s->objectPtr[0]);
+    cObjRecord* record = frame ? GetObject(WI(s->objectPtr[2])) : nullptr;
+    // As in OP_CSTL: an ID that names another object now is not followed.
+    if (record && record->FrameWord(0) != frame)
+        record = nullptr;
     cState* target = record ? record->state : nullptr;
     cVMStack* data = s->dataStack;
     if (!target || !target->dataStack) {
+        // The call did not happen, or its object went during it: the results read 0.
         g_log.Print(LOG_SCRIPTER, "Call into an object that no longer exists IP: %i\n", s->ip);
+        // The caller still takes k result words: zeros, where a live call's go.
+        cVMStack* callerCalls = s->callStack;
+        const bool saved = callerCalls->GetTop() >= 0;
+        const int32_t base = saved ? WI(callerCalls->Top(0)) : data->GetTop();
         for (int32_t i = 1; i <= k; ++i)
-            if (tWord* w = data->GetBase(data->GetTop() + i))
+            if (tWord* w = data->GetBase(base + i))
                 *w = 0;
+        if (saved && k > 0) {
+            callerCalls->Pop();
+            callerCalls->Push(static_cast<tWord>(base + k));
+        }
         return;
     }
     cVMStack* calls = target->callStack;
     int32_t top = WI(calls->Pop());
-    // The results are the top k words of the frame as the callee's return left it.
+    // The results are the top k words of the frame as the callee's return left it. They go
+    // just above the caller's saved top, which then counts them, so the caller's OP_PPST
+    // keeps them as after a call of its own; without a saved top, above the current top.
+    cVMStack* callerCalls = s->callStack;
+    const bool saved = callerCalls->GetTop() >= 0;
+    const int32_t base = saved ? WI(callerCalls->Top(0)) : data->GetTop();
     for (int32_t i = 0; i < k; ++i) {
         tWord* from = target->dataStack->GetBase(top - k + 1 + i);
-        tWord* to = data->GetBase(data->GetTop() + 1 + i);
+        tWord* to = data->GetBase(base + 1 + i);
         if (from && to)
             *to = *from;
+    }
+    if (saved && k > 0) {
+        callerCalls->Pop();
+        callerCalls->Push(static_cast<tWord>(base + k));
     }
     // The saved top counts the results that the return moved down: they are copied out,
     // so the object's stack does not grow by them with every call.
@@ -876,16 +934,21 @@ void cVMachine::SwitchObjectState(int32_t index)
     cScrClass* c = record->scrClass;
     int states = c && c->states ? c->states->last + 1 : 0;
     // -1 is the default state: the class's own table.
-    tFncEntry* table = index >= -1 && index < states && c ? c->GetAtb(index) : nullptr;
+    tFncEntry* table = nullptr;
+    if (c && index == -1)
+        table = c->ownTable;
+    else if (c && index >= 0 && index < states && c->states->items[index])
+        table = c->states->items[index]->ownTable;
     if (!table) {
         g_log.Print(LOG_SCRIPTER, "State index out of range %i IP: %i\n", index, s->ip);
         return;
     }
     int32_t ip = s->ip;
-    CallBaseFunction(native, BASEFNC_END, nullptr);
+    cClassManager* manager = Manager();
+    manager->EndOne(record);
     record->currentState = index;
     s->objectPtr[1] = PtrToWord(table);
-    CallBaseFunction(native, BASEFNC_BEGIN, nullptr);
+    manager->BeginOne(record);
     s->ip = ip;
 }
 
@@ -922,12 +985,7 @@ void cVMachine::Arith(int family, int variant)
             r = a * b;
             break;
         default:
-            if (b == 0 || (WI(a) == INT32_MIN && WI(b) == -1)) {
-                IntegerFault(b == 0 ? "Integer division by zero" : "Integer division overflow");
-                r = 0;
-            } else {
-                r = static_cast<uint32_t>(WI(a) / WI(b));
-            }
+            r = DivisionFault(WI(a), WI(b)) ? 0 : static_cast<uint32_t>(WI(a) / WI(b));
             break;
         }
         Push(r);
@@ -1005,12 +1063,7 @@ void cVMachine::ExecMat(int code)
     case OP_MOD: {
         int32_t b = PopI();
         int32_t a = PopI();
-        if (b == 0 || (a == INT32_MIN && b == -1)) {
-            IntegerFault(b == 0 ? "Integer division by zero" : "Integer division overflow");
-            Push(0);
-        } else {
-            Push(static_cast<tWord>(a % b));
-        }
+        Push(DivisionFault(a, b) ? 0 : static_cast<tWord>(a % b));
         break;
     }
     case OP_NGI:
@@ -1192,11 +1245,7 @@ void cVMachine::Compound(int family, int variant)
         case 3:
             return static_cast<int32_t>(a * b);
         default:
-            if (y == 0 || (x == INT32_MIN && y == -1)) {
-                IntegerFault(y == 0 ? "Integer division by zero" : "Integer division overflow");
-                return 0;
-            }
-            return x / y;
+            return DivisionFault(x, y) ? 0 : x / y;
         }
     };
     if (variant == VAR_SC || variant == VAR_CS || (variant == VAR_S && family > 1)) {
@@ -1277,12 +1326,7 @@ void cVMachine::ExecAsg(int code, int32_t a)
         if (!p)
             break;
         int32_t x = WI(*p);
-        if (v == 0 || (x == INT32_MIN && v == -1)) {
-            IntegerFault(v == 0 ? "Integer division by zero" : "Integer division overflow");
-            *p = 0;
-        } else {
-            *p = static_cast<tWord>(x % v);
-        }
+        *p = DivisionFault(x, v) ? 0 : static_cast<tWord>(x % v);
         break;
     }
     case OP_AANDI:
@@ -1391,7 +1435,7 @@ void cVMachine::ExecSlt(int code, int32_t a)
         break;
     case AD_VPRX:
     case AE_VPRX: {
-        tWord* holder = WordToPtr<tWord>(code == AD_VPRX ? F[a] : O[a]);
+        tWord* holder = LiveHolder(code == AD_VPRX ? F + a : O + a);
         tWord* frame = ScriptPartOf(holder ? *holder : 0);
         Push(frame ? PtrToWord(frame) : 0);
         break;
@@ -1427,32 +1471,15 @@ void cVMachine::ExecFnc(int code)
         int base = code < OP_LN ? OP_AT : OP_SN;
         int family = (code - base) / 3 + (code < OP_LN ? 0 : 4);
         int variant = (code - base) % 3;
+        typedef float (*tUnary)(float);
+        static const tUnary kFunctions[] = {
+            [](float x) { return std::atan(x); }, [](float x) { return std::cos(x); },
+            [](float x) { return std::exp(x); },  [](float x) { return std::log(x); },
+            [](float x) { return std::sin(x); },  [](float x) { return std::sqrt(x); },
+            [](float x) { return std::tan(x); },
+        };
         tWord w = Pop();
-        float x = variant == 1 ? WF(w) : ToF(w);
-        float r;
-        switch (family) {
-        case 0:
-            r = std::atan(x);
-            break;
-        case 1:
-            r = std::cos(x);
-            break;
-        case 2:
-            r = std::exp(x);
-            break;
-        case 3:
-            r = std::log(x);
-            break;
-        case 4:
-            r = std::sin(x);
-            break;
-        case 5:
-            r = std::sqrt(x);
-            break;
-        default:
-            r = std::tan(x);
-            break;
-        }
+        float r = kFunctions[family](variant == 1 ? WF(w) : ToF(w));
         PushF(r);
         return;
     }
@@ -1513,44 +1540,31 @@ void cVMachine::ExecFnc(int code)
         break;
     }
     case OP_SLFT: {
-        int32_t n = PopI();
-        const char* s = Text(Pop());
-        size_t length = std::strlen(s);
-        size_t take = n < 0 ? 0 : static_cast<size_t>(n) < length ? static_cast<size_t>(n) : length;
-        PushBlock(NewText(s, take));
+        size_t n = NonNegative(PopI());
+        tText t = PopText();
+        PushBlock(NewText(t.text, std::min(n, t.length)));
         break;
     }
     case OP_SMI2: {
-        int32_t n = PopI();
-        int32_t i = PopI();
-        tWord sw = Pop();
-        const char* s = Text(sw);
-        size_t length = std::strlen(s);
-        size_t at = i < 0 ? 0 : static_cast<size_t>(i);
-        if (at >= length) {
-            Push(sw ? PtrToWord(s + length) : 0);
-            break;
-        }
-        size_t take = n < 0 ? 0 : static_cast<size_t>(n) < length - at ? static_cast<size_t>(n) : length - at;
-        PushBlock(NewText(s + at, take));
+        size_t n = NonNegative(PopI());
+        size_t at = NonNegative(PopI());
+        tText t = PopText();
+        if (at >= t.length)
+            Push(t.Inside(t.length));
+        else
+            PushBlock(NewText(t.text + at, std::min(n, t.length - at)));
         break;
     }
     case OP_SMID: {
-        int32_t i = PopI();
-        tWord sw = Pop();
-        const char* s = Text(sw);
-        size_t length = std::strlen(s);
-        size_t at = i < 0 ? 0 : static_cast<size_t>(i);
-        Push(sw ? PtrToWord(s + (at < length ? at : length)) : 0);
+        size_t at = NonNegative(PopI());
+        tText t = PopText();
+        Push(t.Inside(std::min(at, t.length)));
         break;
     }
     case OP_SRGH: {
-        int32_t n = PopI();
-        tWord sw = Pop();
-        const char* s = Text(sw);
-        size_t length = std::strlen(s);
-        size_t keep = n < 0 ? 0 : static_cast<size_t>(n);
-        Push(sw ? (keep >= length ? sw : PtrToWord(s + length - keep)) : 0);
+        size_t keep = NonNegative(PopI());
+        tText t = PopText();
+        Push(keep >= t.length ? t.word : t.Inside(t.length - keep));
         break;
     }
     case OP_STST: {

@@ -6,7 +6,9 @@
 #include "Script/Runtime/Instructions.h"
 #include "Script/Runtime/State.h"
 
+#include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class cBaseClass;
@@ -22,7 +24,9 @@ class cStrTable;
 class cExternLink;
 class cChunkReader;
 class cVarClass;
+class cMemScaner;
 class cStaClass;
+class tFncHandle;
 
 // A variable found by name: kind 0 a script variable (position = offset in the script
 // data), kind 1 a native member (position = byte position in the native object).
@@ -79,6 +83,10 @@ public:
     virtual int Execute(const char* name, ...);
     // The same with the arguments in an array: only count of them are read.
     int ExecuteArgs(int index, const int32_t* args, int count);
+    int ExecuteArgs(const char* name, const int32_t* args, int count);
+    // A new handle of the function of that name reachable from the class, or null.
+    virtual tFncHandle* GetFncHandle(int classIndex, const char* name);
+    int ExecuteList(int index, va_list list);
     virtual int GetFunctionIndex(const char* name);
     virtual int GetClassID(const char* name);
     virtual tWord* GetResult() { return m_result; }
@@ -205,6 +213,14 @@ private:
     void NativeMemberCall(int code, int32_t a);
     int DataIndex(const tWord* word) const;
     tWord* PopAddress();
+    // A popped text (a null word reads as ""), and the address of its character at.
+    struct tText {
+        tWord word;
+        const char* text;
+        size_t length;
+        tWord Inside(size_t at) const { return word ? PtrToWord(text + at) : 0; }
+    };
+    tText PopText();
     void Load(const tWord* p, int variant);
     // Pushes a new heap block owned by the current state.
     void PushBlock(char* block);
@@ -217,7 +233,8 @@ private:
     void EndOtherCall(int32_t k);
     void SwitchObjectState(int32_t index);
     tWord* ScriptPartOf(tWord nativeAddress);
-    void IntegerFault(const char* what);
+    tWord* LiveHolder(const tWord* ref);
+    bool DivisionFault(int32_t x, int32_t y);
 
     // Program, filled by the loader.
     tInstruction* m_code;
@@ -255,6 +272,14 @@ private:
     cStrTable* m_files;               // class-file registry
     cStrHash* m_classFiles;
     int32_t m_bufferBusy;
+public:
+    // The in-memory compiler, made on first need.
+    struct tCompilerDeleter {
+        void operator()(cMemScaner* compiler) const;
+    };
+
+private:
+    std::unique_ptr<cMemScaner, tCompilerDeleter> m_compiler;
 
     // Native calls and results.
     tWord m_args[ARG_WORDS];

@@ -39,33 +39,33 @@ int cVMachine::GetClassID(const char* name)
 
 // The variadic forms read exactly one word per parameter: the list's closing -1 is read
 // only for a function with more parameters than the caller gave.
-int cVMachine::Execute(int index, ...)
+int cVMachine::ExecuteList(int index, va_list list)
 {
     cFncClass* f = index >= 0 && m_functions && index <= m_functions->last ? m_functions->items[index] : nullptr;
     if (!f || f->paramCount < 0 || f->paramCount > MAX_EXECUTE_PARAMS)
         return 0;
     int32_t args[MAX_EXECUTE_PARAMS];
-    va_list list;
-    va_start(list, index);
     for (int i = 0; i < f->paramCount; ++i)
         args[i] = va_arg(list, int32_t);
-    va_end(list);
     return ExecuteArgs(index, args, f->paramCount);
+}
+
+int cVMachine::Execute(int index, ...)
+{
+    va_list list;
+    va_start(list, index);
+    int r = ExecuteList(index, list);
+    va_end(list);
+    return r;
 }
 
 int cVMachine::Execute(const char* name, ...)
 {
-    int index = GetFunctionIndex(name);
-    cFncClass* f = index >= 0 && index <= m_functions->last ? m_functions->items[index] : nullptr;
-    if (!f || f->paramCount < 0 || f->paramCount > MAX_EXECUTE_PARAMS)
-        return 0;
-    int32_t args[MAX_EXECUTE_PARAMS];
     va_list list;
     va_start(list, name);
-    for (int i = 0; i < f->paramCount; ++i)
-        args[i] = va_arg(list, int32_t);
+    int r = ExecuteList(GetFunctionIndex(name), list);
     va_end(list);
-    return ExecuteArgs(index, args, f->paramCount);
+    return r;
 }
 
 int cVMachine::ExecuteArgs(int index, const int32_t* args, int count)

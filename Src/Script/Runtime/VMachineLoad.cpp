@@ -310,13 +310,6 @@ int cVMachine::SmartLoadPrj(cFile* file, int flags)
     TRACE_END;
 }
 
-int cVMachine::CompileAndLoad(cFile*, int)
-{
-    // Sources need the in-memory compiler, which this build does not have yet.
-    g_log.Print(LOG_SCRIPTER, "No in-memory compiler: a project given as source cannot be loaded\n");
-    return 0;
-}
-
 int cVMachine::LoadPrj(const char* name, int flags)
 {
     TRACE_BEGIN("cVMachine::LoadPrj");
@@ -1050,18 +1043,7 @@ int cVMachine::ParseBuffer(const char*, int)
     return 1;
 }
 
-int cVMachine::RunBuffer(const char* text, int)
-{
-    TRACE_BEGIN("cVMachine::RunBuffer");
-    if (m_bufferBusy || !text)
-        return 0;
-    // Compiling a buffer needs the in-memory compiler, which this build does not have yet.
-    m_bufferBusy = 1;
-    g_log.Print(LOG_SCRIPTER, "Could not compile buffer!\n");
-    m_bufferBusy = 0;
-    return 0;
-    TRACE_END;
-}
+// RunBuffer and CompileAndLoad: VMachineCompile.cpp.
 
 // --- queries --------------------------------------------------------------------
 

@@ -1,0 +1,117 @@
+#include "Core/Services.h"
+
+#include "Core/Config.h"
+#include "Core/Console.h"
+#include "Core/Exceptions.h"
+#include "Core/FileManager.h"
+#include "Core/Log.h"
+#include "Input/Input.h"
+#include "Interface/InterfaceFX.h"
+#include "Render/Font.h"
+#include "Render/Render.h"
+#include "Render/ShaderManager.h"
+
+cRender* (*g_makeRender)() = &CreateRenderDX;
+
+static const char* Shown(const char* text)
+{
+    return text ? text : "(null)";
+}
+
+void InitFileSystem(const char* root)
+{
+    TRACE_BEGIN("InitFileSystem");
+    g_log.Print(LOG_SYSTEM, "Initializing file system to %s\n", Shown(root));
+    // A second call replaces the manager rather than leaking it.
+    delete g_fileManager;
+    g_fileManager = new cFileManager(".zip", ".get");
+    g_fileManager->AddDir(root);
+    TRACE_END;
+}
+
+void DoneFileSystem()
+{
+    TRACE_BEGIN("DoneFileSystem");
+    g_log.Print(LOG_SYSTEM, "Closing file system !\n");
+    delete g_fileManager;
+    g_fileManager = nullptr;
+    TRACE_END;
+}
+
+void InitInterfaceFX()
+{
+    TRACE_BEGIN("InitInterfaceFX");
+    g_log.Print(LOG_SYSTEM, "Initializing screen effects\n");
+    delete g_interfaceFX;
+    g_interfaceFX = new cInterfaceFX;
+    TRACE_END;
+}
+
+void DoneInterfaceFX()
+{
+    TRACE_BEGIN("DoneInterfaceFX");
+    g_log.Print(LOG_SYSTEM, "Closing screen effects !\n");
+    delete g_interfaceFX;
+    g_interfaceFX = nullptr;
+    TRACE_END;
+}
+
+void InitRender()
+{
+    TRACE_BEGIN("InitRender");
+    if (g_render)
+        return;
+    g_log.Print(LOG_SYSTEM, "Initializing render (api ID: %d)\n", API);
+    // Any other API leaves no renderer; the application notices.
+    if (API == 0 && g_makeRender)
+        g_render = g_makeRender();
+    TRACE_END;
+}
+
+void InitGlobalFonts(const char* fontName)
+{
+    TRACE_BEGIN("InitGlobalFonts");
+    g_log.Print(LOG_SYSTEM, "Initializing global font to %s\n", Shown(fontName));
+    if (!g_globalFont)
+        g_globalFont = cFont::LoadZDFont(fontName);
+    TRACE_END;
+}
+
+void InitConsole(const char* shaderName)
+{
+    TRACE_BEGIN("InitConsole");
+    g_log.Print(LOG_SYSTEM, "Initializing console with shader %s\n", Shown(shaderName));
+    if (g_console)
+        return;
+    g_console = new cConsole;
+    if (!g_shaderManager) {
+        g_log.Print(LOG_SYSTEM, "SHADER MANAGER NOT FOUND\n");
+        return;
+    }
+    int id = g_shaderManager->GetShaderID(shaderName);
+    if (id < 0)
+        g_log.Print(LOG_SYSTEM, "Console shader not found !\n");
+    g_console->shader = id;
+    g_console->font = g_globalFont;
+    TRACE_END;
+}
+
+void InitInput(void* instance, void* window)
+{
+    TRACE_BEGIN("InitInput");
+    g_log.Print(LOG_SYSTEM, "Initializing input .....\n");
+    if (g_input)
+        return;
+    g_input = new cInput;
+    g_input->Init(instance, window);
+    TRACE_END;
+}
+
+void LoadShaders(const char* path)
+{
+    TRACE_BEGIN("LoadShaders");
+    g_log.Print(LOG_SYSTEM, "Loading shaders from %s\n", Shown(path));
+    if (!g_shaderManager || !g_shaderManager->LoadShaders(path))
+        g_log.Print(LOG_SYSTEM, "Unable to load default shaders\n");
+    TRACE_END;
+}

@@ -1,0 +1,19 @@
+// Start-up and shutdown of the engine's services. Each is a singleton held in a global
+// pointer; the game calls these in a fixed order and the partners in reverse.
+#pragma once
+
+class cRender;
+
+void InitFileSystem(const char* root);
+void DoneFileSystem();
+void InitInterfaceFX();
+void DoneInterfaceFX();
+// Makes the renderer when API is 0 and none exists.
+void InitRender();
+void InitGlobalFonts(const char* fontName);
+void InitConsole(const char* shaderName);
+void InitInput(void* instance, void* window);
+void LoadShaders(const char* path);
+
+// What InitRender makes the renderer with; tests put a fake in its place.
+extern cRender* (*g_makeRender)();

@@ -1,0 +1,56 @@
+// makelinker DATA_DIR: starts the script runtime as the game does, with ExportScript set,
+// so that it writes the native export declarations to DATA_DIR's "Scripts\linker.slk".
+#include "Core/Log.h"
+#include "ObjPlayer.h"
+#include "Platform/DebugOut.h"
+#include "Script/Runtime/Replicator.h"
+#include "Script/Runtime/Scripter.h"
+
+#include <cstdio>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The runtime's progress lines are kept quiet unless the file cannot be written.
+std::string s_output;
+
+void Keep(const char* text, void*)
+{
+    s_output += text;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: makelinker DATA_DIR\n");
+        return 2;
+    }
+    SetDebugSink(&Keep, nullptr);
+    g_log.Open("makelinker.log");
+    std::string scripts = std::string(argv[1]) + "/Scripts";
+    mkdir(argv[1], 0777);
+    mkdir(scripts.c_str(), 0777);
+    // The game writes the file relative to its working directory.
+    if (chdir(argv[1]) != 0) {
+        std::fprintf(stderr, "makelinker: cannot enter %s\n", argv[1]);
+        return 1;
+    }
+    RegisterNativeClasses(RegisterGameClasses);
+    int written = 0;
+    try {
+        written = WriteDeclarationFile(nullptr, "Scripts\\linker.slk");
+    } catch (...) {
+        written = 0;
+    }
+    g_log.Close();
+    if (!written) {
+        std::fputs(s_output.c_str(), stderr);
+        std::fprintf(stderr, "makelinker: Scripts\\linker.slk was not written\n");
+        return 1;
+    }
+    return 0;
+}
