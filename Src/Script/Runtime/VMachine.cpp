@@ -867,9 +867,6 @@ void cVMachine::CallOtherObject(int32_t e)
     Jump(table[e].entry);
 }
 
-// The caller's OP_PSST left its data top T on its call stack: the k results go to its
-// D[T+1..T+k] and T+k takes T's place, so the caller's OP_PPST leaves them as its top
-// k words, as after a call that returned with OP_RETA.
 void cVMachine::EndOtherCall(int32_t k)
 {
     cState* s = m_current;
@@ -880,26 +877,39 @@ void cVMachine::EndOtherCall(int32_t k)
         record = nullptr;
     cState* target = record ? record->state : nullptr;
     cVMStack* data = s->dataStack;
-    if (k < 0)
-        k = 0;
-    const int32_t callerTop = WI(s->callStack->Pop());
-    s->callStack->Push(static_cast<tWord>(callerTop + k));
     if (!target || !target->dataStack) {
         // The call did not happen, or its object went during it: the results read 0.
         g_log.Print(LOG_SCRIPTER, "Call into an object that no longer exists IP: %i\n", s->ip);
+        // The caller still takes k result words: zeros, where a live call's go.
+        cVMStack* callerCalls = s->callStack;
+        const bool saved = callerCalls->GetTop() >= 0;
+        const int32_t base = saved ? WI(callerCalls->Top(0)) : data->GetTop();
         for (int32_t i = 1; i <= k; ++i)
-            if (tWord* w = data->GetBase(callerTop + i))
+            if (tWord* w = data->GetBase(base + i))
                 *w = 0;
+        if (saved && k > 0) {
+            callerCalls->Pop();
+            callerCalls->Push(static_cast<tWord>(base + k));
+        }
         return;
     }
     cVMStack* calls = target->callStack;
     int32_t top = WI(calls->Pop());
-    // The results are the top k words of the frame as the callee's return left it.
+    // The results are the top k words of the frame as the callee's return left it. They go
+    // just above the caller's saved top, which then counts them, so the caller's OP_PPST
+    // keeps them as after a call of its own; without a saved top, above the current top.
+    cVMStack* callerCalls = s->callStack;
+    const bool saved = callerCalls->GetTop() >= 0;
+    const int32_t base = saved ? WI(callerCalls->Top(0)) : data->GetTop();
     for (int32_t i = 0; i < k; ++i) {
         tWord* from = target->dataStack->GetBase(top - k + 1 + i);
-        tWord* to = data->GetBase(callerTop + 1 + i);
+        tWord* to = data->GetBase(base + 1 + i);
         if (from && to)
             *to = *from;
+    }
+    if (saved && k > 0) {
+        callerCalls->Pop();
+        callerCalls->Push(static_cast<tWord>(base + k));
     }
     // The saved top counts the results that the return moved down: they are copied out,
     // so the object's stack does not grow by them with every call.
