@@ -82,6 +82,35 @@ TEST_F(DispatchTest, PausedUpdateResumesAfterTheCall)
     EXPECT_EQ(s->ResourceCount(), 1);
 }
 
+// A wait that native code starts suspends no script: when it ends, nothing is continued
+// (an older resume point least of all), and the next frame runs Update afresh.
+TEST_F(DispatchTest, NativePauseContinuesNothing)
+{
+    ASSERT_TRUE(Build({{"main.prs", kWaiter}}));
+    int id = Create("Waiter");
+    int32_t* phase = Var(id, "phase");
+    *phase = 0;
+    cState* s = StateOf(id);
+    const int calls = s->callStack->GetTop();
+    Manager().UpdateAll(0.1f);
+    Manager().UpdateAll(1.5f);
+    ASSERT_EQ(*phase, 101);
+    float second = 1.0f;
+    tWord w;
+    std::memcpy(&w, &second, 4);
+    Manager().ExecuteOne(id, BASEFNC_PAUSE, w);
+    EXPECT_EQ(Native(id)->m_latentActive, 1);
+    Manager().UpdateAll(0.5f);
+    Manager().UpdateAll(0.6f);  // the wait ends: nothing to continue
+    EXPECT_EQ(*phase, 101);
+    EXPECT_EQ(Native(id)->m_latentActive, 0);
+    Manager().UpdateAll(0.1f);  // Update from its start
+    EXPECT_EQ(*phase, 102);
+    Manager().UpdateAll(1.5f);
+    EXPECT_EQ(*phase, 202);
+    EXPECT_EQ(s->callStack->GetTop(), calls);
+}
+
 // A wait that ends while the object is inactive is not resumed, and its frame does not
 // stay under the next Update.
 TEST_F(DispatchTest, WaitEndingWhileInactiveDropsItsFrame)

@@ -78,6 +78,22 @@ TEST_F(EntryTest, Lookups)
     EXPECT_EQ(vm->GetFncHandle(-1, "Wait"), nullptr);
 }
 
+// A native called by a script runs a script function on the same machine; both runs
+// end with their own results and the machine's state as it was.
+TEST_F(EntryTest, NativeRunsScriptWhileTheInterpreterRuns)
+{
+    ASSERT_TRUE(Build({{"main.prs", R"(
+int inner(int n) { if (n > 0) { return Reenter(n - 1) + 10; } return 1; }
+int outer(int n) { int local; local = 5; return Reenter(n) * 100 + local; }
+)"}}));
+    cState* s = vm->GetCurrentState();
+    const int data = s->dataStack->GetTop(), calls = s->callStack->GetTop();
+    EXPECT_EQ(Run("outer", {3}), 3105);
+    EXPECT_EQ(s->dataStack->GetTop(), data);
+    EXPECT_EQ(s->callStack->GetTop(), calls);
+    EXPECT_EQ(vm->GetStateStack()->GetTop(), -1);
+}
+
 // A latent native suspends its caller: the run returns 0 with the caller's state current,
 // and the class manager resumes it after the call once the wait is over.
 TEST_F(EntryTest, LatentCallSuspendsTheCaller)

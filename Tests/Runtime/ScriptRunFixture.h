@@ -62,6 +62,20 @@ inline int s_Sum16(int a1, float a2, int a3, float a4, int a5, float a6, int a7,
            int(a14) + a15 + int(a16);
 }
 
+// Runs the script function "inner" from inside a native: the machine is re-entrant.
+inline cVMachine*& RunningMachine()
+{
+    static cVMachine* vm = nullptr;
+    return vm;
+}
+
+inline int s_Reenter(int n)
+{
+    int32_t arg = n;
+    cVMachine* vm = RunningMachine();
+    return vm && vm->ExecuteArgs("inner", &arg, 1) ? static_cast<int>(vm->GetResult()[0]) : -1;
+}
+
 class ScriptRunTest : public RuntimeTest {
 protected:
     void SetUp() override
@@ -71,7 +85,7 @@ protected:
         for (cExportKey* k :
              {ExportGlobalFnc<&s_Note>("Note"), ExportGlobalFnc<&s_NoteInt>("NoteInt"),
               ExportGlobalFnc<&s_NoteFloat>("NoteFloat"), ExportGlobalFnc<&s_Mixed>("Mixed"),
-              ExportGlobalFnc<&s_Sum16>("Sum16")})
+              ExportGlobalFnc<&s_Sum16>("Sum16"), ExportGlobalFnc<&s_Reenter>("Reenter")})
             ASSERT_NE(k, nullptr);
         dir = MakeTempDir("scriptrun");
         declPath = dir + "/linker.slk";
@@ -81,11 +95,13 @@ protected:
         vm = new cVMachine(1024, 512, ".csc", ".prs");
         vm->SetManager(g_classManager);
         Manager().SetVM(vm);
+        RunningMachine() = vm;
     }
     void TearDown() override
     {
         // Objects go before the machine whose code they name.
         Manager().RemoveAllObjects(0);
+        RunningMachine() = nullptr;
         delete vm;
         ExportScript = 0;
         g_linkerPath[0] = 0;

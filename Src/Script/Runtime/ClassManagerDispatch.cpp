@@ -102,9 +102,14 @@ void cClassManager::UpdateRecord(cObjRecord* record, float frameTime, bool inact
     int goOn = 1;
     if (native && native->m_latentActive) {
         goOn = native->LatentCare();
-        if (goOn == 1) {
+        if (goOn == 1 && s) {
             record->BackNormal();
-            resume = s ? s->ip : -1;
+            resume = s->ip;
+            // The resume point is consumed: a later wait that suspended no script (a Pause
+            // asked for by native code) must not continue this one again.
+            s->resumeIp = SCRIPT_NO_IP;
+            if (resume <= 0)
+                s->objectPtr = record->FrameWord(0);
         }
     }
     if (inactiveTest && (record->flags & OBJF_INACTIVE)) {
