@@ -606,6 +606,16 @@ static int CheckFunctionDef(cTreeNod* n, tUnits* units)
     return 1;
 }
 
+// A value that nothing takes is popped after it is made; a call's lost result is worth a warning.
+static void DiscardUnused(tUnits* units, cTreeNod* value, int type)
+{
+    if (type < 0 || std::abs(type) == TYP_VOID || std::abs(type) == TYP_STATEMENT)
+        return;
+    InsertAfter(value, NewNode(value, SNT_DISCAR, TYP_STATEMENT, -1, value->m_line));
+    if (value->m_kind == SNT_FNCAL)
+        Fail(units, value, -90, value->m_child[0] ? value->m_child[0]->m_idx : -1);
+}
+
 // The checks of the mask bits, in their fixed order; the first error ends them.
 static int RunChecks(cTreeNod* n, tUnits* units)
 {
@@ -828,10 +838,7 @@ static int RunAfterChecks(cTreeNod* n, tUnits* units)
         int type = ResolvedType(units, n);
         if (type < 0)
             return type;
-        if (std::abs(type) != TYP_VOID) {
-            InsertAfter(n, NewNode(n, SNT_DISCAR, TYP_STATEMENT, -1, n->m_line));
-            Fail(units, n, -90, c[0]->m_idx);
-        }
+        DiscardUnused(units, n, type);
     }
     if (n->m_chkExtra & CHX_ROOTED) {
         cTreeNod* cls = Ancestor(n, [](cTreeNod* p) { return p->m_kind == SNT_CLASS; });
@@ -857,6 +864,12 @@ int cTreeNod::CheckRec(tUnits* units)
     if (r < 0)
         return r;
     m_resType = ResultType(units, this);
+    if (m_kind == SNT_FOR) {
+        // The head's first and last parts are computed for their effect alone.
+        for (int i : {0, 2})
+            if (m_child[i] && !m_child[i]->m_next)
+                DiscardUnused(units, m_child[i], m_child[i]->m_resType);
+    }
     if (m_resType >= 0 && IsArithmetic(m_kind) && m_conv == CNV_IF && std::abs(m_resType) != TYP_FLOAT) {
         m_conv = CNV_I;
         WantConverted(m_child[1], CNV_IF);
