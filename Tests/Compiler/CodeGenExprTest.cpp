@@ -163,6 +163,11 @@ TEST_F(CodeGenExprTest, MixedNumbersAreConvertedByValue)
     };
     for (const tExprCase& c : cases)
         EXPECT_EQ(Statement(c.statement), c.code) << c.statement << "\n" << Log();
+    // A returned value is converted to the function's type.
+    ASSERT_EQ(Build("int g(float v) { return v; }\nfloat h(int v) { return v * 2; }"), 1) << Log();
+    EXPECT_EQ(Function("g"), "OP_NOP; OP_NOP; OP_PSTO; SLT AD_VPIF 0; OP_RETA 0; OP_PPIP");
+    EXPECT_EQ(Function("h"), "OP_NOP; OP_NOP; OP_PSTO; SLT AD_VP 0; OP_PUSH 2; MAT OP_MUI; OP_PUSH 0; MAT OP_PLIF; "
+                             "OP_RETA 0; OP_PPIP");
 }
 
 TEST_F(CodeGenExprTest, MemberAccessesThroughLeftSides)
