@@ -32,6 +32,19 @@ TEST_F(CodeGenCallTest, NativeMemberFunctions)
     EXPECT_EQ(Call(4), std::string(kFloats) + "SLT AD_VARS 0; OP_PUSH 1; OP_CCL 0");
 }
 
+// ClassName.f() naming a native class calls that class's function on the current object's
+// native part, also when a script class stands between.
+TEST_F(CodeGenCallTest, NativeMemberThroughItsClassName)
+{
+    ASSERT_EQ(Build("class A based cBaseEntity { }\n"
+                    "class B based A { void Update() { cBaseEntity.SetPos(1.0, 2.0, 3.0); cBaseEntity.Pause(1.0); } }"),
+              1)
+        << Log();
+    // The first call heads the statement list, whose code runs on to the list's end.
+    EXPECT_EQ(Call(0), std::string(kFloats) + "OP_NOP; OP_PUSH 1; OP_CCEL 0; " + Call(1));
+    EXPECT_EQ(Call(1), "OP_PUSH 1065353216; OP_NOP; OP_PUSH 0; SPC OP_CCLL 4");
+}
+
 TEST_F(CodeGenCallTest, ScriptMethods)
 {
     // B: m at word 7, o (managed A) at word 8; g has one parameter and returns one word.

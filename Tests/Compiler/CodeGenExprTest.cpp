@@ -131,6 +131,45 @@ TEST_F(CodeGenExprTest, ArgumentsArePushedAsTheirParameterWants)
         EXPECT_EQ(Statement(c.statement), c.code) << c.statement << "\n" << Log();
 }
 
+// Mixed int and float operands: an operation is typed by its first operand, and whatever takes a
+// value of the other numeric type gets it converted, never its bits reinterpreted.
+TEST_F(CodeGenExprTest, MixedNumbersAreConvertedByValue)
+{
+    const tExprCase cases[] = {
+        // int first: the float operand is truncated and int arithmetic follows; the int result
+        // then goes into the float by value.
+        {"x = 1 + x;", "SLT AD_VARS 3; OP_PUSH 1; SLT AD_VSIF 3; MAT OP_PLI; ASG OP_AGFI"},
+        {"i = i * 2.5;", "SLT AD_VARS 2; SLT AD_VS 2; OP_PUSH 2; MAT OP_MUI; ASG OP_AGI"},
+        {"i = i - x * x;",
+         "SLT AD_VARS 2; SLT AD_VS 2; SLT AD_VSF 3; SLT AD_VSF 3; MAT OP_MUF; MAT OP_NGIF; MAT OP_NGI; MAT OP_MII; "
+         "ASG OP_AGI"},
+        {"i = min(i, x);", "SLT AD_VARS 2; SLT AD_VS 2; SLT AD_VSIF 3; FNC OP_MNI; ASG OP_AGI"},
+        // float first: the float forms convert the int operand themselves.
+        {"x = x / i;", "SLT AD_VARS 3; SLT AD_VSF 3; SLT AD_VS 2; MAT OP_DVFI; ASG OP_AGF"},
+        // Comparisons leave a truth value: their mixed forms stay.
+        {"b = i < x;", "SLT AD_VARS 5; SLT AD_VS 2; SLT AD_VSF 3; BIN OP_LSIF; ASG OP_AGI"},
+        // The branches of a conditional leave the first branch's type.
+        {"i = b ? i : x + 1.0;",
+         "SLT AD_VARS 2; SLT AD_VS 5; OP_TJZ @12; SLT AD_VS 2; OP_JMP @18; JMP_TRG; SLT AD_VSF 3; "
+         "OP_PUSH 1065353216; MAT OP_PLF; MAT OP_NGIF; MAT OP_NGI; JMP_TRG; ASG OP_AGI"},
+        // An expression argument keeps its own operator form and is converted as the parameter wants.
+        {"SetPos(x + 1, i + 1, x);",
+         "SLT AD_VSF 3; OP_PUSH 1; MAT OP_PLFI; SLT AD_VS 2; OP_PUSH 1; MAT OP_PLI; OP_PUSH 0; MAT OP_PLIF; "
+         "SLT AD_VSF 3; OP_PUSH 1; OP_CCEL 0"},
+        {"i = Random(x * 2.0, i);",
+         "SLT AD_VARS 2; SLT AD_VSF 3; OP_PUSH 1073741824; MAT OP_MUF; MAT OP_NGIF; MAT OP_NGI; SLT AD_VS 2; OP_NOP; "
+         "OP_CCB 1; ASG OP_AGI"},
+        {"x = clamp(x, i, 1);", "SLT AD_VARS 3; SLT AD_VSF 3; SLT AD_VSFI 2; OP_PUSH 1065353216; FNC OP_CLMP; ASG OP_AGF"},
+    };
+    for (const tExprCase& c : cases)
+        EXPECT_EQ(Statement(c.statement), c.code) << c.statement << "\n" << Log();
+    // A returned value is converted to the function's type.
+    ASSERT_EQ(Build("int g(float v) { return v; }\nfloat h(int v) { return v * 2; }"), 1) << Log();
+    EXPECT_EQ(Function("g"), "OP_NOP; OP_NOP; OP_PSTO; SLT AD_VPIF 0; OP_RETA 0; OP_PPIP");
+    EXPECT_EQ(Function("h"), "OP_NOP; OP_NOP; OP_PSTO; SLT AD_VP 0; OP_PUSH 2; MAT OP_MUI; OP_PUSH 0; MAT OP_PLIF; "
+                             "OP_RETA 0; OP_PPIP");
+}
+
 TEST_F(CodeGenExprTest, MemberAccessesThroughLeftSides)
 {
     // a (embedded, word 5) and o (managed, word 11) are members, l a local (frame word 2), p a

@@ -138,6 +138,23 @@ TEST_F(CodeGenFlowTest, StringSwitchComparesTexts)
               "OP_PPTO; OP_PPIP");
 }
 
+// A value computed for its effect alone in a for loop's head is popped, as a call statement's is:
+// else every turn leaves a word on the data stack.
+TEST_F(CodeGenFlowTest, ForHeadDiscardsUnusedValues)
+{
+    const char* const call = "OP_PSST; OP_NOP; OP_MVSP 0; OP_PSIP; OP_CALL 0; OP_PPST";
+    ASSERT_EQ(Build("int g() { return 1; }\nvoid f() { int i; for (g(); i < 3; g()) i++; for (i = 0; i < 3; i++) ; }"),
+              1)
+        << Log();
+    std::string code = Function("f");
+    EXPECT_EQ(code.find(std::string("OP_NOP; OP_NOP; ") + call + "; OP_DIS; OP_PSTO"), 0u) << code;
+    EXPECT_NE(code.find(std::string("JMP_CNT; ") + call + "; OP_DIS; OP_JMP"), std::string::npos) << code;
+    EXPECT_EQ(Log().find("Return Lost") != std::string::npos, true) << Log();
+    // Assignments and increments leave nothing.
+    code = Render(harness->Find(SNT_FOR, 1));
+    EXPECT_EQ(code.find("OP_DIS"), std::string::npos) << code;
+}
+
 TEST_F(CodeGenFlowTest, BreakOutsideALoopIsRefused)
 {
     // The offsets pass refuses it first; code generation would refuse it the same way.

@@ -90,6 +90,24 @@ TEST(DriverStages, PassFailureStopsAtItsStage)
     EXPECT_EQ(Count(log, "Definitions done"), 0);
 }
 
+// A compile that fails in code generation frees what it made (valgrind shows it) and leaves the
+// compiler ready for the next project, whose code is then complete.
+TEST(DriverStages, FailedCodeGenerationFreesItsCodeAndTheNextCompileWorks)
+{
+    cDriverFixture<cMemScaner> f("drv_cgfail");
+    f.Files({{"bad.prs", "include \"good.prs\"\nvoid A() { int i; int a[3]; i = 1 + 2; a[1] = i; }\n"},
+             {"good.prs", "int B(int v) { if (v > 1) return v; return B(v + 1); }\nvoid C() { B(1); }\n"}});
+    EXPECT_EQ(f.CompileProject("bad.prs\n"), 0);
+    std::string log = f.Log();
+    EXPECT_NE(log.find("Offsets done ...\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("Error(s) compiling ...\n"), std::string::npos) << log;
+    EXPECT_EQ(f.scaner->intCod, nullptr);
+    EXPECT_EQ(f.CompileProject("bad.prs\n"), 0);
+    EXPECT_EQ(f.CompileProject("good.prs\n"), 1) << f.Log();
+    EXPECT_NE(f.scaner->intCod, nullptr);
+    EXPECT_EQ(f.CompileProject("bad.prs\n"), 0);
+}
+
 TEST(DriverBuffer, StatementGivesPrologueCodeAndStrings)
 {
     cDriverFixture<cMemScaner> f("drv_buffer");

@@ -104,6 +104,19 @@ int GetConvert(int type, const cTreeNod* parent, int variant)
     return VAR_I;
 }
 
+// The machine has no conversion instruction of its own: trunc(v) is -(-trunc(v)), and float(v)
+// is float(v) + 0.0.
+static void ConvertValue(int variant, cCodeSeq& seq)
+{
+    if (variant == VAR_IF) {
+        seq.Add(CAT_MAT, OP_NGIF);
+        seq.Add(CAT_MAT, OP_NGI);
+    } else if (variant == VAR_FI) {
+        seq.Add(CAT_SYS, OP_PUSH, 0);
+        seq.Add(CAT_MAT, OP_PLIF);
+    }
+}
+
 // Imported class chains come from the declaration file; a cycle must end the walk.
 static const int kMaxChain = 4096;
 
@@ -544,6 +557,8 @@ int cTreeNod::CompileRec(tUnits* units)
         seq.Add(CAT_SYS, OP_NOP);
         r = 1;
     }
+    if (r > 0 && !seq.converted)
+        ConvertValue(m_valConv, seq);
     if (seq.failed)
         return CgError(this, units, CGE_MEMORY);
     if (r < 0)

@@ -37,6 +37,7 @@ public:
     cIntCod* first = nullptr;
     cIntCod* last = nullptr;
     bool failed = false;
+    bool converted = false;  // the code already leaves the value as its taker wants it (m_valConv)
 
     // A new instruction, not yet linked (labels, jump targets).
     cIntCod* Make(int category, int opcode, int argument = 0, cIntCod* target = nullptr);

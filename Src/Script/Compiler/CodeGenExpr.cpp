@@ -14,7 +14,11 @@ bool WantsAddress(const cTreeNod* n)
 
 bool IsMemberAccess(const cTreeNod* n) { return n && (n->m_kind == SNT_VARS3 || n->m_kind == SNT_VARS4); }
 
-int LoadVariant(const cTreeNod* n) { return GetConvert(n->m_resType, n->m_parent, n->m_conv); }
+// A load converts by its form what its taker wants converted.
+int LoadVariant(const cTreeNod* n)
+{
+    return n->m_valConv ? n->m_valConv : GetConvert(n->m_resType, n->m_parent, n->m_conv);
+}
 
 bool IsMember(const cGlDef* d) { return d && (d->m_flags & DEFF_MEMBER); }
 
@@ -25,13 +29,12 @@ int FloatBits(float f)
     return bits;
 }
 
-// A constant's word as the parameter it is passed for wants it: nothing converts a pushed word.
+// A constant's word as its taker wants it.
 int ConstantWord(const cTreeNod* n, int type, int word)
 {
-    bool argument = n->m_parent && n->m_parent->m_kind == SNT_FNCAL;
-    if (argument && n->m_conv == VAR_FI && type != TYP_FLOAT)
+    if (n->m_valConv == VAR_FI && type != TYP_FLOAT)
         return FloatBits(float(word));
-    if (argument && n->m_conv == VAR_IF && type == TYP_FLOAT) {
+    if (n->m_valConv == VAR_IF && type == TYP_FLOAT) {
         float f;
         std::memcpy(&f, &word, sizeof f);
         return int(f);
@@ -61,6 +64,7 @@ int Name(cTreeNod* n, tUnits* units, cCodeSeq& s)
     if (!imp && (n->m_elt == ELT_GLIMPVAR || n->m_elt == ELT_GLIMPCONST) && g_infTable)
         imp = g_infTable->Get(n->m_eltIdx);
     int lv = LoadVariant(n);
+    s.converted = true;
     switch (n->m_elt) {
     case ELT_IMPCLASS:
     case ELT_CLASS:
@@ -194,6 +198,7 @@ int MemberAccess(cTreeNod* n, tUnits* units, cCodeSeq& s)
     cGlDef* d = n->m_eltDef;
     cImpTree* imp = n->m_eltImp;
     int lv = LoadVariant(n);
+    s.converted = true;
     switch (n->m_elt) {
     case ELT_IMPCLASS:
     case ELT_CLASS:
@@ -302,10 +307,12 @@ int CgExpression(cTreeNod* n, tUnits* units, cCodeSeq& s)
     case SNT_VARS4:
         return Indexed(n, units);
     case SNT_INT:
-        s.Add(CAT_SYS, OP_PUSH, n->m_conv == VAR_FI ? FloatBits(float(n->m_idx)) : n->m_idx);
+        s.Add(CAT_SYS, OP_PUSH, n->m_conv == VAR_FI ? FloatBits(float(n->m_idx)) : ConstantWord(n, TYP_INT, n->m_idx));
+        s.converted = true;
         return 1;
     case SNT_FLOAT:
         s.Add(CAT_SYS, OP_PUSH, ConstantWord(n, TYP_FLOAT, FloatBits(n->m_float)));
+        s.converted = true;
         return 1;
     case SNT_CHARCST:
         // A character is one word like any other value.

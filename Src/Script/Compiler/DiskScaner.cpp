@@ -319,11 +319,15 @@ int cDiskScaner::Compile()
     if (!tree)
         return 0;
     int result = cTreeNod::Compile(tree, units);
-    // Whatever was chained belongs to the driver now, also after a failure.
     ResetIntCod();
-    intCod = tree->m_code;
-    if (result < 0)
+    if (result < 0) {
+        // Only code generation knows every instruction of the partial lists, chained or not.
+        CgDiscard();
         return 0;
+    }
+    // The whole list is the driver's now.
+    intCod = tree->m_code;
+    ResetCodeGen();
     g_log.Print(LOG_SCRIPTER, "Compilation done ...\n");
     NumberIntCod();
     g_log.Print(LOG_SCRIPTER, "Intermediary done ...\n");

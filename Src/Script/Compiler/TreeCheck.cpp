@@ -229,6 +229,45 @@ int CheckType(tUnits* units, int expected, int given, int line, int* variant, in
     return result;
 }
 
+// Code generation converts the value node leaves when its taker wants the other numeric type;
+// a word is never reinterpreted.
+static void WantConverted(cTreeNod* node, int variant)
+{
+    if (node && (variant == CNV_FI || variant == CNV_IF) && !(node->m_state & NST_ADDRESS))
+        node->m_valConv = uint8_t(variant);
+}
+
+// Kinds whose own instruction is chosen by m_conv: a taker's conversion must not replace it.
+static bool HasOwnVariant(int kind)
+{
+    switch (kind) {
+    case SNT_EQ: case SNT_APE: case SNT_NE: case SNT_GE: case SNT_LE: case SNT_LES: case SNT_GRT:
+    case SNT_PLS: case SNT_MIN: case SNT_MUL: case SNT_DIV: case SNT_NEG: case SNT_MINUS: case SNT_MAX:
+    case SNT_ABS: case SNT_ATAN: case SNT_COS: case SNT_EXP: case SNT_LOG: case SNT_SIN: case SNT_SQRT:
+    case SNT_TAN:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The taker of node's value wants it converted by variant: loads and constants pick their form
+// by m_conv, every other value is converted after it is computed.
+static void SetTakerVariant(cTreeNod* node, int variant)
+{
+    if (!HasOwnVariant(node->m_kind))
+        node->m_conv = uint8_t(variant);
+    WantConverted(node, variant);
+}
+
+// The arithmetic whose IF form computes in float: typed by its int first operand, it must leave
+// an int, so the second operand is converted to int and the int form is used.
+static bool IsArithmetic(int kind)
+{
+    return kind == SNT_PLS || kind == SNT_MIN || kind == SNT_MUL || kind == SNT_DIV || kind == SNT_MINUS ||
+           kind == SNT_MAX;
+}
+
 int CheckIsIdx(tUnits* units, int type, int line)
 {
     int t = std::abs(type);
@@ -488,7 +527,7 @@ static int CheckCall(cTreeNod* n, tUnits* units)
     cImpTree* native = imp ? imp : d ? nullptr : g_infTable->Get(at);
     int i = 0;
     for (cTreeNod* a = c[1]; a && i < count; a = a->m_next, ++i) {
-        a->m_conv = uint8_t(args[i]);
+        SetTakerVariant(a, args[i]);
         if (native && native->m_words && native->m_words[i] == TYP_OBJREF) {
             a->m_state |= NST_ADDRESS;
             cGlDef* ad = a->m_eltDef;
@@ -567,6 +606,16 @@ static int CheckFunctionDef(cTreeNod* n, tUnits* units)
     return 1;
 }
 
+// A value that nothing takes is popped after it is made; a call's lost result is worth a warning.
+static void DiscardUnused(tUnits* units, cTreeNod* value, int type)
+{
+    if (type < 0 || std::abs(type) == TYP_VOID || std::abs(type) == TYP_STATEMENT)
+        return;
+    InsertAfter(value, NewNode(value, SNT_DISCAR, TYP_STATEMENT, -1, value->m_line));
+    if (value->m_kind == SNT_FNCAL)
+        Fail(units, value, -90, value->m_child[0] ? value->m_child[0]->m_idx : -1);
+}
+
 // The checks of the mask bits, in their fixed order; the first error ends them.
 static int RunChecks(cTreeNod* n, tUnits* units)
 {
@@ -636,6 +685,7 @@ static int RunChecks(cTreeNod* n, tUnits* units)
             return Fail(units, n, -30);
         } else {
             RUN(type(fn->m_tip, t[0]));
+            WantConverted(c[0], v);
         }
     }
     if (mask & 0x80)
@@ -721,14 +771,17 @@ static int RunChecks(cTreeNod* n, tUnits* units)
         for (int i = 0; i < cTreeNod::CHILD_COUNT; ++i)
             if (c[i]) {
                 RUN(CheckType(units, TYP_FLOAT, t[i], line, &v, both, 1));
-                c[i]->m_conv = uint8_t(v);
+                SetTakerVariant(c[i], v);
             }
     if (mask & 0x8000000)
         for (int i = 0; i < cTreeNod::CHILD_COUNT; ++i)
             if (c[i])
                 RUN(CheckType(units, TYP_STRING, t[i], line, &v, both, 1));
-    if (mask & 0x80000)
+    if (mask & 0x80000) {
         RUN(type(t[1], t[2]));
+        // Both branches leave the conditional's type.
+        WantConverted(c[2], v);
+    }
     if ((mask & 0x200000) && !Ancestor(n, [](cTreeNod* p) { return IsBreakableKind(p->m_kind); }))
         return Fail(units, n, -26, n->m_idx);
     if ((mask & 0x40000000) && IsClassType(std::abs(t[0])))
@@ -785,10 +838,7 @@ static int RunAfterChecks(cTreeNod* n, tUnits* units)
         int type = ResolvedType(units, n);
         if (type < 0)
             return type;
-        if (std::abs(type) != TYP_VOID) {
-            InsertAfter(n, NewNode(n, SNT_DISCAR, TYP_STATEMENT, -1, n->m_line));
-            Fail(units, n, -90, c[0]->m_idx);
-        }
+        DiscardUnused(units, n, type);
     }
     if (n->m_chkExtra & CHX_ROOTED) {
         cTreeNod* cls = Ancestor(n, [](cTreeNod* p) { return p->m_kind == SNT_CLASS; });
@@ -814,5 +864,15 @@ int cTreeNod::CheckRec(tUnits* units)
     if (r < 0)
         return r;
     m_resType = ResultType(units, this);
+    if (m_kind == SNT_FOR) {
+        // The head's first and last parts are computed for their effect alone.
+        for (int i : {0, 2})
+            if (m_child[i] && !m_child[i]->m_next)
+                DiscardUnused(units, m_child[i], m_child[i]->m_resType);
+    }
+    if (m_resType >= 0 && IsArithmetic(m_kind) && m_conv == CNV_IF && std::abs(m_resType) != TYP_FLOAT) {
+        m_conv = CNV_I;
+        WantConverted(m_child[1], CNV_IF);
+    }
     return m_resType;
 }

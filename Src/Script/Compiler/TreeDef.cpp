@@ -609,13 +609,22 @@ int cTreeNod::FindLocal(int name, int* index, cGlDef** def, cImpTree** imp)
             return n->m_eltDef->FindLocal(name, index, def, imp);
         if (n->m_eltImp) {
             const char* text = IdText(name);
-            int at = text ? n->m_eltImp->SearchVar(text) : -1;
+            cImpTree* found = nullptr;
+            int at = -1;
+            if (text && n->m_elt == ELT_IMPCLASS) {
+                // A native class name: its functions too, and its parents', as in Base.f().
+                at = n->m_eltImp->SearchAll(text, &found);
+            } else if (text) {
+                at = n->m_eltImp->SearchVar(text);
+                if (at >= 0)
+                    found = n->m_eltImp->m_variables->items[at];
+            }
             if (at < 0)
                 break;
             if (index)
                 *index = at;
             if (imp)
-                *imp = n->m_eltImp->m_variables->items[at];
+                *imp = found;
             return 1;
         }
         if (n->m_def && n->m_def->FindLocal(name, index, def, imp))

@@ -178,6 +178,9 @@ public:
     cTreeNod* m_parent;
     cTreeNod* m_last;
     uint8_t m_conv;
+    // CNV_FI or CNV_IF when whatever takes this node's value wants it as float or as int: code
+    // generation converts the value itself. 0 otherwise.
+    uint8_t m_valConv;
     cIntCod* m_code;
     cIntCod* m_codeEnd;
     cGlDef* m_def;
