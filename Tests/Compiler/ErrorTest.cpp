@@ -1,4 +1,5 @@
 #include "ScanFixture.h"
+#include "Script/Compiler/DiskScaner.h"
 #include "Script/Compiler/Parser.h"
 #include "Script/Compiler/ScrError.h"
 #include "Support/LogCapture.h"
@@ -104,6 +105,24 @@ TEST(ErrorLines, LongOutputNamesAreCut)
     std::string message = std::string(253, 'n') + " : LINE 1: x ERROR : Return not found \n";
     EXPECT_EQ(cap.DebugText(), "[SCRIPTER]: " + message.substr(0, 259));
     units.Clear();
+}
+
+TEST(ErrorLines, ADeletedDriversUnitsAreNotReused)
+{
+    auto* scaner = new cDiskScaner;
+    cFileInfo* info = new cFileInfo;
+    info->SetOutName("gone.prs");
+    scaner->units->Append(info);
+    {
+        cLogCapture cap("gone.dbg");
+        ScrError(scaner->units, 0, -29, "x", 1, -1, nullptr, -1);
+    }
+    delete scaner;
+    cScanFixture tables;
+    cLogCapture cap("gone.dbg");
+    cap.ClearDebug();
+    ScrError(nullptr, 0, -29, "x", 1, -1, nullptr, -1);
+    EXPECT_EQ(cap.DebugText(), "[SCRIPTER]:  : LINE 1: x ERROR : Return not found \n");
 }
 
 TEST(ErrorLines, YyerrorReportsTheScannerLine)

@@ -14,6 +14,7 @@
 #include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/Lexer.h"
 #include "Script/Compiler/Parser.h"
+#include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/TreeNod.h"
 #include "Script/Runtime/Instructions.h"
 
@@ -43,6 +44,7 @@ cDiskScaner::cDiskScaner()
 cDiskScaner::~cDiskScaner()
 {
     Reset();
+    ScrErrorForget(units);
     delete units;
     units = nullptr;
     cTreeNod::DeleteClassTable();
@@ -53,11 +55,13 @@ cDiskScaner::~cDiskScaner()
 
 int cDiskScaner::Init(const char* linkerPath)
 {
+    TRACE_BEGIN("cDiskScaner::Init");
     Reset();
     cTreeNod::ResetClassTable();
     cTreeNod::ResetInfTable();
     ResetIntCod();
     return ImportInf(linkerPath);
+    TRACE_END;
 }
 
 int cDiskScaner::CompileProject(cFile* project, const char* name)
@@ -94,14 +98,18 @@ int cDiskScaner::CompileProject(const char* name)
 
 int cDiskScaner::ImportInf(cFile* stream)
 {
+    TRACE_BEGIN("cDiskScaner::ImportInf");
     cTreeNod::ResetClassTable();
     return cImpReader::ImportInf(stream);
+    TRACE_END;
 }
 
 int cDiskScaner::ImportInf(const char* name)
 {
+    TRACE_BEGIN("cDiskScaner::ImportInf");
     cTreeNod::ResetClassTable();
     return cImpReader::ImportInf(name);
+    TRACE_END;
 }
 
 cFileInfo* cDiskScaner::NewUnit(const char* sourceName)
@@ -354,6 +362,7 @@ int cDiskScaner::Compile()
 
 void cDiskScaner::Reset()
 {
+    TRACE_BEGIN("cDiskScaner::Reset");
     ids.Reset();
     strs.Reset();
     ReleaseChain(tree);
@@ -376,12 +385,15 @@ void cDiskScaner::Reset()
     g_syntaxError = 0;
     g_idTable = nullptr;
     g_strTable = nullptr;
+    TRACE_END;
 }
 
 void cDiskScaner::ResetIntCod()
 {
+    TRACE_BEGIN("cDiskScaner::ResetIntCod");
     cIntCod::DeleteList(intCod);
     intCod = nullptr;
+    TRACE_END;
 }
 
 int cDiskScaner::Reserved(int, int) { return 0; }
@@ -429,6 +441,7 @@ static bool ReadWords(cFile* stream, int32_t count, int32_t** words)
 
 int cDiskScaner::ImportFncKey(cFile* stream, cImpTree* out)
 {
+    TRACE_BEGIN("cDiskScaner::ImportFncKey");
     int32_t head[6];
     for (int32_t& w : head)
         if (!ReadInt(stream, &w))
@@ -442,10 +455,12 @@ int cDiskScaner::ImportFncKey(cFile* stream, cImpTree* out)
     out->m_latent = head[5];
     out->m_kind = IMP_FUNCTION;
     return 1;
+    TRACE_END;
 }
 
 int cDiskScaner::ImportVarKey(cFile* stream, cImpTree* out)
 {
+    TRACE_BEGIN("cDiskScaner::ImportVarKey");
     int32_t head[4];
     for (int32_t& w : head)
         if (!ReadInt(stream, &w))
@@ -457,10 +472,12 @@ int cDiskScaner::ImportVarKey(cFile* stream, cImpTree* out)
     out->m_count = head[3];
     out->m_kind = head[3] < 1 ? IMP_VARIABLE : IMP_CONSTANT;
     return 1;
+    TRACE_END;
 }
 
 int cDiskScaner::ImportClass(cFile* stream, cImpTree* out, int classIndex)
 {
+    TRACE_BEGIN("cDiskScaner::ImportClass");
     int32_t head[5];
     for (int32_t& w : head)
         if (!ReadInt(stream, &w))
@@ -485,4 +502,5 @@ int cDiskScaner::ImportClass(cFile* stream, cImpTree* out, int classIndex)
         }
     }
     return 1;
+    TRACE_END;
 }

@@ -247,6 +247,7 @@ int cDiskScaner::Optimize()
 
 int cDiskScaner::NumberIntCod()
 {
+    TRACE_BEGIN("cDiskScaner::NumberIntCod");
     if (!units)
         return -1;
     int count = units->Count();
@@ -284,6 +285,7 @@ int cDiskScaner::NumberIntCod()
     if (count > 0)
         openUntil(count - 1);
     return overall;
+    TRACE_END;
 }
 
 int cDiskScaner::GenerateCode(int* count, tInstruction** out)

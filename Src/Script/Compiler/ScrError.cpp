@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Script/Compiler/StrTable.h"
 
@@ -101,6 +102,7 @@ const char* FormatOf(int code)
 int ScrError(cPtrArray<cFileInfo>* units, int unitIndex, int code, const char* text, int line,
              int identifierIndex, const char* fileName, int fileLine)
 {
+    TRACE_BEGIN("ScrError");
     if (units)
         s_units = units;
     char filePart[254] = "";
@@ -122,4 +124,11 @@ int ScrError(cPtrArray<cFileInfo>* units, int unitIndex, int code, const char* t
     g_log.Print(LOG_SCRIPTER, FormatOf(code), filePart, line, textPart, trailing);
 #pragma GCC diagnostic pop
     return code;
+    TRACE_END;
+}
+
+void ScrErrorForget(cPtrArray<cFileInfo>* units)
+{
+    if (s_units == units)
+        s_units = nullptr;
 }

@@ -8,3 +8,6 @@ class cFileInfo;
 // returns code. A null units array uses the one of the last call that passed one.
 int ScrError(cPtrArray<cFileInfo>* units, int unitIndex, int code, const char* text, int line,
              int identifierIndex, const char* fileName, int fileLine);
+
+// A driver that deletes its units array calls this, so a later call without one cannot reach it.
+void ScrErrorForget(cPtrArray<cFileInfo>* units);

@@ -154,6 +154,7 @@ int cDiskScaner::ExportVarKey(FILE*, cImpTree*, int* size)
 
 int cDiskScaner::ExportClass(FILE* out, cImpTree* entry, int* size)
 {
+    TRACE_BEGIN("cDiskScaner::ExportClass");
     *size = 0;
     if (!entry)
         return 0;
@@ -165,6 +166,7 @@ int cDiskScaner::ExportClass(FILE* out, cImpTree* entry, int* size)
            PutInt(out, entry->m_variables ? entry->m_variables->Count() : 0, size) &&
            PutInt(out, entry->m_kind, size) && PutInt(out, n, size) && PutInt(out, isClass ? entry->m_size : 0, size) &&
            PutInt(out, isClass ? entry->m_flags : 0, size) && PutText(out, entry->m_name, n, size);
+    TRACE_END;
 }
 
 int cDiskScaner::PutFunction(FILE* out, cGlDef* fnc, int32_t entry, int* size)
@@ -185,25 +187,31 @@ int cDiskScaner::PutFunction(FILE* out, cGlDef* fnc, int32_t entry, int* size)
 
 int cDiskScaner::ExportGlFnc(FILE* out, cGlDef* fnc, int* size)
 {
+    TRACE_BEGIN("cDiskScaner::ExportGlFnc");
     *size = 0;
     cIntCod* first = fnc ? fnc->Code() : nullptr;
     return first ? PutFunction(out, fnc, first->number, size) : 0;
+    TRACE_END;
 }
 
 int cDiskScaner::ExportClsFnc(FILE* out, cGlDef* fnc, int* size)
 {
+    TRACE_BEGIN("cDiskScaner::ExportClsFnc");
     *size = 0;
     return fnc ? PutFunction(out, fnc, fnc->m_slot, size) : 0;
+    TRACE_END;
 }
 
 int cDiskScaner::ExportClsFnc(FILE* out, cGlDef* var, int* size, bool)
 {
+    TRACE_BEGIN("cDiskScaner::ExportClsFnc");
     *size = 0;
     if (!var)
         return 0;
     int n = CheckedNameLength(IdText(var->m_name), UNIT_MAX_NAME, "Variable name");
     return n >= 0 && PutInt(out, var->m_defType, size) && PutInt(out, n, size) && PutInt(out, var->m_slot, size) &&
            PutInt(out, 0, size) && PutText(out, IdText(var->m_name), n, size);
+    TRACE_END;
 }
 
 static int ListCount(const cPtrArray<cGlDef>* list) { return list ? list->Count() : 0; }
@@ -291,6 +299,7 @@ int cDiskScaner::PutBaseEntries(FILE* out, cGlDef* owner, int* size)
 
 int cDiskScaner::ExportClsSta(FILE* out, cGlDef* state, cGlDef* parent, int unit, int* size)
 {
+    TRACE_BEGIN("cDiskScaner::ExportClsSta");
     *size = 0;
     if (!state)
         return 0;
@@ -309,10 +318,12 @@ int cDiskScaner::ExportClsSta(FILE* out, cGlDef* state, cGlDef* parent, int unit
         *size += part;
     }
     return PutOwnEntries(out, state, parent, unit, size) && PutBaseEntries(out, state, size);
+    TRACE_END;
 }
 
 int cDiskScaner::ExportCls(FILE* out, cGlDef* cls, int* size)
 {
+    TRACE_BEGIN("cDiskScaner::ExportCls");
     *size = 0;
     if (!cls)
         return 0;
@@ -349,10 +360,12 @@ int cDiskScaner::ExportCls(FILE* out, cGlDef* cls, int* size)
         if (!ExportClsSta(out, cls->m_states->items[i], parent, cls->m_unit, &part))
             return 0;
     return PutOwnEntries(out, cls, parent, cls->m_unit, size) && PutBaseEntries(out, cls, size);
+    TRACE_END;
 }
 
 int cDiskScaner::ExportStrTbl(FILE* out, cStrTable* table, int* size, cFileInfo* info)
 {
+    TRACE_BEGIN("cDiskScaner::ExportStrTbl");
     *size = 0;
     if (!table || !info)
         return 0;
@@ -360,21 +373,25 @@ int cDiskScaner::ExportStrTbl(FILE* out, cStrTable* table, int* size, cFileInfo*
     for (int i = 0; i < info->strCount; ++i)
         texts.push_back(table->Text(info->strStart + i));
     return PutTextTable(out, texts.data(), int(texts.size()), UNIT_MAX_TEXT, size);
+    TRACE_END;
 }
 
 // ---------------------------------------------------------------- chunk writers
 
 int cDiskScaner::SaveInfo(FILE* out, cFileInfo*)
 {
+    TRACE_BEGIN("cDiskScaner::SaveInfo");
     unsigned char chunk[UNIT_CHUNK_HEADER + 2];
     Header(chunk, ChunkLetters(CHUNK_INFO), CHUNK_INFO, sizeof chunk);
     chunk[8] = 1;
     chunk[9] = 1;
     return Put(out, chunk, sizeof chunk);
+    TRACE_END;
 }
 
 int cDiskScaner::SaveDependencies(FILE* out, cFileInfo* info)
 {
+    TRACE_BEGIN("cDiskScaner::SaveDependencies");
     std::vector<const char*> names;
     for (int i = 0; g_includeList && i <= g_includeList->last; ++i) {
         const tIncludePair* pair = g_includeList->items[i];
@@ -385,10 +402,12 @@ int cDiskScaner::SaveDependencies(FILE* out, cFileInfo* info)
     return BeginChunk(out, CHUNK_DEPENDENCIES, &start) &&
            PutTextTable(out, names.data(), int(names.size()), UNIT_MAX_TEXT, &size) &&
            EndChunk(out, CHUNK_DEPENDENCIES, start);
+    TRACE_END;
 }
 
 int cDiskScaner::SaveExp(FILE* out, cFileInfo*)
 {
+    TRACE_BEGIN("cDiskScaner::SaveExp");
     int start, size = 0;
     int count = g_infTable ? g_infTable->Count() : 0;
     if (!(BeginChunk(out, CHUNK_EXP, &start) && PutInt(out, count, &size) && PutInt(out, g_importFncCount, &size) &&
@@ -400,12 +419,15 @@ int cDiskScaner::SaveExp(FILE* out, cFileInfo*)
             return 0;
     }
     return EndChunk(out, CHUNK_EXP, start);
+    TRACE_END;
 }
 
 int cDiskScaner::SaveID(FILE* out, cFileInfo*)
 {
+    TRACE_BEGIN("cDiskScaner::SaveID");
     int start;
     return BeginChunk(out, CHUNK_ID, &start) && EndChunk(out, CHUNK_ID, start);
+    TRACE_END;
 }
 
 // Definitions of a table that belong to the unit, in table order.
@@ -420,6 +442,7 @@ static std::vector<cGlDef*> OfUnit(const cPtrArray<cGlDef>* table, int unit)
 
 int cDiskScaner::SaveGlFnc(FILE* out, cFileInfo* info)
 {
+    TRACE_BEGIN("cDiskScaner::SaveGlFnc");
     std::vector<cGlDef*> fncs = OfUnit(g_functionDefs, info->unit);
     int start, size = 0;
     if (!(BeginChunk(out, CHUNK_GLFNC, &start) && PutInt(out, int(fncs.size()), &size)))
@@ -430,10 +453,12 @@ int cDiskScaner::SaveGlFnc(FILE* out, cFileInfo* info)
             return 0;
     }
     return EndChunk(out, CHUNK_GLFNC, start);
+    TRACE_END;
 }
 
 int cDiskScaner::SaveCls(FILE* out, cFileInfo* info)
 {
+    TRACE_BEGIN("cDiskScaner::SaveCls");
     std::vector<cGlDef*> classes = OfUnit(g_classDefs, info->unit);
     int start, size = 0;
     if (!(BeginChunk(out, CHUNK_CLS, &start) && PutInt(out, int(classes.size()), &size)))
@@ -444,27 +469,33 @@ int cDiskScaner::SaveCls(FILE* out, cFileInfo* info)
             return 0;
     }
     return EndChunk(out, CHUNK_CLS, start);
+    TRACE_END;
 }
 
 int cDiskScaner::SaveClsinf(FILE* out, cFileInfo*)
 {
+    TRACE_BEGIN("cDiskScaner::SaveClsinf");
     std::vector<const char*> names;
     for (int i = 0; g_classDefs && i <= g_classDefs->last; ++i)
         names.push_back(IdText(g_classDefs->items[i]->m_name));
     int start, size = 0;
     return BeginChunk(out, CHUNK_CLSINF, &start) &&
            PutTextTable(out, names.data(), int(names.size()), 255, &size) && EndChunk(out, CHUNK_CLSINF, start);
+    TRACE_END;
 }
 
 int cDiskScaner::SaveStr(FILE* out, cFileInfo* info)
 {
+    TRACE_BEGIN("cDiskScaner::SaveStr");
     int start, size = 0;
     return BeginChunk(out, CHUNK_STR, &start) && ExportStrTbl(out, &strs, &size, info) &&
            EndChunk(out, CHUNK_STR, start);
+    TRACE_END;
 }
 
 int cDiskScaner::SaveLnk(FILE* out, cFileInfo* info)
 {
+    TRACE_BEGIN("cDiskScaner::SaveLnk");
     if (!g_externLinks)
         return 0;
     std::vector<const cExternLink*> links;
@@ -481,10 +512,12 @@ int cDiskScaner::SaveLnk(FILE* out, cFileInfo* info)
             return 0;
     }
     return EndChunk(out, CHUNK_LNK, start);
+    TRACE_END;
 }
 
 int cDiskScaner::SaveCod(FILE* out, cFileInfo* info)
 {
+    TRACE_BEGIN("cDiskScaner::SaveCod");
     if (!code || info->codeStart < 0 || info->codeCount < 0 || info->codeStart + info->codeCount > codeCount)
         return 0;
     int start, size = 0;
@@ -496,6 +529,7 @@ int cDiskScaner::SaveCod(FILE* out, cFileInfo* info)
             return 0;
     }
     return EndChunk(out, CHUNK_COD, start);
+    TRACE_END;
 }
 
 int cDiskScaner::SaveUnit(FILE* out, cFileInfo* info)
