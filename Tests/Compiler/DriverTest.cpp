@@ -78,6 +78,17 @@ TEST(DriverStages, EmptyProjectAndMissingFileFail)
     EXPECT_EQ(f.scaner->CompileProject(static_cast<const char*>(nullptr)), 0);
 }
 
+TEST(DriverStages, ProjectByNameReportsAParseThatGaveUp)
+{
+    cDriverFixture<cMemScaner> f("drv_byname");
+    f.Files({{"p.prs", "a.prs\n"}, {"a.prs", "class A { int x; };\n"}});
+    EXPECT_EQ(f.scaner->CompileProject("p.prs"), 0);
+    std::vector<std::string> expected = {"Parsing file: a.prs", "Syntax error on line : 1 : parse error",
+                                         "Error(s) parsing script ..", "Error(s) compiling ...",
+                                         "Errors compiling project: p.prs"};
+    EXPECT_EQ(f.Lines(), expected);
+}
+
 TEST(DriverStages, PassFailureStopsAtItsStage)
 {
     cDriverFixture<cMemScaner> f("drv_pass");
