@@ -1,6 +1,7 @@
 #include "Script/Compiler/DiskScaner.h"
 
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -254,7 +255,8 @@ int cDiskScaner::FScan(cFile* source)
     if (!source)
         return 0;
     int size = source->GetSize();
-    if (size < 0)
+    // The two NULs must still fit the length the scanner is given.
+    if (size < 0 || size > INT_MAX - 2)
         return 0;
     char* text = new char[size_t(size) + 2];
     int got = source->Read(text, size);

@@ -20,9 +20,19 @@ cMemScaner::~cMemScaner()
     std::free(block);
 }
 
-int cMemScaner::CompileProject(cFile* project, const char* name) { return cDiskScaner::CompileProject(project, name); }
+int cMemScaner::CompileProject(cFile* project, const char* name)
+{
+    TRACE_BEGIN("cMemScaner::CompileProject");
+    return cDiskScaner::CompileProject(project, name);
+    TRACE_END;
+}
 
-int cMemScaner::CompileProject(const char* name) { return cDiskScaner::CompileProject(name); }
+int cMemScaner::CompileProject(const char* name)
+{
+    TRACE_BEGIN("cMemScaner::CompileProject");
+    return cDiskScaner::CompileProject(name);
+    TRACE_END;
+}
 
 int cMemScaner::WriteToBuffer(const void* data, int size, int position)
 {
