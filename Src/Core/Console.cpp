@@ -113,8 +113,10 @@ cConsole::~cConsole()
 
 void DoneConsole()
 {
+    TRACE_BEGIN("DoneConsole");
     delete g_console;
     g_console = nullptr;
+    TRACE_END;
 }
 
 void cConsole::AddConsoleString(int colour, const char* format, ...)

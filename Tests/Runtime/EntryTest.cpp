@@ -94,6 +94,25 @@ int outer(int n) { int local; local = 5; return Reenter(n) * 100 + local; }
     EXPECT_EQ(vm->GetStateStack()->GetTop(), -1);
 }
 
+// A text run from inside a running text is refused, and the outer run goes on untouched.
+TEST_F(EntryTest, BufferRunFromARunningBufferIsRefused)
+{
+    ASSERT_TRUE(Build({{"main.prs", "void unused() { }\n"}}));
+    // The machine's compiler reads the declarations through the file manager.
+    cFileManager files(".zip", ".get");
+    ASSERT_EQ(files.AddDir(dir.c_str()), 1);
+    g_fileManager = &files;
+    std::strcpy(g_linkerPath, "linker.slk");
+    const char outer[] = "NoteInt(RunAgain(\"NoteInt(5);\")); Note(\"outer\");";
+    EXPECT_EQ(vm->RunBuffer(outer, int(sizeof outer) + 1), 1);
+    EXPECT_EQ(NativeJournal(), "0\nouter\n");
+    // The refusal left the machine free for the next text.
+    const char next[] = "Note(\"next\");";
+    EXPECT_EQ(vm->RunBuffer(next, int(sizeof next) + 1), 1);
+    EXPECT_EQ(NativeJournal(), "0\nouter\nnext\n");
+    g_fileManager = nullptr;
+}
+
 // A latent native suspends its caller: the run returns 0 with the caller's state current,
 // and the class manager resumes it after the call once the wait is over.
 TEST_F(EntryTest, LatentCallSuspendsTheCaller)

@@ -560,6 +560,15 @@ TEST_F(InterpObjectTest, StateSwitchChecksTheIndex)
         else
             EXPECT_EQ(capture.DebugText(), "");
     }
+    // An object waiting in a latent call keeps its state.
+    cBaseClass waiting;
+    waiting.m_latentActive = 1;
+    record->native = &waiting;
+    Load(vm, Program({Sys(OP_STT, 0)}));
+    EXPECT_EQ(vm.ExecuteFrom(4), 1);
+    EXPECT_EQ(record->currentState, -1);
+    EXPECT_EQ(frame[1], PtrToWord(c->ownTable));
+    record->native = nullptr;
     vm.SetCurrentState(vm.GetMainState());
 }
 

@@ -76,6 +76,13 @@ inline int s_Reenter(int n)
     return vm && vm->ExecuteArgs("inner", &arg, 1) ? static_cast<int>(vm->GetResult()[0]) : -1;
 }
 
+// Runs a text on the machine that is already running a text; its result.
+inline int s_RunAgain(const char* text)
+{
+    cVMachine* vm = RunningMachine();
+    return vm && text ? vm->RunBuffer(text, int(std::strlen(text)) + 2) : -1;
+}
+
 class ScriptRunTest : public RuntimeTest {
 protected:
     void SetUp() override
@@ -85,7 +92,8 @@ protected:
         for (cExportKey* k :
              {ExportGlobalFnc<&s_Note>("Note"), ExportGlobalFnc<&s_NoteInt>("NoteInt"),
               ExportGlobalFnc<&s_NoteFloat>("NoteFloat"), ExportGlobalFnc<&s_Mixed>("Mixed"),
-              ExportGlobalFnc<&s_Sum16>("Sum16"), ExportGlobalFnc<&s_Reenter>("Reenter")})
+              ExportGlobalFnc<&s_Sum16>("Sum16"), ExportGlobalFnc<&s_Reenter>("Reenter"),
+              ExportGlobalFnc<&s_RunAgain>("RunAgain")})
             ASSERT_NE(k, nullptr);
         dir = MakeTempDir("scriptrun");
         declPath = dir + "/linker.slk";

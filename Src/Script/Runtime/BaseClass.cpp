@@ -151,6 +151,7 @@ void cBaseClass::WaitForTarget(int objectID)
 
 void cBaseClass::Freeze()
 {
+    // Only the frozen bit: the managed, hidden and inactive bits still hold afterwards.
     if (cObjRecord* r = LiveRecord(m_objectID))
         r->flags |= OBJF_FROZEN;
 }
