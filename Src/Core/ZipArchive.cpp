@@ -131,6 +131,7 @@ void cZipArchive::Release()
     CloseArchiveFile();
     ResetState();
     homePath[0] = 0;
+    archivePath.clear();
     TRACE_END;
 }
 
@@ -153,9 +154,10 @@ int cZipArchive::SetHome(const char* path)
     if (!path)
         return 0;
     cArchive::SetHome(path);
+    archivePath = path;
     CloseArchiveFile();
     archiveFile = new cDiskFile;
-    if (!archiveFile->Open(homePath, -1)) {
+    if (!archiveFile->Open(archivePath.c_str(), -1)) {
         CloseArchiveFile();
         return 0;
     }
@@ -292,7 +294,7 @@ char* cZipArchive::ExtractFile(int offset, int* size)
         *size = 0;
     CloseArchiveFile();
     archiveFile = new cDiskFile;
-    if (!archiveFile->Open(homePath, -1)) {
+    if (!archiveFile->Open(archivePath.c_str(), -1)) {
         CloseArchiveFile();
         return nullptr;
     }
