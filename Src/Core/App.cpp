@@ -34,13 +34,19 @@ long AppWndProc(const tWndMsg* msg)
 }
 }
 
-cApp::cApp() : hwnd(0), active(0) {}
+cApp::cApp() : hwnd(0), active(0)
+{
+    TRACE_BEGIN("cApp::cApp");
+    TRACE_END;
+}
 
 cApp::~cApp()
 {
+    TRACE_BEGIN("cApp::~cApp");
     // The window must not outlive the object its procedure calls.
     if (WndIsWindow(hwnd))
         WndDestroy(hwnd);
+    TRACE_END;
 }
 
 int cApp::Init(void* instance, int showCmd, void* icon)

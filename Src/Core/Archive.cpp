@@ -66,14 +66,18 @@ void UpperAscii(char* text)
 
 cArchive::cArchive() : drive(255), cursor(-1)
 {
+    TRACE_BEGIN("cArchive::cArchive");
     homePath[0] = 0;
     searchName[0] = 0;
     records.reserve(20);
+    TRACE_END;
 }
 
 cArchive::~cArchive()
 {
+    TRACE_BEGIN("cArchive::~cArchive");
     cArchive::Release();
+    TRACE_END;
 }
 
 cFile* cArchive::Open(const char* name)
@@ -182,6 +186,8 @@ int cArchive::FindRecord(const char* name) const
 
 cDiskArchive::~cDiskArchive()
 {
+    TRACE_BEGIN("cDiskArchive::~cDiskArchive");
+    TRACE_END;
 }
 
 cFile* cDiskArchive::Open(const char* name)

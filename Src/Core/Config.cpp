@@ -90,8 +90,10 @@ static_assert(sizeof s_cfgVars / sizeof s_cfgVars[0] == CFG_VARIABLE_COUNT, "44 
 
 void ExportCfgFile()
 {
+    TRACE_BEGIN("ExportCfgFile");
     for (const tCfgVar& v : s_cfgVars)
         ExportGlobalVariable(v.name, v.type, v.address);
+    TRACE_END;
 }
 
 void InitConfiguration(const char* name)

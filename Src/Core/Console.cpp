@@ -95,6 +95,7 @@ cConsole::cConsole()
       font(nullptr),
       vm(nullptr)
 {
+    TRACE_BEGIN("cConsole::cConsole");
     for (auto& t : history)
         t[0] = 0;
     for (auto& t : pending)
@@ -104,11 +105,14 @@ cConsole::cConsole()
     editLine[0] = 0;
     // Its own machine, not attached to the class manager.
     vm = new cVMachine(128, 128, ".shd", ".shp");
+    TRACE_END;
 }
 
 cConsole::~cConsole()
 {
+    TRACE_BEGIN("cConsole::~cConsole");
     delete vm;
+    TRACE_END;
 }
 
 void DoneConsole()

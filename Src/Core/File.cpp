@@ -89,11 +89,15 @@ int cFile::Eof()
 
 void cFile::Close()
 {
+    TRACE_BEGIN("cFile::Close");
+    TRACE_END;
 }
 
 int cFile::IsMemory()
 {
+    TRACE_BEGIN("cFile::IsMemory");
     return 0;
+    TRACE_END;
 }
 
 void cFile::GetExtension(char* dest, size_t capacity, const char* path)
@@ -128,12 +132,16 @@ unsigned char cFile::GetDrive(const char* path)
 
 unsigned char cFile::GetCurDrive()
 {
+    TRACE_BEGIN("cFile::GetCurDrive");
     return 3;
+    TRACE_END;
 }
 
 int cFile::SetCurDrive(unsigned char drive)
 {
+    TRACE_BEGIN("cFile::SetCurDrive");
     return drive == GetCurDrive();
+    TRACE_END;
 }
 
 void cFile::CheckPath(char* path)
@@ -151,7 +159,9 @@ void cFile::CheckPath(char* path)
 
 cDiskFile::~cDiskFile()
 {
+    TRACE_BEGIN("cDiskFile::~cDiskFile");
     Close();
+    TRACE_END;
 }
 
 int cDiskFile::Open(const char* name, int mode)
@@ -254,7 +264,9 @@ void cDiskFile::Close()
 
 cMemFile::~cMemFile()
 {
+    TRACE_BEGIN("cMemFile::~cMemFile");
     Close();
+    TRACE_END;
 }
 
 int cMemFile::Open(const char* block, int blockSize)
@@ -361,12 +373,16 @@ void cMemFile::Close()
 
 int cMemFile::IsMemory()
 {
+    TRACE_BEGIN("cMemFile::IsMemory");
     return 1;
+    TRACE_END;
 }
 
 char* cMemFile::GetBuffer()
 {
+    TRACE_BEGIN("cMemFile::GetBuffer");
     return data;
+    TRACE_END;
 }
 
 // ---------------------------------------------------------------- helpers

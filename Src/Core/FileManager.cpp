@@ -29,17 +29,21 @@ tArchiveFactory cFileManager::GetArchiveFactory(int kind)
 
 cFileManager::cFileManager(const char* firstExtension, const char* secondExtension) : archiveCursor(-1)
 {
+    TRACE_BEGIN("cFileManager::cFileManager");
     archives.reserve(50);
     Copy9(firstExt, firstExtension);
     Copy9(secondExt, secondExtension);
     searchName[0] = 0;
+    TRACE_END;
 }
 
 cFileManager::~cFileManager()
 {
+    TRACE_BEGIN("cFileManager::~cFileManager");
     for (cArchive* a : archives)
         delete a;
     archives.clear();
+    TRACE_END;
 }
 
 cArchive* cFileManager::GetArchive(int index) const

@@ -18,7 +18,8 @@ cIndexHeap::~cIndexHeap()
 
 void cIndexHeap::Push(int index)
 {
-    if (count >= capacity - 1) {
+    // Slot count + 1 must exist; a heap made with capacity 0 or 1 grows until it does.
+    while (count >= capacity - 1) {
         int step = grow > 0 ? grow : 1;
         int* bigger = new int[capacity + step];
         if (items)

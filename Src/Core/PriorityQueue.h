@@ -45,7 +45,8 @@ public:
 
     void Push(T** element)
     {
-        if (count >= capacity - 1) {
+        // Slot count + 1 must exist; a queue made with capacity 0 or 1 grows until it does.
+        while (count >= capacity - 1) {
             int step = grow > 0 ? grow : 1;
             T** bigger = new T*[capacity + step];
             if (items)

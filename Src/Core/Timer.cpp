@@ -18,7 +18,11 @@ cTimer::cTimer()
     TRACE_END;
 }
 
-cTimer::~cTimer() {}
+cTimer::~cTimer()
+{
+    TRACE_BEGIN("cTimer::~cTimer");
+    TRACE_END;
+}
 
 void cTimer::Start()
 {

@@ -105,17 +105,23 @@ void tZipLocalHeader::Write(unsigned char* b) const
 
 cZipArchive::cZipArchive() : archiveFile(nullptr)
 {
+    TRACE_BEGIN("cZipArchive::cZipArchive");
+    TRACE_END;
 }
 
 cZipArchive::~cZipArchive()
 {
+    TRACE_BEGIN("cZipArchive::~cZipArchive");
     Release();
+    TRACE_END;
 }
 
 void cZipArchive::CloseArchiveFile()
 {
+    TRACE_BEGIN("cZipArchive::CloseArchiveFile");
     delete archiveFile;
     archiveFile = nullptr;
+    TRACE_END;
 }
 
 void cZipArchive::Release()
@@ -125,16 +131,21 @@ void cZipArchive::Release()
     CloseArchiveFile();
     ResetState();
     homePath[0] = 0;
+    archivePath.clear();
     TRACE_END;
 }
 
 void cZipArchive::Decript(char*, int)
 {
+    TRACE_BEGIN("cZipArchive::Decript");
+    TRACE_END;
 }
 
 uint32_t cZipArchive::GetSignature()
 {
+    TRACE_BEGIN("cZipArchive::GetSignature");
     return SIG_LOCAL;
+    TRACE_END;
 }
 
 int cZipArchive::SetHome(const char* path)
@@ -143,9 +154,10 @@ int cZipArchive::SetHome(const char* path)
     if (!path)
         return 0;
     cArchive::SetHome(path);
+    archivePath = path;
     CloseArchiveFile();
     archiveFile = new cDiskFile;
-    if (!archiveFile->Open(homePath, -1)) {
+    if (!archiveFile->Open(archivePath.c_str(), -1)) {
         CloseArchiveFile();
         return 0;
     }
@@ -282,7 +294,7 @@ char* cZipArchive::ExtractFile(int offset, int* size)
         *size = 0;
     CloseArchiveFile();
     archiveFile = new cDiskFile;
-    if (!archiveFile->Open(homePath, -1)) {
+    if (!archiveFile->Open(archivePath.c_str(), -1)) {
         CloseArchiveFile();
         return nullptr;
     }
@@ -390,25 +402,32 @@ inline unsigned char Rotr3(unsigned char v)
 
 cTVAArchive::~cTVAArchive()
 {
+    TRACE_BEGIN("cTVAArchive::~cTVAArchive");
+    TRACE_END;
 }
 
 uint32_t cTVAArchive::GetSignature()
 {
+    TRACE_BEGIN("cTVAArchive::GetSignature");
     return SIG_TVA;
+    TRACE_END;
 }
 
 void cTVAArchive::Decript(char* header, int length)
 {
+    TRACE_BEGIN("cTVAArchive::Decript");
     unsigned char prev = 0x5A;
     for (int i = 0; i < length; i++) {
         unsigned char c = static_cast<unsigned char>(header[i]);
         header[i] = static_cast<char>(static_cast<unsigned char>(Rotr3(c) - prev) ^ TvaKey(i));
         prev = c;
     }
+    TRACE_END;
 }
 
 void cTVAArchive::Encript(char* header, int length)
 {
+    TRACE_BEGIN("cTVAArchive::Encript");
     unsigned char prev = 0x5A;
     for (int i = 0; i < length; i++) {
         unsigned char p = static_cast<unsigned char>(header[i]);
@@ -416,4 +435,5 @@ void cTVAArchive::Encript(char* header, int length)
         header[i] = static_cast<char>(c);
         prev = c;
     }
+    TRACE_END;
 }

@@ -58,6 +58,8 @@ protected:
     void CloseArchiveFile();
 
     cDiskFile* archiveFile;
+    // The whole path of the archive file: the home path keeps only 255 characters.
+    std::string archivePath;
 };
 
 // The system's own archive kind: signature "GETF", local headers scrambled.

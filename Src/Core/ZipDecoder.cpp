@@ -74,6 +74,7 @@ inline uint32_t Reverse(uint32_t code, int len)
 // set; incomplete sets leave K_BAD entries where no code lands.
 int cZipDecoder::IBuildTree(const uint8_t* lens, const uint32_t* payload, int n, int root, uint32_t* table, int capacity)
 {
+    TRACE_BEGIN("cZipArchive::IBuildTree");
     int count[16] = {0};
     for (int i = 0; i < n; i++)
         count[lens[i]]++;
@@ -134,6 +135,7 @@ int cZipDecoder::IBuildTree(const uint8_t* lens, const uint32_t* payload, int n,
         }
     }
     return 1;
+    TRACE_END;
 }
 
 namespace {
@@ -336,6 +338,7 @@ void cZipDecoder::CopyMatch(uint32_t distance, uint32_t length)
 
 int cZipDecoder::ECopy(uint32_t count)
 {
+    TRACE_BEGIN("cZipArchive::ECopy");
     // Whole bytes still buffered as bits come first (stored Deflate blocks).
     while (count && bitCount >= 8) {
         AddChar(static_cast<int>(bitBuf & 0xFF));
@@ -362,6 +365,7 @@ int cZipDecoder::ECopy(uint32_t count)
         count -= n;
     }
     return 1;
+    TRACE_END;
 }
 
 int cZipDecoder::EStored(uint32_t size)
@@ -437,6 +441,7 @@ int cZipDecoder::EInflate()
 
 int cZipDecoder::IFixed(tInflateWork* w)
 {
+    TRACE_BEGIN("cZipArchive::IFixed");
     if (!w->fixedBuilt) {
         uint8_t lens[288];
         memset(lens, 8, 144);
@@ -450,6 +455,7 @@ int cZipDecoder::IFixed(tInflateWork* w)
         w->fixedBuilt = 1;
     }
     return ICodes(w, w->fixedLit, LIT_ROOT, w->fixedDist, DIST_ROOT);
+    TRACE_END;
 }
 
 int cZipDecoder::IBits(int n, uint32_t* value)
@@ -479,6 +485,7 @@ int cZipDecoder::IStored()
 
 int cZipDecoder::IDynamic(tInflateWork* w)
 {
+    TRACE_BEGIN("cZipArchive::IDynamic");
     uint32_t counts;
     if (!IBits(14, &counts))
         return 0;
@@ -533,11 +540,13 @@ int cZipDecoder::IDynamic(tInflateWork* w)
         return 0;   // no end-of-block code: the block could never end
     return IBuildTree(lens, g_payloads.lit, nlit, LIT_ROOT, w->lit, LIT_CAP) &&
            IBuildTree(lens + nlit, g_payloads.dist, ndist, DIST_ROOT, w->dist, DIST_CAP);
+    TRACE_END;
 }
 
 
 int cZipDecoder::ICodes(tInflateWork*, const uint32_t* lit, int litBits, const uint32_t* dist, int distBits)
 {
+    TRACE_BEGIN("cZipArchive::ICodes");
     // The hot loop keeps the bit reader and output in locals.
     uint64_t bb = bitBuf;
     int bc = bitCount;
@@ -604,6 +613,7 @@ int cZipDecoder::ICodes(tInflateWork*, const uint32_t* lit, int litBits, const u
     bitCount = bc;
     outPos = op;
     return result;
+    TRACE_END;
 }
 
 // ---- Shrink ------------------------------------------------------------------

@@ -27,8 +27,10 @@ void cInputKeyboard::KeyUp(uint8_t scanCode)
 
 cInput::~cInput()
 {
+    TRACE_BEGIN("cInput::~cInput");
     for (cInputDevice* d : devices)
         delete d;
+    TRACE_END;
 }
 
 int cInput::Init(void* instance, void* window)
@@ -44,6 +46,7 @@ int cInput::Init(void* instance, void* window)
 
 int cInput::AddDevice(cInputDevice* device, void* window)
 {
+    TRACE_BEGIN("cInput::AddDevice");
     if (!device)
         return 0;
     if (!device->Init(window)) {
@@ -53,6 +56,7 @@ int cInput::AddDevice(cInputDevice* device, void* window)
     }
     devices.push_back(device);
     return 1;
+    TRACE_END;
 }
 
 cInputDevice* cInput::FindDevice(int kind) const
@@ -65,6 +69,8 @@ cInputDevice* cInput::FindDevice(int kind) const
 
 void DoneInput()
 {
+    TRACE_BEGIN("DoneInput");
     delete g_input;
     g_input = nullptr;
+    TRACE_END;
 }

@@ -205,6 +205,21 @@ TEST(PriorityQueue, SingleElementPopAndRemoveEmpty)
     EXPECT_EQ(q.Count(), 1);
 }
 
+TEST(PriorityQueue, ZeroCapacityAndStepStillHold)
+{
+    // Run under valgrind: the first push must not write past a one-slot array.
+    std::vector<tItem> v(3);
+    cTrackedQueue q(0, 0);
+    for (int i = 0; i < 3; ++i) {
+        v[i].key = 3 - i;
+        q.Add(&v[i]);
+    }
+    EXPECT_GT(q.capacity, q.Count());
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_EQ(q.Pop()->key, k);
+    EXPECT_EQ(q.Pop(), nullptr);
+}
+
 TEST(PriorityQueue, TieRules)
 {
     // An equal element pushed stays below its parent.

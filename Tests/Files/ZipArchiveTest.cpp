@@ -286,6 +286,17 @@ TEST_F(ZipArchive, EmptyForeignAndMissingArchives)
     EXPECT_EQ(missing.SetHome(tree.Path("nowhere.zip").c_str()), 0);
 }
 
+TEST_F(ZipArchive, ArchiveFileBeyond255CharactersStillOpens)
+{
+    std::string deep = std::string(120, 'd') + "/" + std::string(120, 'e') + "/" + std::string(60, 'f') + "/a.zip";
+    auto zip = Mount(BuildZip({Member("a.txt", Bytes("deep"))}), deep);
+    ASSERT_GT(tree.Path(deep).size(), 255u);
+    EXPECT_EQ(Names(zip.get()), (std::vector<std::string>{"A.TXT"}));
+    tBytes got;
+    ASSERT_TRUE(Contents(zip.get(), "a.txt", &got));
+    EXPECT_TRUE(got == Bytes("deep"));
+}
+
 TEST_F(ZipArchive, GetArchivesThroughThePacker)
 {
     tBytes data = TextLike(12000, 6);

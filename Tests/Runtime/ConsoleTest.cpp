@@ -5,7 +5,11 @@
 #include "Core/Console.h"
 #include "Input/Input.h"
 #include "Platform/Window.h"
+#include "Core/Config.h"
+#include "Script/Runtime/ClassManager.h"
+#include "Script/Runtime/Export.h"
 #include "Script/Runtime/ExportTables.h"
+#include "Script/ScriptTypes.h"
 #include "Support/FakeRender.h"
 
 #include <cstdlib>
@@ -186,6 +190,27 @@ TEST_F(ConsoleTest, NamesOfVariablesShowTheirValues)
     EXPECT_EQ(Newest(), "Command not found !");
     EXPECT_EQ(console->lineColour[console->lineHead], cConsole::COLOUR_RED);
     EXPECT_STREQ(console->history[console->historyHead], "XRes");
+}
+
+TEST_F(ConsoleTest, BoolVariablesShowTrueOrFalseAndOtherTypesCannotBeShown)
+{
+    // No exported variable is a bool or a text yet: retype one for the test.
+    cExportKey* key = cClassManager::GetVarKey("god");
+    ASSERT_NE(key, nullptr);
+    const int32_t type = key->type;
+    key->type = TYPE_BOOL;
+    console->Execute("god", 0);
+    EXPECT_EQ(Newest(), "god = FALSE");
+    EXPECT_EQ(console->lineColour[console->lineHead], cConsole::COLOUR_GREEN);
+    god = 5;
+    console->Execute("god", 0);
+    EXPECT_EQ(Newest(), "god = TRUE");
+    key->type = TYPE_STRING;
+    console->Execute("god", 0);
+    EXPECT_EQ(Newest(), "Unable to report: god");
+    EXPECT_EQ(console->lineColour[console->lineHead], cConsole::COLOUR_RED);
+    key->type = type;
+    god = 0;
 }
 
 TEST_F(ConsoleTest, CommandsAssignVariablesAndTheGameMachineStillCompiles)
