@@ -1,4 +1,5 @@
 // Code generation of names, member accesses, constants, operators and built-ins.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -271,7 +272,7 @@ const tOperator s_operators[] = {
     {SNT_LOR, CAT_BIN, OP_LOR, 2, 0},   {SNT_ABS, CAT_FNC, OP_AB, 1, 3},    {SNT_ATAN, CAT_FNC, OP_AT, 1, 3},
     {SNT_COS, CAT_FNC, OP_CO, 1, 3},    {SNT_EXP, CAT_FNC, OP_EX, 1, 3},    {SNT_LOG, CAT_FNC, OP_LG, 1, 3},
     {SNT_SIN, CAT_FNC, OP_SN, 1, 3},    {SNT_SQRT, CAT_FNC, OP_SQ, 1, 3},   {SNT_TAN, CAT_FNC, OP_TN, 1, 3},
-    {SNT_MINUS, CAT_FNC, OP_MNI, 2, 1}, {SNT_MAX, CAT_FNC, OP_MXI, 2, 1},   {SNT_CLAMP, CAT_FNC, OP_CLMP, 3, 0},
+    {SNT_MINUS, CAT_FNC, OP_MNI, 2, 1}, {SNT_MAX, CAT_FNC, OP_MXI, 2, 1},
     {SNT_CAPS, CAT_FNC, OP_SCAP, 1, 0}, {SNT_LEN, CAT_FNC, OP_LN, 1, 0},    {SNT_LEFT, CAT_FNC, OP_SLFT, 2, 0},
     {SNT_RIGHT, CAT_FNC, OP_SRGH, 2, 0}, {SNT_STRIN, CAT_FNC, OP_STST, 2, 0}, {SNT_RAND, CAT_FNC, OP_RN, 0, 0},
     {SNT_ATOI, CAT_FNC, OP_ATOI, 1, 0}, {SNT_ATOF, CAT_FNC, OP_ATOF, 1, 0}, {SNT_ALLOC, CAT_FNC, OP_ALOC, 1, 0},
@@ -340,6 +341,13 @@ int CgExpression(cTreeNod* n, tUnits* units, cCodeSeq& s)
         s.Child(n->m_child[0]);
         s.Add(CAT_BIN, OP_LSI);
         return 1;
+    case SNT_CLAMP: {
+        // The machine clamps floats; a clamp typed by an int first operand leaves an int.
+        int r = Operator(n, units, s, {SNT_CLAMP, CAT_FNC, OP_CLMP, 3, 0});
+        if (r > 0 && std::abs(n->m_resType) != TYP_FLOAT)
+            ConvertValue(VAR_IF, s);
+        return r;
+    }
     case SNT_MID: {
         // Three arguments: s i n -> OP_SMI2; two: s i -> OP_SMID, as the machine pops them.
         bool count = n->m_child[2] != nullptr;

@@ -268,6 +268,18 @@ static bool IsArithmetic(int kind)
            kind == SNT_MAX;
 }
 
+static bool IsComparison(int kind)
+{
+    return kind == SNT_EQ || kind == SNT_APE || kind == SNT_NE || kind == SNT_GE || kind == SNT_LE ||
+           kind == SNT_LES || kind == SNT_GRT;
+}
+
+static int StringOperatorError(tUnits* units, const cTreeNod* n)
+{
+    const char* hint = n->m_kind == SNT_PLS ? "(append with +=)" : "";
+    return ScrError(units, n->m_unit, CHE_STRING_OP, hint, n->m_line, -1, nullptr, -1);
+}
+
 int CheckIsIdx(tUnits* units, int type, int line)
 {
     int t = std::abs(type);
@@ -874,5 +886,18 @@ int cTreeNod::CheckRec(tUnits* units)
         m_conv = CNV_I;
         WantConverted(m_child[1], CNV_IF);
     }
+    if (m_resType >= 0 && IsComparison(m_kind)) {
+        // Mixed int and float compare as floats: the int side is converted, so that the
+        // equality forms, which compare words, see two floats.
+        if (m_conv == CNV_FI || m_conv == CNV_IF) {
+            WantConverted(m_child[m_conv == CNV_FI ? 1 : 0], CNV_FI);
+            m_conv = CNV_F;
+        } else if (m_conv == CNV_SC || m_conv == CNV_CS) {
+            return StringOperatorError(units, this);
+        }
+    }
+    // The machine has no string forms of arithmetic: s = a + b would run as nothing at all.
+    if (m_resType >= 0 && (IsArithmetic(m_kind) || m_kind == SNT_NEG) && m_conv >= CNV_S && m_conv <= CNV_CS)
+        return StringOperatorError(units, this);
     return m_resType;
 }
