@@ -180,7 +180,7 @@ TEST_F(CodeGenExprTest, MixedNumbersAreConvertedByValue)
 TEST_F(CodeGenExprTest, MemberAccessesThroughLeftSides)
 {
     // a (embedded, word 5) and o (managed, word 11) are members, l a local (frame word 2), p a
-    // class parameter (frame word 0); k is word 5 of In.
+    // class parameter (frame word 0, holding the object's frame itself); k is word 5 of In.
     ASSERT_EQ(Build("class In based cBaseEntity { int k; }\n"
                     "class T based cBaseEntity { In a; In o <managed>;\n"
                     "void f(In& p) { int i; In l; i = a.k; a.k = i; i = l.k; o.k = 1; i = p.k; i = a.m_health; } }"),
@@ -192,7 +192,7 @@ TEST_F(CodeGenExprTest, MemberAccessesThroughLeftSides)
               "SLT AD_VAEP 5; SLT OF_VARS 5; SLT AD_VS 1; ASG OP_AGI; "
               "SLT AD_VARS 1; SLT AD_VARS 2; SLT OF_VS 5; ASG OP_AGI; "
               "SLT AE_VPRX 11; SLT OF_VARS 5; OP_PUSH 1; ASG OP_AGI; "
-              "SLT AD_VARS 1; SLT AD_VPRX 0; SLT OF_VS 5; ASG OP_AGI; "
+              "SLT AD_VARS 1; SLT AD_VARX 0; SLT OF_VS 5; ASG OP_AGI; "
               "SLT AD_VARS 1; SLT AD_VAEP 5; SLT OF_VI 12; ASG OP_AGI; OP_PPIP");
 }
 

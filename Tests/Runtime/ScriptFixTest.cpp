@@ -15,6 +15,44 @@ int32_t FloatWord(float f)
     return w;
 }
 
+// Members read and written through managed variables, through a managed member of a managed
+// object, through class parameters, and in the native part. Box is the first class (index 0).
+TEST_F(ScriptFixTest, MembersThroughManagedVariables)
+{
+    ASSERT_TRUE(Build({{"main.prs", R"(
+class Box based cBaseClass { int k; float f; int Get() { return k; } float Life() { return m_lifeTime; } }
+class Holder based cBaseClass { Box b<managed>; int n;
+  int GetB() { return b.k; }
+  void SetB(int v) { b.k = v; }
+  float LifeB() { return b.Life(); }
+}
+int Peek(Box & q) { return q.k; }
+int CallGet(Box & q) { return q.Get(); }
+void direct() { Box o<managed>; o.k = 5; o.f = 2.5; o.f += o.k; NoteInt(o.k); NoteFloat(o.f); NoteInt(o.Get()); }
+int chainWrite() { Holder h<managed>; h.n = 3; h.b.k = 7; return h.GetB() * 10 + h.n; }
+int chainRead() { Holder h<managed>; h.SetB(8); h.b.k += 1; return h.b.k; }
+int params() { Box o<managed>; Holder h<managed>; o.k = 4; h.SetB(6);
+  return Peek(o) * 1000 + CallGet(o) * 100 + Peek(h.b) * 10 + CallGet(h.b); }
+void nativePart() { Holder h<managed>; Box o<managed>;
+  o.m_lifeTime = 2.5; h.b.m_lifeTime = 4;
+  NoteFloat(o.Life()); NoteFloat(h.LifeB()); NoteFloat(o.m_lifeTime + h.b.m_lifeTime); }
+void refs() { Holder h<managed>; Box o<managed>;
+  NoteInt(isvalid(h.b)); NoteInt(getidx(h.b) - getidx(h)); }
+)"}})) << Listing();
+    Run("direct");
+    EXPECT_EQ(NativeJournal(), "5\n7.5\n5\n");
+    EXPECT_EQ(Run("chainWrite"), 73);
+    EXPECT_EQ(Run("chainRead"), 9);
+    EXPECT_EQ(Run("params"), 4466);
+    NativeJournal().clear();
+    Run("nativePart");
+    EXPECT_EQ(NativeJournal(), "2.5\n4\n6.5\n");
+    NativeJournal().clear();
+    Run("refs");
+    // The holder's managed member is made while the holder is built: the next ID.
+    EXPECT_EQ(NativeJournal(), "1\n1\n");
+}
+
 // An int compared with a float compares values, whichever side the float is on; equality is
 // then that of two floats.
 TEST_F(ScriptFixTest, MixedComparisonsCompareValues)

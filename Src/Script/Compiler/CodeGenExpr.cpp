@@ -44,12 +44,19 @@ int ConstantWord(const cTreeNod* n, int type, int word)
 }
 
 // Address of a class parameter, reference parameter or managed variable (categories 11, 14).
+// Word 0 of a reference, and the one word of a class parameter, hold the address of the
+// object's native pointer (for a script object its frame): a script member is reached from the
+// frame, a native member from the native object.
 void ReferenceAddress(const cTreeNod* n, int w, cCodeSeq& s)
 {
     bool member = IsMember(n->m_eltDef);
     const cTreeNod* p = n->m_parent;
     if (n->m_state & NST_OBJREF)
         s.Add(CAT_SLT, member ? AD_VAEP : AD_VARS, w);
+    else if (IsMemberAccess(p) && p->m_elt == ELT_IMPVAR)
+        s.Add(CAT_SLT, member ? AE_VX : AD_VX, w);
+    else if (IsMemberAccess(p) && (p->m_elt == ELT_VARIABLE || p->m_elt == ELT_MANAGED) && n->m_elt == ELT_CLASSPAR)
+        s.Add(CAT_SLT, member ? AE_VARX : AD_VARX, w);  // one word: no object ID to check it by
     else if (IsMemberAccess(p) && (p->m_elt == ELT_VARIABLE || p->m_elt == ELT_MANAGED))
         s.Add(CAT_SLT, member ? AE_VPRX : AD_VPRX, w);
     else
@@ -234,11 +241,14 @@ int MemberAccess(cTreeNod* n, tUnits* units, cCodeSeq& s)
         s.Add(CAT_SLT, address ? OF_VARS : OF_VS + lv, w);
     } else if (!address) {
         s.Add(CAT_SLT, OF_VM + lv, w);
+    } else if (n->m_state & NST_OBJREF) {
+        s.Add(CAT_SLT, OF_VARS, w);  // the reference itself
+    } else if (IsMemberAccess(n->m_parent) && n->m_parent->m_elt == ELT_IMPVAR) {
+        s.Add(CAT_SLT, OF_VM, w);  // the native object, for its native member
     } else {
-        const cTreeNod* p = n->m_parent;
-        bool follow = IsMemberAccess(p) &&
-                      (p->m_elt == ELT_IMPVAR || p->m_elt == ELT_VARIABLE || p->m_elt == ELT_MANAGED);
-        s.Add(CAT_SLT, follow ? OF_VPRM : OF_VARM, w);
+        // The reference's word 0, as a managed name's address is: the object's frame for the
+        // next member, the address of the native pointer for a native call or a class argument.
+        s.Add(CAT_SLT, OF_VS, w);
     }
     return 1;
 }

@@ -513,6 +513,16 @@ bool DerivesFromRootClass(cGlDef* cls)
 
 }  // namespace
 
+// A by-reference parameter's type is negated, which cannot mark the class of index 0: the
+// parameter's record tells.
+static bool IsByReference(const cGlDef* fn, int i)
+{
+    if (fn->m_parTypes && fn->m_parTypes[i] < 0)
+        return true;
+    const cGlDef* par = fn->m_vars && i <= fn->m_vars->last ? fn->m_vars->items[i] : nullptr;
+    return par && par->m_cat == DEF_CLASSPAR;
+}
+
 // Call resolution: the callee found, the arguments' variants, class identifiers after object
 // arguments, and the rules of state-changing and latent callees.
 static int CheckCall(cTreeNod* n, tUnits* units)
@@ -551,7 +561,7 @@ static int CheckCall(cTreeNod* n, tUnits* units)
             cTreeNod* id = NewNode(a, SNT_CLSID, TYP_INT, cls, 65535);
             InsertAfter(a, id);
             a = id;
-        } else if (d && d->m_parTypes && d->m_parTypes[i] < 0) {
+        } else if (d && IsByReference(d, i)) {
             a->m_state |= NST_ADDRESS;
         }
     }

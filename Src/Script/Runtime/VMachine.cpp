@@ -1370,11 +1370,11 @@ void cVMachine::ExecSlt(int code, int32_t a)
         if (code >= OF_VM) {
             int family = (code - OF_VM) / VAR_COUNT;
             variant = (code - OF_VM) % VAR_COUNT;
-            if (family == 0) {  // OF_VM
-                Unimplemented();
+            tWord* base = PopAddress();
+            if (family == 0) {  // OF_VM: the managed variable a words after p, read as AD_VX reads one
+                Load(base ? LiveHolder(base + a) : nullptr, variant);
                 return;
             }
-            tWord* base = PopAddress();
             if (family == 1)  // OF_VZ: through the address held at p
                 base = base ? WordToPtr<tWord>(*base) : nullptr;
             p = base ? base + a : nullptr;
