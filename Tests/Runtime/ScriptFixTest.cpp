@@ -196,3 +196,38 @@ void print() {
 }
 
 }  // namespace
+
+namespace {
+
+// A function whose frame begins with a string returns its result over that string's slot: the
+// string is released first, and the result is not taken for it. A returned string of the
+// callee's own lives on in the caller's scope.
+TEST_F(ScriptFixTest, ResultsOverStringLocals)
+{
+    ASSERT_TRUE(Build({{"main.prs", R"(
+int counted() { string s; s = "abc"; s += "de"; return len(s); }
+int twice() { string t; t = "x"; return counted() * 2 + len(t); }
+string text(int n) { string s; s = "ab"; s += "cd"; return left(s, n); }
+string whole() { string s; s = "whole"; s += "!"; return s; }
+int use() {
+  string t; int i; int total; total = 0;
+  for (i = 0; i < 50; i++) { t = text(3); total = total + len(t); }
+  Note(t);
+  Note(whole());
+  Note(text(2));
+  t = whole();
+  t += text(1);
+  Note(t);
+  return total;
+}
+)"}}));
+    EXPECT_EQ(Run("counted"), 5);
+    EXPECT_EQ(Run("twice"), 11);
+    cState* s = vm->GetCurrentState();
+    const int resources = s->ResourceCount();
+    EXPECT_EQ(Run("use"), 150);
+    EXPECT_EQ(NativeJournal(), "abc\nwhole!\nab\nwhole!a\n");
+    EXPECT_EQ(s->ResourceCount(), resources);
+}
+
+}  // namespace
