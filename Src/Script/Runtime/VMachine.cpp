@@ -268,9 +268,9 @@ void cVMachine::ReleaseScope(int from, cState* state)
 // A result goes down over the callee's frame, so the callee's own scope (the count under t on
 // the call stack) is released before it moves, or the caller's release would take the result
 // words for the strings they replaced. A string or block that the result returns passes to
-// the caller's scope when the caller is script code of this state: the count it restores is
-// raised past it.
-void cVMachine::ReleaseUnderResult(cState* s, int32_t t, const tWord* result, int32_t d)
+// the caller's scope when the caller is script code of this state (returnIp, the address the
+// call returns to, is not a prologue or entry address): the count it restores is raised past it.
+void cVMachine::ReleaseUnderResult(cState* s, int32_t t, const tWord* result, int32_t d, int32_t returnIp)
 {
     cVMStack* calls = s->callStack;
     if (calls->GetTop() < 0)
@@ -279,7 +279,7 @@ void cVMachine::ReleaseUnderResult(cState* s, int32_t t, const tWord* result, in
     if (from < 0)
         from = 0;
     cResList& list = *s->resources;
-    bool scriptCaller = s->ip >= PROLOGUE_LENGTH && s->ip < m_codeCount;
+    bool scriptCaller = returnIp >= PROLOGUE_LENGTH && returnIp < m_codeCount;
     enum { MAX_KEPT = 4 };
     tWord kept[MAX_KEPT];
     int keptCount = 0;
@@ -475,7 +475,7 @@ void cVMachine::ExecSys(int code, int32_t a)
         s->ip = WI(calls->Pop());
         int32_t t = WI(calls->Pop());
         tWord* from = data->GetBase(saved + 1);
-        ReleaseUnderResult(s, t, from, d);
+        ReleaseUnderResult(s, t, from, d, s->ip);
         tWord* to = data->GetBase(t + 1);
         if (from && to && t + d < data->GetSize())
             std::memmove(to, from, sizeof(tWord) * d);
