@@ -107,9 +107,11 @@ TEST_F(CodeGenExprTest, ExpressionsToInstructions)
         // mid with a count pops s i n (OP_SMI2), without one s i (OP_SMID).
         {"s = mid(s, 1, 2);", "SLT AD_VARS 4; SLT AD_VSS 4; OP_PUSH 1; OP_PUSH 2; FNC OP_SMI2; ASG OP_AGS"},
         {"s = mid(s, 1);", "SLT AD_VARS 4; SLT AD_VSS 4; OP_PUSH 1; FNC OP_SMID; ASG OP_AGS"},
-        {"s = left(caps(s), 2) + right(s, 1);",
-         "SLT AD_VARS 4; SLT AD_VSS 4; FNC OP_SCAP; OP_PUSH 2; FNC OP_SLFT; SLT AD_VSS 4; OP_PUSH 1; FNC OP_SRGH; "
-         "MAT OP_PLS; ASG OP_AGS"},
+        {"s = left(caps(s), 2);", "SLT AD_VARS 4; SLT AD_VSS 4; FNC OP_SCAP; OP_PUSH 2; FNC OP_SLFT; ASG OP_AGS"},
+        {"s += right(s, 1);", "SLT AD_VARS 4; SLT AD_VSS 4; OP_PUSH 1; FNC OP_SRGH; ASG OP_PSS"},
+        // The machine has no string arithmetic: only += joins strings.
+        {"s = left(s, 2) + right(s, 1);", "error -115"},
+        {"s = s * s;", "error -115"},
         {"s = alloc(8);", "SLT AD_VARS 4; OP_PUSH 8; FNC OP_ALOC; ASG OP_AGS"},
         {"i = abs(\"x\");", "error -30"},
     };
@@ -146,8 +148,13 @@ TEST_F(CodeGenExprTest, MixedNumbersAreConvertedByValue)
         {"i = min(i, x);", "SLT AD_VARS 2; SLT AD_VS 2; SLT AD_VSIF 3; FNC OP_MNI; ASG OP_AGI"},
         // float first: the float forms convert the int operand themselves.
         {"x = x / i;", "SLT AD_VARS 3; SLT AD_VSF 3; SLT AD_VS 2; MAT OP_DVFI; ASG OP_AGF"},
-        // Comparisons leave a truth value: their mixed forms stay.
-        {"b = i < x;", "SLT AD_VARS 5; SLT AD_VS 2; SLT AD_VSF 3; BIN OP_LSIF; ASG OP_AGI"},
+        // Comparisons of mixed operands compare two floats: the int side is converted.
+        {"b = i < x;", "SLT AD_VARS 5; SLT AD_VSFI 2; SLT AD_VSF 3; BIN OP_LSF; ASG OP_AGI"},
+        {"b = x == i;", "SLT AD_VARS 5; SLT AD_VSF 3; SLT AD_VSFI 2; BIN OP_CPF; ASG OP_AGI"},
+        {"b = 1 != x;", "SLT AD_VARS 5; OP_PUSH 1065353216; SLT AD_VSF 3; BIN OP_NEF; ASG OP_AGI"},
+        // clamp computes on floats and leaves an int when its first operand is one.
+        {"i = clamp(i, 0, x);", "SLT AD_VARS 2; SLT AD_VSFI 2; OP_PUSH 0; SLT AD_VSF 3; FNC OP_CLMP; MAT OP_NGIF; "
+                                "MAT OP_NGI; ASG OP_AGI"},
         // The branches of a conditional leave the first branch's type.
         {"i = b ? i : x + 1.0;",
          "SLT AD_VARS 2; SLT AD_VS 5; OP_TJZ @12; SLT AD_VS 2; OP_JMP @18; JMP_TRG; SLT AD_VSF 3; "
@@ -173,7 +180,7 @@ TEST_F(CodeGenExprTest, MixedNumbersAreConvertedByValue)
 TEST_F(CodeGenExprTest, MemberAccessesThroughLeftSides)
 {
     // a (embedded, word 5) and o (managed, word 11) are members, l a local (frame word 2), p a
-    // class parameter (frame word 0); k is word 5 of In.
+    // class parameter (frame word 0, holding the object's frame itself); k is word 5 of In.
     ASSERT_EQ(Build("class In based cBaseEntity { int k; }\n"
                     "class T based cBaseEntity { In a; In o <managed>;\n"
                     "void f(In& p) { int i; In l; i = a.k; a.k = i; i = l.k; o.k = 1; i = p.k; i = a.m_health; } }"),
@@ -185,7 +192,7 @@ TEST_F(CodeGenExprTest, MemberAccessesThroughLeftSides)
               "SLT AD_VAEP 5; SLT OF_VARS 5; SLT AD_VS 1; ASG OP_AGI; "
               "SLT AD_VARS 1; SLT AD_VARS 2; SLT OF_VS 5; ASG OP_AGI; "
               "SLT AE_VPRX 11; SLT OF_VARS 5; OP_PUSH 1; ASG OP_AGI; "
-              "SLT AD_VARS 1; SLT AD_VPRX 0; SLT OF_VS 5; ASG OP_AGI; "
+              "SLT AD_VARS 1; SLT AD_VARX 0; SLT OF_VS 5; ASG OP_AGI; "
               "SLT AD_VARS 1; SLT AD_VAEP 5; SLT OF_VI 12; ASG OP_AGI; OP_PPIP");
 }
 

@@ -106,7 +106,7 @@ int GetConvert(int type, const cTreeNod* parent, int variant)
 
 // The machine has no conversion instruction of its own: trunc(v) is -(-trunc(v)), and float(v)
 // is float(v) + 0.0.
-static void ConvertValue(int variant, cCodeSeq& seq)
+void ConvertValue(int variant, cCodeSeq& seq)
 {
     if (variant == VAR_IF) {
         seq.Add(CAT_MAT, OP_NGIF);

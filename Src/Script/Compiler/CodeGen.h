@@ -71,6 +71,9 @@ int GetConvert(int type, const cTreeNod* parent, int variant);
 // The entry instruction of a script function, made (an OP_NOP in its node) when it has none yet;
 // null for a function without a defining node.
 cIntCod* EntryOf(cGlDef* function, cCodeSeq* seq);
+// Appends the conversion of the value on the stack by variant: IF truncates a float to an int,
+// FI makes an int a float; any other variant appends nothing.
+void ConvertValue(int variant, cCodeSeq& seq);
 // Index in g_infTable of the first native class of a class record's base chain, or -1.
 int FirstNativeBase(const cGlDef* cls);
 // The type is a class (identifier or class index), not a value type.

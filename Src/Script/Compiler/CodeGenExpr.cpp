@@ -1,4 +1,5 @@
 // Code generation of names, member accesses, constants, operators and built-ins.
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -43,12 +44,19 @@ int ConstantWord(const cTreeNod* n, int type, int word)
 }
 
 // Address of a class parameter, reference parameter or managed variable (categories 11, 14).
+// Word 0 of a reference, and the one word of a class parameter, hold the address of the
+// object's native pointer (for a script object its frame): a script member is reached from the
+// frame, a native member from the native object.
 void ReferenceAddress(const cTreeNod* n, int w, cCodeSeq& s)
 {
     bool member = IsMember(n->m_eltDef);
     const cTreeNod* p = n->m_parent;
     if (n->m_state & NST_OBJREF)
         s.Add(CAT_SLT, member ? AD_VAEP : AD_VARS, w);
+    else if (IsMemberAccess(p) && p->m_elt == ELT_IMPVAR)
+        s.Add(CAT_SLT, member ? AE_VX : AD_VX, w);
+    else if (IsMemberAccess(p) && (p->m_elt == ELT_VARIABLE || p->m_elt == ELT_MANAGED) && n->m_elt == ELT_CLASSPAR)
+        s.Add(CAT_SLT, member ? AE_VARX : AD_VARX, w);  // one word: no object ID to check it by
     else if (IsMemberAccess(p) && (p->m_elt == ELT_VARIABLE || p->m_elt == ELT_MANAGED))
         s.Add(CAT_SLT, member ? AE_VPRX : AD_VPRX, w);
     else
@@ -233,11 +241,14 @@ int MemberAccess(cTreeNod* n, tUnits* units, cCodeSeq& s)
         s.Add(CAT_SLT, address ? OF_VARS : OF_VS + lv, w);
     } else if (!address) {
         s.Add(CAT_SLT, OF_VM + lv, w);
+    } else if (n->m_state & NST_OBJREF) {
+        s.Add(CAT_SLT, OF_VARS, w);  // the reference itself
+    } else if (IsMemberAccess(n->m_parent) && n->m_parent->m_elt == ELT_IMPVAR) {
+        s.Add(CAT_SLT, OF_VM, w);  // the native object, for its native member
     } else {
-        const cTreeNod* p = n->m_parent;
-        bool follow = IsMemberAccess(p) &&
-                      (p->m_elt == ELT_IMPVAR || p->m_elt == ELT_VARIABLE || p->m_elt == ELT_MANAGED);
-        s.Add(CAT_SLT, follow ? OF_VPRM : OF_VARM, w);
+        // The reference's word 0, as a managed name's address is: the object's frame for the
+        // next member, the address of the native pointer for a native call or a class argument.
+        s.Add(CAT_SLT, OF_VS, w);
     }
     return 1;
 }
@@ -271,7 +282,7 @@ const tOperator s_operators[] = {
     {SNT_LOR, CAT_BIN, OP_LOR, 2, 0},   {SNT_ABS, CAT_FNC, OP_AB, 1, 3},    {SNT_ATAN, CAT_FNC, OP_AT, 1, 3},
     {SNT_COS, CAT_FNC, OP_CO, 1, 3},    {SNT_EXP, CAT_FNC, OP_EX, 1, 3},    {SNT_LOG, CAT_FNC, OP_LG, 1, 3},
     {SNT_SIN, CAT_FNC, OP_SN, 1, 3},    {SNT_SQRT, CAT_FNC, OP_SQ, 1, 3},   {SNT_TAN, CAT_FNC, OP_TN, 1, 3},
-    {SNT_MINUS, CAT_FNC, OP_MNI, 2, 1}, {SNT_MAX, CAT_FNC, OP_MXI, 2, 1},   {SNT_CLAMP, CAT_FNC, OP_CLMP, 3, 0},
+    {SNT_MINUS, CAT_FNC, OP_MNI, 2, 1}, {SNT_MAX, CAT_FNC, OP_MXI, 2, 1},
     {SNT_CAPS, CAT_FNC, OP_SCAP, 1, 0}, {SNT_LEN, CAT_FNC, OP_LN, 1, 0},    {SNT_LEFT, CAT_FNC, OP_SLFT, 2, 0},
     {SNT_RIGHT, CAT_FNC, OP_SRGH, 2, 0}, {SNT_STRIN, CAT_FNC, OP_STST, 2, 0}, {SNT_RAND, CAT_FNC, OP_RN, 0, 0},
     {SNT_ATOI, CAT_FNC, OP_ATOI, 1, 0}, {SNT_ATOF, CAT_FNC, OP_ATOF, 1, 0}, {SNT_ALLOC, CAT_FNC, OP_ALOC, 1, 0},
@@ -340,6 +351,13 @@ int CgExpression(cTreeNod* n, tUnits* units, cCodeSeq& s)
         s.Child(n->m_child[0]);
         s.Add(CAT_BIN, OP_LSI);
         return 1;
+    case SNT_CLAMP: {
+        // The machine clamps floats; a clamp typed by an int first operand leaves an int.
+        int r = Operator(n, units, s, {SNT_CLAMP, CAT_FNC, OP_CLMP, 3, 0});
+        if (r > 0 && std::abs(n->m_resType) != TYP_FLOAT)
+            ConvertValue(VAR_IF, s);
+        return r;
+    }
     case SNT_MID: {
         // Three arguments: s i n -> OP_SMI2; two: s i -> OP_SMID, as the machine pops them.
         bool count = n->m_child[2] != nullptr;

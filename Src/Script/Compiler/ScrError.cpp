@@ -83,6 +83,7 @@ const tErrorFormat s_formats[] = {
     {-112, "%s : LINE %i: %s INTERNAL ERROR : Call information not found %s\n"},
     {-113, "%s : LINE %i: %s ERROR : Arrays are not supported %s\n"},
     {-114, "%s : LINE %i: %s INTERNAL ERROR : Out of memory %s\n"},
+    {-115, "%s : LINE %i: %s ERROR : Operator not supported for strings %s\n"},
 };
 
 const char s_unknownFormat[] = "%s : LINE %i: %s UNKNOWN ERROR : %s\n";

@@ -268,6 +268,18 @@ static bool IsArithmetic(int kind)
            kind == SNT_MAX;
 }
 
+static bool IsComparison(int kind)
+{
+    return kind == SNT_EQ || kind == SNT_APE || kind == SNT_NE || kind == SNT_GE || kind == SNT_LE ||
+           kind == SNT_LES || kind == SNT_GRT;
+}
+
+static int StringOperatorError(tUnits* units, const cTreeNod* n)
+{
+    const char* hint = n->m_kind == SNT_PLS ? "(append with +=)" : "";
+    return ScrError(units, n->m_unit, CHE_STRING_OP, hint, n->m_line, -1, nullptr, -1);
+}
+
 int CheckIsIdx(tUnits* units, int type, int line)
 {
     int t = std::abs(type);
@@ -501,6 +513,16 @@ bool DerivesFromRootClass(cGlDef* cls)
 
 }  // namespace
 
+// A by-reference parameter's type is negated, which cannot mark the class of index 0: the
+// parameter's record tells.
+static bool IsByReference(const cGlDef* fn, int i)
+{
+    if (fn->m_parTypes && fn->m_parTypes[i] < 0)
+        return true;
+    const cGlDef* par = fn->m_vars && i <= fn->m_vars->last ? fn->m_vars->items[i] : nullptr;
+    return par && par->m_cat == DEF_CLASSPAR;
+}
+
 // Call resolution: the callee found, the arguments' variants, class identifiers after object
 // arguments, and the rules of state-changing and latent callees.
 static int CheckCall(cTreeNod* n, tUnits* units)
@@ -539,7 +561,7 @@ static int CheckCall(cTreeNod* n, tUnits* units)
             cTreeNod* id = NewNode(a, SNT_CLSID, TYP_INT, cls, 65535);
             InsertAfter(a, id);
             a = id;
-        } else if (d && d->m_parTypes && d->m_parTypes[i] < 0) {
+        } else if (d && IsByReference(d, i)) {
             a->m_state |= NST_ADDRESS;
         }
     }
@@ -874,5 +896,18 @@ int cTreeNod::CheckRec(tUnits* units)
         m_conv = CNV_I;
         WantConverted(m_child[1], CNV_IF);
     }
+    if (m_resType >= 0 && IsComparison(m_kind)) {
+        // Mixed int and float compare as floats: the int side is converted, so that the
+        // equality forms, which compare words, see two floats.
+        if (m_conv == CNV_FI || m_conv == CNV_IF) {
+            WantConverted(m_child[m_conv == CNV_FI ? 1 : 0], CNV_FI);
+            m_conv = CNV_F;
+        } else if (m_conv == CNV_SC || m_conv == CNV_CS) {
+            return StringOperatorError(units, this);
+        }
+    }
+    // The machine has no string forms of arithmetic: s = a + b would run as nothing at all.
+    if (m_resType >= 0 && (IsArithmetic(m_kind) || m_kind == SNT_NEG) && m_conv >= CNV_S && m_conv <= CNV_CS)
+        return StringOperatorError(units, this);
     return m_resType;
 }

@@ -5,6 +5,10 @@
 // Conversion variants (m_conv): the (first, second) operand types an instruction form takes.
 enum { CNV_I = 0, CNV_F, CNV_FI, CNV_IF, CNV_S, CNV_SC, CNV_CS, CNV_V2, CNV_V3 };
 
+// An operator the machine has no form for with these operands (string arithmetic, string and
+// char mixes).
+enum { CHE_STRING_OP = -115 };
+
 // A type code that names a class (identifier or class index), not a value type.
 inline bool IsClassType(int type) { return type >= 0 && type < TYP_OBJREF; }
 

@@ -150,9 +150,9 @@ bool IsImplemented(int category, int code)
             return false;
         if (code >= AD_VBSC && code <= AD_VBV3)
             return false;
-        if (code == OF_FNCS || code == OF_STAS || InFamily(code, OF_VM))
+        if (code == OF_FNCS || code == OF_STAS)
             return false;
-        for (int first : {AD_VI, AD_VE, AD_VS, AD_VP, AD_VX, AE_VX, OF_VZ, OF_VI, OF_VS})
+        for (int first : {AD_VI, AD_VE, AD_VS, AD_VP, AD_VX, AE_VX, OF_VM, OF_VZ, OF_VI, OF_VS})
             if (StringConstVariant(code, first))
                 return false;
         return true;

@@ -265,6 +265,45 @@ void cVMachine::ReleaseScope(int from, cState* state)
     ::ReleaseScope(from, state, &m_scratch);
 }
 
+// A result goes down over the callee's frame, so the callee's own scope (the count under t on
+// the call stack) is released before it moves, or the caller's release would take the result
+// words for the strings they replaced. A string or block that the result returns passes to
+// the caller's scope when the caller is script code of this state (returnIp, the address the
+// call returns to, is not a prologue or entry address): the count it restores is raised past it.
+void cVMachine::ReleaseUnderResult(cState* s, int32_t t, const tWord* result, int32_t d, int32_t returnIp)
+{
+    cVMStack* calls = s->callStack;
+    if (calls->GetTop() < 0)
+        return;
+    int32_t from = WI(calls->Top(0));
+    if (from < 0)
+        from = 0;
+    cResList& list = *s->resources;
+    bool scriptCaller = returnIp >= PROLOGUE_LENGTH && returnIp < m_codeCount;
+    enum { MAX_KEPT = 4 };
+    tWord kept[MAX_KEPT];
+    int keptCount = 0;
+    for (int i = from; scriptCaller && result && i <= list.GetLast() && keptCount < MAX_KEPT; ++i) {
+        tResource& e = list[i];
+        tWord* slot = e.kind == RES_STRING_SLOT ? WordToPtr<tWord>(e.pointer) : nullptr;
+        tWord owned = slot ? *slot : e.kind == RES_BLOCK ? e.pointer : 0;
+        for (int32_t j = 0; owned && j < d; ++j) {
+            if (result[j] != owned)
+                continue;
+            if (slot)
+                *slot = 0;
+            e.pointer = 0;
+            kept[keptCount++] = owned;
+            break;
+        }
+    }
+    ReleaseScope(from, s);
+    for (int i = 0; i < keptCount; ++i)
+        list.Append(kept[i], t + 1, RES_BLOCK);
+    calls->Pop();
+    calls->Push(static_cast<tWord>(list.GetCount() < from ? from : list.GetCount()));
+}
+
 cClassManager* cVMachine::Manager()
 {
     return m_manager ? m_manager : g_classManager;
@@ -436,6 +475,7 @@ void cVMachine::ExecSys(int code, int32_t a)
         s->ip = WI(calls->Pop());
         int32_t t = WI(calls->Pop());
         tWord* from = data->GetBase(saved + 1);
+        ReleaseUnderResult(s, t, from, d, s->ip);
         tWord* to = data->GetBase(t + 1);
         if (from && to && t + d < data->GetSize())
             std::memmove(to, from, sizeof(tWord) * d);
@@ -1370,11 +1410,11 @@ void cVMachine::ExecSlt(int code, int32_t a)
         if (code >= OF_VM) {
             int family = (code - OF_VM) / VAR_COUNT;
             variant = (code - OF_VM) % VAR_COUNT;
-            if (family == 0) {  // OF_VM
-                Unimplemented();
+            tWord* base = PopAddress();
+            if (family == 0) {  // OF_VM: the managed variable a words after p, read as AD_VX reads one
+                Load(base ? LiveHolder(base + a) : nullptr, variant);
                 return;
             }
-            tWord* base = PopAddress();
             if (family == 1)  // OF_VZ: through the address held at p
                 base = base ? WordToPtr<tWord>(*base) : nullptr;
             p = base ? base + a : nullptr;

@@ -143,6 +143,9 @@ public:
     float GetTolerance() const { return m_tolerance; }
 
     void ReleaseScope(int from, cState* state);
+    // Before a result of d words at result moves down to D[t+1]: releases the callee's scope.
+    // returnIp is the address the call returns to.
+    void ReleaseUnderResult(cState* s, int32_t t, const tWord* result, int32_t d, int32_t returnIp);
     // Calls a member native on object with the argument words 1 to count and pushes
     // its result; a null record or object logs and pushes a zero result instead.
     void FunctionCall(cExportKey* record, cBaseClass* object);
