@@ -19,8 +19,23 @@ public:
     cVMStack(const cVMStack&) = delete;
     cVMStack& operator=(const cVMStack&) = delete;
 
-    void Push(tWord value);
-    tWord Pop();
+    // Inline, with the rare overflow and underflow reports kept out of line.
+    void Push(tWord value)
+    {
+        if (top + 1 >= size) {
+            Overflow();
+            return;
+        }
+        words[++top] = value;
+    }
+    tWord Pop()
+    {
+        if (top < 0) {
+            Underflow();
+            return 0;
+        }
+        return words[top--];
+    }
     void SetTop(int t);
     int GetTop() const { return top; }
     tWord* GetBase(int i);
@@ -29,6 +44,10 @@ public:
     void Invalidate(int from);
     int GetSize() const { return size; }
     cState* GetOwner() const { return owner; }
+
+    // The SCRIPTER lines of a refused push or pop.
+    static void Overflow();
+    static void Underflow();
 
 private:
     tWord* words;
