@@ -351,6 +351,114 @@ void cVMachine::PushBlock(char* block)
 
 // --- the loop ---------------------------------------------------------------
 
+namespace {
+
+// The operations the loop runs itself; everything else goes to the category handlers.
+enum eFastOp {
+    FO_SLOW = 0,
+    FO_NOP, FO_JMP, FO_TJZ, FO_TJNZ, FO_PUSH, FO_POP, FO_RET, FO_RETA,
+    FO_PSST, FO_PPST, FO_PSTO, FO_PPTO, FO_PSIP, FO_PPIP, FO_MVSP,
+    FO_PSEP, FO_PPEP, FO_PSSP, FO_PPSP, FO_MVEP, FO_MEEP, FO_CVLL, FO_PUSS,
+    FO_LDF, FO_LDO, FO_ADF, FO_ADO, FO_VXF, FO_VXO,
+    FO_ADD, FO_SUB, FO_MUL, FO_DIV, FO_MOD, FO_INC, FO_DEC,
+    FO_EQ, FO_NE, FO_GE, FO_LE, FO_LS, FO_GR, FO_DIF,
+    FO_AG, FO_PS, FO_MS, FO_ML,
+    FO_COUNT
+};
+
+enum { FAST_CODES = 128 };
+
+struct tFastTable {
+    unsigned char op[CAT_COUNT][FAST_CODES];
+};
+
+constexpr tFastTable MakeFastTable()
+{
+    tFastTable t{};
+    auto sys = [&t](int code, int op) { t.op[CAT_SYS][code] = static_cast<unsigned char>(op); };
+    sys(OP_NOP, FO_NOP);
+    sys(OP_NPP, FO_NOP);
+    sys(OP_TRC, FO_NOP);
+    sys(OP_JMP, FO_JMP);
+    sys(OP_CALL, FO_JMP);
+    sys(OP_EXCL, FO_JMP);
+    sys(OP_TJZ, FO_TJZ);
+    sys(OP_TJNZ, FO_TJNZ);
+    sys(OP_PUSH, FO_PUSH);
+    sys(OP_PUSC, FO_PUSH);
+    sys(OP_POP, FO_POP);
+    sys(OP_DIS, FO_POP);
+    sys(OP_RET, FO_RET);
+    sys(OP_RETA, FO_RETA);
+    sys(OP_PSST, FO_PSST);
+    sys(OP_PPST, FO_PPST);
+    sys(OP_PSTO, FO_PSTO);
+    sys(OP_PPTO, FO_PPTO);
+    sys(OP_PSIP, FO_PSIP);
+    sys(OP_PPIP, FO_PPIP);
+    sys(OP_MVSP, FO_MVSP);
+    sys(OP_PSEP, FO_PSEP);
+    sys(OP_PPEP, FO_PPEP);
+    sys(OP_PSSP, FO_PSSP);
+    sys(OP_PPSP, FO_PPSP);
+    sys(OP_MVEP, FO_MVEP);
+    sys(OP_MEEP, FO_MEEP);
+    sys(OP_CVLL, FO_CVLL);
+    sys(OP_PUSS, FO_PUSS);
+    // Loads of one word (I, F and S) from the frame or the object.
+    for (int v : {VAR_I, VAR_F, VAR_S}) {
+        t.op[CAT_SLT][AD_VS + v] = FO_LDF;
+        t.op[CAT_SLT][AD_VP + v] = FO_LDF;
+        t.op[CAT_SLT][AD_VE + v] = FO_LDO;
+    }
+    t.op[CAT_SLT][AD_VARS] = FO_ADF;
+    t.op[CAT_SLT][AD_VARI] = FO_ADO;
+    t.op[CAT_SLT][AD_VAEP] = FO_ADO;
+    t.op[CAT_SLT][AD_VARX] = FO_VXF;
+    t.op[CAT_SLT][AE_VARX] = FO_VXO;
+    t.op[CAT_MAT][OP_PLI] = FO_ADD;
+    t.op[CAT_MAT][OP_MII] = FO_SUB;
+    t.op[CAT_MAT][OP_MUI] = FO_MUL;
+    t.op[CAT_MAT][OP_DVI] = FO_DIV;
+    t.op[CAT_MAT][OP_MOD] = FO_MOD;
+    t.op[CAT_MAT][OP_INC] = FO_INC;
+    t.op[CAT_MAT][OP_DEC] = FO_DEC;
+    // Int comparisons; the ordered families compare signed.
+    t.op[CAT_BIN][OP_CPI] = FO_EQ;
+    t.op[CAT_BIN][OP_AEI] = FO_EQ;
+    t.op[CAT_BIN][OP_NEI] = FO_NE;
+    t.op[CAT_BIN][OP_GEI] = FO_GE;
+    t.op[CAT_BIN][OP_LEI] = FO_LE;
+    t.op[CAT_BIN][OP_LSI] = FO_LS;
+    t.op[CAT_BIN][OP_GRI] = FO_GR;
+    t.op[CAT_BIN][OP_DIF] = FO_DIF;
+    // Plain stores of one word, and the int compound assignments but /=.
+    t.op[CAT_ASG][OP_AGI] = FO_AG;
+    t.op[CAT_ASG][OP_AGF] = FO_AG;
+    t.op[CAT_ASG][OP_PSI] = FO_PS;
+    t.op[CAT_ASG][OP_MSI] = FO_MS;
+    t.op[CAT_ASG][OP_MLI] = FO_ML;
+    return t;
+}
+
+constexpr tFastTable kFast = MakeFastTable();
+
+// Whether releasing a scope from the saved resource count has anything to do.
+inline bool ScopeHasResources(int32_t from, const cState* s)
+{
+    return s->resources && (from < 0 ? 0 : from) <= s->resources->GetLast();
+}
+
+}  // namespace
+
+// The frequent operations run here, each ending in its own dispatch through the
+// per-category tables, with the IP in a register; the rest go to the category handlers.
+// The state's IP is stored before every instruction, so handlers and reports read it
+// as before; after a handler, the current state, the IP and the code are read afresh.
+#if defined(__GNUC__) && !defined(__clang__)
+// Common subexpression elimination would merge the dispatch copies into one jump.
+__attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-tail-merge")))
+#endif
 int cVMachine::ExecuteFrom(int start)
 {
     TRACE_BEGIN("cVMachine::ExecuteFrom");
@@ -358,39 +466,281 @@ int cVMachine::ExecuteFrom(int start)
         return 1;
     m_exit = 0;
     m_exitIp = 0;
-    m_current->ip = start;
-    do {
-        m_instruction = m_code[m_current->ip];
-        const int32_t code = m_instruction.code;
-        const int32_t a = m_instruction.argument;
-        switch (m_instruction.category) {
-        case CAT_SYS:
-            ExecSys(code, a);
-            break;
-        case CAT_MAT:
-            ExecMat(code);
-            break;
-        case CAT_BIN:
-            ExecBin(code);
-            break;
-        case CAT_ASG:
-            ExecAsg(code, a);
-            break;
-        case CAT_SLT:
-            ExecSlt(code, a);
-            break;
-        case CAT_FNC:
-            ExecFnc(code);
-            break;
-        case CAT_SPC:
-            if (ExecSpc(code, a))
-                return 0;
-            break;
-        default:  // no category: skipped without a word
-            break;
-        }
-        ++m_current->ip;
-    } while (m_current->ip >= 0 && m_current->ip < m_codeCount);
+
+    static void* const kLabels[FO_COUNT] = {
+        &&slow, &&op_nop, &&op_jmp, &&op_tjz, &&op_tjnz, &&op_push, &&op_pop, &&op_ret, &&op_reta,
+        &&op_psst, &&op_ppst, &&op_psto, &&op_ppto, &&op_psip, &&op_ppip, &&op_mvsp,
+        &&op_psep, &&op_ppep, &&op_pssp, &&op_ppsp, &&op_mvep, &&op_meep, &&op_cvll, &&op_puss,
+        &&op_ldf, &&op_ldo, &&op_adf, &&op_ado, &&op_vxf, &&op_vxo,
+        &&op_add, &&op_sub, &&op_mul, &&op_div, &&op_mod, &&op_inc, &&op_dec,
+        &&op_eq, &&op_ne, &&op_ge, &&op_le, &&op_ls, &&op_gr, &&op_dif,
+        &&op_ag, &&op_ps, &&op_ms, &&op_ml,
+    };
+
+    cState* s = m_current;
+    cVMStack* data = s->dataStack;
+    cVMStack* calls = s->callStack;
+    const tInstruction* program = m_code;
+    int32_t count = m_codeCount;
+    int32_t ip = start;
+    tInstruction ins;
+    s->ip = ip;
+
+    // Every operation ends in a copy of the advance and the dispatch, so that each has its own
+    // indirect jump for the branch predictor.
+#define ZD_DISPATCH()                                                                              \
+    do {                                                                                           \
+        ins = program[ip];                                                                         \
+        if (static_cast<uint32_t>(ins.category) >= CAT_COUNT)                                      \
+            goto next; /* no category: skipped without a word */                                   \
+        if (static_cast<uint32_t>(ins.code) >= FAST_CODES)                                         \
+            goto slow;                                                                             \
+        goto* kLabels[kFast.op[ins.category][ins.code]];                                           \
+    } while (0)
+#define ZD_NEXT()                   \
+    do {                            \
+        ++ip;                       \
+        s->ip = ip;                 \
+        if (ip < 0 || ip >= count)  \
+            goto done;              \
+        ZD_DISPATCH();              \
+    } while (0)
+
+    ZD_DISPATCH();
+
+next:
+    ZD_NEXT();
+
+slow:
+    m_instruction = ins;
+    switch (ins.category) {
+    case CAT_SYS:
+        ExecSys(ins.code, ins.argument);
+        break;
+    case CAT_MAT:
+        ExecMat(ins.code);
+        break;
+    case CAT_BIN:
+        ExecBin(ins.code);
+        break;
+    case CAT_ASG:
+        ExecAsg(ins.code, ins.argument);
+        break;
+    case CAT_SLT:
+        ExecSlt(ins.code, ins.argument);
+        break;
+    case CAT_FNC:
+        ExecFnc(ins.code);
+        break;
+    default:  // CAT_SPC
+        if (ExecSpc(ins.code, ins.argument))
+            return 0;
+        break;
+    }
+resync:
+    // Handlers may switch the state, move its IP or load more code.
+    s = m_current;
+    data = s->dataStack;
+    calls = s->callStack;
+    program = m_code;
+    count = m_codeCount;
+    ip = s->ip;
+    if (!program)
+        count = 0;
+    ZD_NEXT();
+
+op_nop:
+    ZD_NEXT();
+op_jmp:
+    ip = ins.argument - 1;  // the advance lands on the target
+    ZD_NEXT();
+op_tjz:
+    if (data->Pop() == 0)
+        ip = ins.argument - 1;
+    ZD_NEXT();
+op_tjnz:
+    if (data->Pop() != 0)
+        ip = ins.argument - 1;
+    ZD_NEXT();
+op_push:
+    data->Push(static_cast<tWord>(ins.argument));
+    ZD_NEXT();
+op_pop:
+    data->Pop();
+    ZD_NEXT();
+op_ret:
+    if (ins.argument > 0)
+        calls->SetTop(calls->GetTop() - ins.argument);
+    ip = WI(calls->Pop());
+    ZD_NEXT();
+op_reta: {
+    int32_t saved = WI(calls->Pop());
+    calls->Pop();  // the resource count: the caller's scope releases
+    if (ins.argument > 0)
+        calls->SetTop(calls->GetTop() - ins.argument);
+    int32_t d = data->GetTop() - saved;
+    if (d <= 0)
+        ZD_NEXT();
+    ip = WI(calls->Pop());
+    int32_t t = WI(calls->Pop());
+    tWord* from = data->GetBase(saved + 1);
+    tWord* to = data->GetBase(t + 1);
+    if (from && to && t + d < data->GetSize())
+        std::memmove(to, from, sizeof(tWord) * d);
+    calls->Push(static_cast<tWord>(t + d));
+    ZD_NEXT();
+}
+op_psst:
+    calls->Push(PtrToWord(s->framePtr));
+    calls->Push(static_cast<tWord>(s->ResourceCount()));
+    calls->Push(static_cast<tWord>(data->GetTop()));
+    ZD_NEXT();
+op_ppst: {
+    data->SetTop(WI(calls->Pop()));
+    int32_t from = WI(calls->Pop());
+    const bool release = ScopeHasResources(from, s);
+    if (release)
+        ReleaseScope(from, s);
+    if (tWord* fp = WordToPtr<tWord>(calls->Pop()))
+        s->framePtr = fp;
+    if (release)
+        goto resync;
+    ZD_NEXT();
+}
+op_psto:
+    calls->Push(static_cast<tWord>(s->ResourceCount()));
+    calls->Push(static_cast<tWord>(data->GetTop()));
+    ZD_NEXT();
+op_ppto: {
+    data->SetTop(WI(calls->Pop()));
+    int32_t from = WI(calls->Pop());
+    if (ScopeHasResources(from, s)) {
+        ReleaseScope(from, s);
+        goto resync;
+    }
+    ZD_NEXT();
+}
+op_psip:
+    calls->Push(static_cast<tWord>(ip + 1));
+    ZD_NEXT();
+op_ppip:
+    ip = WI(calls->Pop());
+    ZD_NEXT();
+op_mvsp: {
+    int32_t t = WI(calls->Pop());
+    if (tWord* fp = data->GetBase(t + 1)) {
+        s->framePtr = fp;
+        data->SetTop(t + ins.argument);
+    }
+    calls->Push(static_cast<tWord>(t));
+    ZD_NEXT();
+}
+op_psep:
+    calls->Push(PtrToWord(s->objectPtr));
+    ZD_NEXT();
+op_ppep:
+    if (tWord* p = WordToPtr<tWord>(calls->Pop()))
+        s->objectPtr = p;
+    ZD_NEXT();
+op_pssp:
+    calls->Push(PtrToWord(s->framePtr));
+    ZD_NEXT();
+op_ppsp:
+    if (tWord* p = WordToPtr<tWord>(calls->Pop()))
+        s->framePtr = p;
+    ZD_NEXT();
+op_mvep:
+    s->objectPtr = s->framePtr + ins.argument;
+    ZD_NEXT();
+op_meep:
+    s->objectPtr = s->objectPtr + ins.argument;
+    ZD_NEXT();
+op_cvll: {
+    tFncEntry* table = WordToPtr<tFncEntry>(s->objectPtr[1]);
+    if (!table || ins.argument < 0)
+        goto slow;  // reported there
+    TableCall(table, ins.argument);
+    ip = s->ip;
+    ZD_NEXT();
+}
+op_puss: {
+    const char* text = GetString(ins.argument);
+    if (!text)
+        goto slow;  // reported there
+    data->Push(PtrToWord(text));
+    ZD_NEXT();
+}
+op_ldf:
+    if (!s->framePtr)
+        goto slow;  // the null address report
+    data->Push(s->framePtr[ins.argument]);
+    ZD_NEXT();
+op_ldo:
+    if (!s->objectPtr)
+        goto slow;
+    data->Push(s->objectPtr[ins.argument]);
+    ZD_NEXT();
+op_adf:
+    data->Push(PtrToWord(s->framePtr + ins.argument));
+    ZD_NEXT();
+op_ado:
+    data->Push(PtrToWord(s->objectPtr + ins.argument));
+    ZD_NEXT();
+op_vxf:
+    data->Push(s->framePtr[ins.argument]);
+    ZD_NEXT();
+op_vxo:
+    data->Push(s->objectPtr[ins.argument]);
+    ZD_NEXT();
+
+    // Int arithmetic wraps: it is done on the unsigned words.
+#define ZD_BINARY(label, expression)      \
+    label : {                             \
+        tWord y = data->Pop();            \
+        tWord x = data->Pop();            \
+        data->Push(expression);           \
+        ZD_NEXT();                        \
+    }
+    ZD_BINARY(op_add, x + y)
+    ZD_BINARY(op_sub, x - y)
+    ZD_BINARY(op_mul, x * y)
+    ZD_BINARY(op_div, DivisionFault(WI(x), WI(y)) ? 0u : static_cast<tWord>(WI(x) / WI(y)))
+    ZD_BINARY(op_mod, DivisionFault(WI(x), WI(y)) ? 0u : static_cast<tWord>(WI(x) % WI(y)))
+    ZD_BINARY(op_eq, x == y ? 1u : 0u)
+    ZD_BINARY(op_ne, x != y ? 1u : 0u)
+    ZD_BINARY(op_ge, WI(x) >= WI(y) ? 1u : 0u)
+    ZD_BINARY(op_le, WI(x) <= WI(y) ? 1u : 0u)
+    ZD_BINARY(op_ls, WI(x) < WI(y) ? 1u : 0u)
+    ZD_BINARY(op_gr, WI(x) > WI(y) ? 1u : 0u)
+#undef ZD_BINARY
+op_inc:
+    if (tWord* p = PopAddress())
+        *p += 1u;
+    ZD_NEXT();
+op_dec:
+    if (tWord* p = PopAddress())
+        *p -= 1u;
+    ZD_NEXT();
+op_dif:
+    data->Push(data->Pop() == 0 ? 1u : 0u);
+    ZD_NEXT();
+
+#define ZD_STORE(label, expression)       \
+    label : {                             \
+        tWord v = data->Pop();            \
+        if (tWord* p = PopAddress())      \
+            *p = (expression);            \
+        ZD_NEXT();                        \
+    }
+    ZD_STORE(op_ag, v)
+    ZD_STORE(op_ps, *p + v)
+    ZD_STORE(op_ms, *p - v)
+    ZD_STORE(op_ml, *p * v)
+#undef ZD_STORE
+#undef ZD_NEXT
+#undef ZD_DISPATCH
+
+done:
     if (m_exit)
         m_current->ip = m_exitIp;
     // An outer run, when this one was nested in a native call, goes on with a clear flag.
@@ -401,59 +751,14 @@ int cVMachine::ExecuteFrom(int start)
 
 // --- SYS --------------------------------------------------------------------
 
+// The jumps, returns, pushes and scope instructions run in the loop itself.
 void cVMachine::ExecSys(int code, int32_t a)
 {
     cState* s = m_current;
-    cVMStack* data = s->dataStack;
     cVMStack* calls = s->callStack;
     tWord* F = s->framePtr;
     tWord* O = s->objectPtr;
     switch (code) {
-    case OP_NOP:
-    case OP_NPP:
-    case OP_TRC:
-        break;
-    case OP_JMP:
-    case OP_CALL:
-    case OP_EXCL:
-        Jump(a);
-        break;
-    case OP_TJZ:
-        if (Pop() == 0)
-            Jump(a);
-        break;
-    case OP_TJNZ:
-        if (Pop() != 0)
-            Jump(a);
-        break;
-    case OP_RETA: {
-        int32_t saved = WI(calls->Pop());
-        calls->Pop();  // the resource count: the caller's scope releases
-        DropCalls(a);
-        int32_t d = data->GetTop() - saved;
-        if (d <= 0)
-            break;
-        s->ip = WI(calls->Pop());
-        int32_t t = WI(calls->Pop());
-        tWord* from = data->GetBase(saved + 1);
-        tWord* to = data->GetBase(t + 1);
-        if (from && to && t + d < data->GetSize())
-            std::memmove(to, from, sizeof(tWord) * d);
-        calls->Push(static_cast<tWord>(t + d));
-        break;
-    }
-    case OP_RET:
-        DropCalls(a);
-        s->ip = WI(calls->Pop());
-        break;
-    case OP_PUSC:
-    case OP_PUSH:
-        Push(static_cast<tWord>(a));
-        break;
-    case OP_POP:
-    case OP_DIS:
-        Pop();
-        break;
     case OP_DEF:
     case OP_DEE: {
         int32_t slot = PopI();
@@ -564,61 +869,6 @@ void cVMachine::ExecSys(int code, int32_t a)
     case OP_CCEL:
     case OP_CCB:
         NativeMemberCall(code, a);
-        break;
-    case OP_PSST:
-        calls->Push(PtrToWord(F));
-        calls->Push(static_cast<tWord>(s->ResourceCount()));
-        calls->Push(static_cast<tWord>(data->GetTop()));
-        break;
-    case OP_PPST: {
-        data->SetTop(WI(calls->Pop()));
-        ReleaseScope(WI(calls->Pop()), s);
-        tWord* fp = WordToPtr<tWord>(calls->Pop());
-        if (fp)
-            s->framePtr = fp;
-        break;
-    }
-    case OP_PSTO:
-        calls->Push(static_cast<tWord>(s->ResourceCount()));
-        calls->Push(static_cast<tWord>(data->GetTop()));
-        break;
-    case OP_PPTO:
-        data->SetTop(WI(calls->Pop()));
-        ReleaseScope(WI(calls->Pop()), s);
-        break;
-    case OP_PSSP:
-        calls->Push(PtrToWord(F));
-        break;
-    case OP_PPSP:
-    case OP_PPEP: {
-        tWord* p = WordToPtr<tWord>(calls->Pop());
-        if (p)
-            (code == OP_PPSP ? s->framePtr : s->objectPtr) = p;
-        break;
-    }
-    case OP_MVSP: {
-        int32_t t = WI(calls->Pop());
-        if (tWord* fp = data->GetBase(t + 1)) {
-            s->framePtr = fp;
-            data->SetTop(t + a);
-        }
-        calls->Push(static_cast<tWord>(t));
-        break;
-    }
-    case OP_PSIP:
-        calls->Push(static_cast<tWord>(s->ip + 1));
-        break;
-    case OP_PPIP:
-        s->ip = WI(calls->Pop());
-        break;
-    case OP_PSEP:
-        calls->Push(PtrToWord(O));
-        break;
-    case OP_MVEP:
-        s->objectPtr = F + a;
-        break;
-    case OP_MEEP:
-        s->objectPtr = O + a;
         break;
     case OP_STEP:
         if (tWord* p = WordToPtr<tWord>(F[a]))
