@@ -149,6 +149,8 @@ cVMachine::cVMachine(int dataWords, int callWords, const char* compiledExt, cons
       m_files(nullptr),
       m_classFiles(nullptr),
       m_bufferBusy(0),
+      m_codeVersion(0),
+      m_decodedVersion(0),
       m_args{},
       m_result{},
       m_resultType(0)
@@ -180,6 +182,7 @@ bool cVMachine::SetCode(const tInstruction* instructions, int count)
     std::free(m_code);
     m_code = copy;
     m_codeCount = count;
+    ++m_codeVersion;
     return true;
 }
 
@@ -363,6 +366,7 @@ enum eFastOp {
     FO_ADD, FO_SUB, FO_MUL, FO_DIV, FO_MOD, FO_INC, FO_DEC,
     FO_EQ, FO_NE, FO_GE, FO_LE, FO_LS, FO_GR, FO_DIF,
     FO_AG, FO_PS, FO_MS, FO_ML,
+    FO_SKIP,  // no category: skipped without a word
     FO_COUNT
 };
 
@@ -443,6 +447,16 @@ constexpr tFastTable MakeFastTable()
 
 constexpr tFastTable kFast = MakeFastTable();
 
+// The loop's operation for an instruction.
+inline unsigned char FastOp(const tInstruction& ins)
+{
+    if (static_cast<uint32_t>(ins.category) >= CAT_COUNT)
+        return FO_SKIP;
+    if (static_cast<uint32_t>(ins.code) >= FAST_CODES)
+        return FO_SLOW;
+    return kFast.op[ins.category][ins.code];
+}
+
 // Whether releasing a scope from the saved resource count has anything to do.
 inline bool ScopeHasResources(int32_t from, const cState* s)
 {
@@ -450,6 +464,17 @@ inline bool ScopeHasResources(int32_t from, const cState* s)
 }
 
 }  // namespace
+
+const unsigned char* cVMachine::DecodedOps()
+{
+    if (m_decodedVersion != m_codeVersion || m_decoded.size() != static_cast<size_t>(m_codeCount)) {
+        m_decoded.resize(m_codeCount > 0 ? static_cast<size_t>(m_codeCount) : 0);
+        for (int32_t i = 0; i < m_codeCount; ++i)
+            m_decoded[i] = FastOp(m_code[i]);
+        m_decodedVersion = m_codeVersion;
+    }
+    return m_decoded.data();
+}
 
 // The frequent operations run here, each ending in its own dispatch through the
 // per-category tables, with the IP in a register; the rest go to the category handlers.
@@ -474,29 +499,23 @@ int cVMachine::ExecuteFrom(int start)
         &&op_ldf, &&op_ldo, &&op_adf, &&op_ado, &&op_vxf, &&op_vxo,
         &&op_add, &&op_sub, &&op_mul, &&op_div, &&op_mod, &&op_inc, &&op_dec,
         &&op_eq, &&op_ne, &&op_ge, &&op_le, &&op_ls, &&op_gr, &&op_dif,
-        &&op_ag, &&op_ps, &&op_ms, &&op_ml,
+        &&op_ag, &&op_ps, &&op_ms, &&op_ml, &&next,
     };
 
     cState* s = m_current;
     cVMStack* data = s->dataStack;
     cVMStack* calls = s->callStack;
     const tInstruction* program = m_code;
+    const unsigned char* ops = DecodedOps();
     int32_t count = m_codeCount;
     int32_t ip = start;
-    tInstruction ins;
     s->ip = ip;
+    // The argument is read from the code array as it is now: relinking patches arguments.
+#define ZD_ARG (program[ip].argument)
 
     // Every operation ends in a copy of the advance and the dispatch, so that each has its own
     // indirect jump for the branch predictor.
-#define ZD_DISPATCH()                                                                              \
-    do {                                                                                           \
-        ins = program[ip];                                                                         \
-        if (static_cast<uint32_t>(ins.category) >= CAT_COUNT)                                      \
-            goto next; /* no category: skipped without a word */                                   \
-        if (static_cast<uint32_t>(ins.code) >= FAST_CODES)                                         \
-            goto slow;                                                                             \
-        goto* kLabels[kFast.op[ins.category][ins.code]];                                           \
-    } while (0)
+#define ZD_DISPATCH() goto* kLabels[ops[ip]]
 #define ZD_NEXT()                   \
     do {                            \
         ++ip;                       \
@@ -512,28 +531,28 @@ next:
     ZD_NEXT();
 
 slow:
-    m_instruction = ins;
-    switch (ins.category) {
+    m_instruction = program[ip];
+    switch (m_instruction.category) {
     case CAT_SYS:
-        ExecSys(ins.code, ins.argument);
+        ExecSys(m_instruction.code, m_instruction.argument);
         break;
     case CAT_MAT:
-        ExecMat(ins.code);
+        ExecMat(m_instruction.code);
         break;
     case CAT_BIN:
-        ExecBin(ins.code);
+        ExecBin(m_instruction.code);
         break;
     case CAT_ASG:
-        ExecAsg(ins.code, ins.argument);
+        ExecAsg(m_instruction.code, m_instruction.argument);
         break;
     case CAT_SLT:
-        ExecSlt(ins.code, ins.argument);
+        ExecSlt(m_instruction.code, m_instruction.argument);
         break;
     case CAT_FNC:
-        ExecFnc(ins.code);
+        ExecFnc(m_instruction.code);
         break;
     default:  // CAT_SPC
-        if (ExecSpc(ins.code, ins.argument))
+        if (ExecSpc(m_instruction.code, m_instruction.argument))
             return 0;
         break;
     }
@@ -543,6 +562,7 @@ resync:
     data = s->dataStack;
     calls = s->callStack;
     program = m_code;
+    ops = DecodedOps();
     count = m_codeCount;
     ip = s->ip;
     if (!program)
@@ -552,32 +572,32 @@ resync:
 op_nop:
     ZD_NEXT();
 op_jmp:
-    ip = ins.argument - 1;  // the advance lands on the target
+    ip = ZD_ARG - 1;  // the advance lands on the target
     ZD_NEXT();
 op_tjz:
     if (data->Pop() == 0)
-        ip = ins.argument - 1;
+        ip = ZD_ARG - 1;
     ZD_NEXT();
 op_tjnz:
     if (data->Pop() != 0)
-        ip = ins.argument - 1;
+        ip = ZD_ARG - 1;
     ZD_NEXT();
 op_push:
-    data->Push(static_cast<tWord>(ins.argument));
+    data->Push(static_cast<tWord>(ZD_ARG));
     ZD_NEXT();
 op_pop:
     data->Pop();
     ZD_NEXT();
 op_ret:
-    if (ins.argument > 0)
-        calls->SetTop(calls->GetTop() - ins.argument);
+    if (ZD_ARG > 0)
+        calls->SetTop(calls->GetTop() - ZD_ARG);
     ip = WI(calls->Pop());
     ZD_NEXT();
 op_reta: {
     int32_t saved = WI(calls->Pop());
     calls->Pop();  // the resource count: the caller's scope releases
-    if (ins.argument > 0)
-        calls->SetTop(calls->GetTop() - ins.argument);
+    if (ZD_ARG > 0)
+        calls->SetTop(calls->GetTop() - ZD_ARG);
     int32_t d = data->GetTop() - saved;
     if (d <= 0)
         ZD_NEXT();
@@ -630,7 +650,7 @@ op_mvsp: {
     int32_t t = WI(calls->Pop());
     if (tWord* fp = data->GetBase(t + 1)) {
         s->framePtr = fp;
-        data->SetTop(t + ins.argument);
+        data->SetTop(t + ZD_ARG);
     }
     calls->Push(static_cast<tWord>(t));
     ZD_NEXT();
@@ -650,21 +670,21 @@ op_ppsp:
         s->framePtr = p;
     ZD_NEXT();
 op_mvep:
-    s->objectPtr = s->framePtr + ins.argument;
+    s->objectPtr = s->framePtr + ZD_ARG;
     ZD_NEXT();
 op_meep:
-    s->objectPtr = s->objectPtr + ins.argument;
+    s->objectPtr = s->objectPtr + ZD_ARG;
     ZD_NEXT();
 op_cvll: {
     tFncEntry* table = WordToPtr<tFncEntry>(s->objectPtr[1]);
-    if (!table || ins.argument < 0)
+    if (!table || ZD_ARG < 0)
         goto slow;  // reported there
-    TableCall(table, ins.argument);
+    TableCall(table, ZD_ARG);
     ip = s->ip;
     ZD_NEXT();
 }
 op_puss: {
-    const char* text = GetString(ins.argument);
+    const char* text = GetString(ZD_ARG);
     if (!text)
         goto slow;  // reported there
     data->Push(PtrToWord(text));
@@ -673,24 +693,24 @@ op_puss: {
 op_ldf:
     if (!s->framePtr)
         goto slow;  // the null address report
-    data->Push(s->framePtr[ins.argument]);
+    data->Push(s->framePtr[ZD_ARG]);
     ZD_NEXT();
 op_ldo:
     if (!s->objectPtr)
         goto slow;
-    data->Push(s->objectPtr[ins.argument]);
+    data->Push(s->objectPtr[ZD_ARG]);
     ZD_NEXT();
 op_adf:
-    data->Push(PtrToWord(s->framePtr + ins.argument));
+    data->Push(PtrToWord(s->framePtr + ZD_ARG));
     ZD_NEXT();
 op_ado:
-    data->Push(PtrToWord(s->objectPtr + ins.argument));
+    data->Push(PtrToWord(s->objectPtr + ZD_ARG));
     ZD_NEXT();
 op_vxf:
-    data->Push(s->framePtr[ins.argument]);
+    data->Push(s->framePtr[ZD_ARG]);
     ZD_NEXT();
 op_vxo:
-    data->Push(s->objectPtr[ins.argument]);
+    data->Push(s->objectPtr[ZD_ARG]);
     ZD_NEXT();
 
     // Int arithmetic wraps: it is done on the unsigned words.
@@ -739,6 +759,7 @@ op_dif:
 #undef ZD_STORE
 #undef ZD_NEXT
 #undef ZD_DISPATCH
+#undef ZD_ARG
 
 done:
     if (m_exit)
