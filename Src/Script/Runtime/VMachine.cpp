@@ -367,6 +367,16 @@ enum eFastOp {
     FO_EQ, FO_NE, FO_GE, FO_LE, FO_LS, FO_GR, FO_DIF,
     FO_AG, FO_PS, FO_MS, FO_ML,
     FO_SKIP,  // no category: skipped without a word
+    // Runs of instructions done at once (decoded at their first instruction):
+    // load, load or push, int comparison, jump when zero; one per comparison and second kind.
+    FO_CJ_EQ_F, FO_CJ_EQ_K, FO_CJ_NE_F, FO_CJ_NE_K, FO_CJ_GE_F, FO_CJ_GE_K,
+    FO_CJ_LE_F, FO_CJ_LE_K, FO_CJ_LS_F, FO_CJ_LS_K, FO_CJ_GR_F, FO_CJ_GR_K,
+    // push, then int arithmetic with it
+    FO_K_ADD, FO_K_SUB, FO_K_MUL, FO_K_DIV, FO_K_MOD,
+    // frame address, then ++ or --
+    FO_INCF, FO_DECF,
+    // push the return address, then jump
+    FO_CALLJ,
     FO_COUNT
 };
 
@@ -457,6 +467,41 @@ inline unsigned char FastOp(const tInstruction& ins)
     return kFast.op[ins.category][ins.code];
 }
 
+// The operation that starts at instruction i: a run of instructions done at once where
+// one begins there, else the instruction's own. A jump into a run runs its rest alone.
+unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
+{
+    const unsigned char first = FastOp(code[i]);
+    auto at = [&](int k) { return i + k < count ? FastOp(code[i + k]) : static_cast<unsigned char>(FO_SLOW); };
+    switch (first) {
+    case FO_LDF: {
+        const unsigned char second = at(1), test = at(2);
+        if ((second == FO_LDF || second == FO_PUSH) && test >= FO_EQ && test <= FO_GR && at(3) == FO_TJZ)
+            return static_cast<unsigned char>(FO_CJ_EQ_F + (test - FO_EQ) * 2 + (second == FO_PUSH ? 1 : 0));
+        break;
+    }
+    case FO_PUSH: {
+        const unsigned char op = at(1);
+        if (op >= FO_ADD && op <= FO_MOD)
+            return static_cast<unsigned char>(FO_K_ADD + (op - FO_ADD));
+        break;
+    }
+    case FO_ADF:
+        if (at(1) == FO_INC)
+            return FO_INCF;
+        if (at(1) == FO_DEC)
+            return FO_DECF;
+        break;
+    case FO_PSIP:
+        if (at(1) == FO_JMP)
+            return FO_CALLJ;
+        break;
+    default:
+        break;
+    }
+    return first;
+}
+
 // Whether releasing a scope from the saved resource count has anything to do.
 inline bool ScopeHasResources(int32_t from, const cState* s)
 {
@@ -470,7 +515,7 @@ const unsigned char* cVMachine::DecodedOps()
     if (m_decodedVersion != m_codeVersion || m_decoded.size() != static_cast<size_t>(m_codeCount)) {
         m_decoded.resize(m_codeCount > 0 ? static_cast<size_t>(m_codeCount) : 0);
         for (int32_t i = 0; i < m_codeCount; ++i)
-            m_decoded[i] = FastOp(m_code[i]);
+            m_decoded[i] = FusedOp(m_code, i, m_codeCount);
         m_decodedVersion = m_codeVersion;
     }
     return m_decoded.data();
@@ -500,6 +545,9 @@ int cVMachine::ExecuteFrom(int start)
         &&op_add, &&op_sub, &&op_mul, &&op_div, &&op_mod, &&op_inc, &&op_dec,
         &&op_eq, &&op_ne, &&op_ge, &&op_le, &&op_ls, &&op_gr, &&op_dif,
         &&op_ag, &&op_ps, &&op_ms, &&op_ml, &&next,
+        &&cj_eq_f, &&cj_eq_k, &&cj_ne_f, &&cj_ne_k, &&cj_ge_f, &&cj_ge_k,
+        &&cj_le_f, &&cj_le_k, &&cj_ls_f, &&cj_ls_k, &&cj_gr_f, &&cj_gr_k,
+        &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod, &&incf, &&decf, &&callj,
     };
 
     cState* s = m_current;
@@ -757,6 +805,77 @@ op_dif:
     ZD_STORE(op_ms, *p - v)
     ZD_STORE(op_ml, *p * v)
 #undef ZD_STORE
+
+    // The runs: each leaves the stacks, the words just above the data top and the IP as its
+    // instructions one by one would. Where one of them would report something (a full stack,
+    // a null frame or address, a division fault), the run goes instruction by instruction.
+#define ZD_ONE_BY_ONE() goto* kLabels[FastOp(program[ip])]
+#define ZD_CJ(label, second, test)                                      \
+    label : {                                                           \
+        tWord* F = s->framePtr;                                         \
+        const int32_t top = data->GetTop();                             \
+        if (!F || top + 2 >= data->GetSize())                           \
+            ZD_ONE_BY_ONE();                                            \
+        const tWord x = F[ZD_ARG];                                      \
+        const tWord y = (second);                                       \
+        const tWord r = (test) ? 1u : 0u;                               \
+        tWord* w = data->GetPointer() + top;                            \
+        w[1] = r;                                                       \
+        w[2] = y;                                                       \
+        ip = r == 0 ? program[ip + 3].argument - 1 : ip + 3;            \
+        ZD_NEXT();                                                      \
+    }
+#define ZD_CJ2(name, test)                                             \
+    ZD_CJ(cj_##name##_f, F[program[ip + 1].argument], test)            \
+    ZD_CJ(cj_##name##_k, static_cast<tWord>(program[ip + 1].argument), test)
+    ZD_CJ2(eq, x == y)
+    ZD_CJ2(ne, x != y)
+    ZD_CJ2(ge, WI(x) >= WI(y))
+    ZD_CJ2(le, WI(x) <= WI(y))
+    ZD_CJ2(ls, WI(x) < WI(y))
+    ZD_CJ2(gr, WI(x) > WI(y))
+#undef ZD_CJ2
+#undef ZD_CJ
+#define ZD_K(label, faults, expression)                                 \
+    label : {                                                           \
+        const int32_t top = data->GetTop();                             \
+        const tWord k = static_cast<tWord>(ZD_ARG);                     \
+        if (top < 0 || top + 1 >= data->GetSize() || (faults))          \
+            ZD_ONE_BY_ONE();                                            \
+        tWord* w = data->GetPointer() + top;                            \
+        const tWord x = w[0];                                           \
+        w[1] = k;                                                       \
+        w[0] = (expression);                                            \
+        ++ip;                                                           \
+        ZD_NEXT();                                                      \
+    }
+    ZD_K(k_add, false, x + k)
+    ZD_K(k_sub, false, x - k)
+    ZD_K(k_mul, false, x * k)
+    ZD_K(k_div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
+    ZD_K(k_mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
+#undef ZD_K
+#define ZD_STEPF(label, step)                                           \
+    label : {                                                           \
+        const int32_t top = data->GetTop();                             \
+        tWord* p = s->framePtr + ZD_ARG;                                \
+        if (!p || top + 1 >= data->GetSize())                           \
+            ZD_ONE_BY_ONE();                                            \
+        data->GetPointer()[top + 1] = PtrToWord(p);                     \
+        *p += (step);                                                   \
+        ++ip;                                                           \
+        ZD_NEXT();                                                      \
+    }
+    ZD_STEPF(incf, 1u)
+    ZD_STEPF(decf, static_cast<tWord>(-1))
+#undef ZD_STEPF
+callj:
+    if (calls->GetTop() + 1 >= calls->GetSize())
+        ZD_ONE_BY_ONE();
+    calls->Push(static_cast<tWord>(ip + 1));
+    ip = program[ip + 1].argument - 1;
+    ZD_NEXT();
+#undef ZD_ONE_BY_ONE
 #undef ZD_NEXT
 #undef ZD_DISPATCH
 #undef ZD_ARG
