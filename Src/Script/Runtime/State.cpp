@@ -37,31 +37,6 @@ void cVMStack::Underflow()
     g_log.Print(LOG_SCRIPTER, "%s", kUnderflow);
 }
 
-void cVMStack::SetTop(int t)
-{
-    if (t < -1) {
-        g_log.Print(LOG_SCRIPTER, "%s", kUnderflow);
-        return;
-    }
-    if (t >= size) {
-        g_log.Print(LOG_SCRIPTER, "%s", kOverflow);
-        return;
-    }
-    top = t;
-}
-
-tWord* cVMStack::GetBase(int i)
-{
-    if (i < 0) {
-        g_log.Print(LOG_SCRIPTER, "%s", kUnderflow);
-        return nullptr;
-    }
-    if (i >= size) {
-        g_log.Print(LOG_SCRIPTER, "%s", kOverflow);
-        return nullptr;
-    }
-    return words + i;
-}
 
 void cVMStack::Invalidate(int from)
 {

@@ -36,9 +36,29 @@ public:
         }
         return words[top--];
     }
-    void SetTop(int t);
+    void SetTop(int t)
+    {
+        if (t < -1)
+            Underflow();
+        else if (t >= size)
+            Overflow();
+        else
+            top = t;
+    }
     int GetTop() const { return top; }
-    tWord* GetBase(int i);
+    // The address of word i, or null (reported) outside the stack.
+    tWord* GetBase(int i)
+    {
+        if (i < 0) {
+            Underflow();
+            return nullptr;
+        }
+        if (i >= size) {
+            Overflow();
+            return nullptr;
+        }
+        return words + i;
+    }
     tWord Top(int i) const { return words[top - i]; }
     tWord* GetPointer() { return words; }
     void Invalidate(int from);
