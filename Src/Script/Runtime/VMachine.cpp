@@ -371,8 +371,9 @@ enum eFastOp {
     // load, load or push, int comparison, jump when zero; one per comparison and second kind.
     FO_CJ_EQ_F, FO_CJ_EQ_K, FO_CJ_NE_F, FO_CJ_NE_K, FO_CJ_GE_F, FO_CJ_GE_K,
     FO_CJ_LE_F, FO_CJ_LE_K, FO_CJ_LS_F, FO_CJ_LS_K, FO_CJ_GR_F, FO_CJ_GR_K,
-    // push, then int arithmetic with it
+    // push, then int arithmetic with it; the same after a load
     FO_K_ADD, FO_K_SUB, FO_K_MUL, FO_K_DIV, FO_K_MOD,
+    FO_LK_ADD, FO_LK_SUB, FO_LK_MUL, FO_LK_DIV, FO_LK_MOD,
     // frame address, then ++ or --
     FO_INCF, FO_DECF,
     // push the return address, then jump
@@ -478,6 +479,8 @@ unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
         const unsigned char second = at(1), test = at(2);
         if ((second == FO_LDF || second == FO_PUSH) && test >= FO_EQ && test <= FO_GR && at(3) == FO_TJZ)
             return static_cast<unsigned char>(FO_CJ_EQ_F + (test - FO_EQ) * 2 + (second == FO_PUSH ? 1 : 0));
+        if (second == FO_PUSH && test >= FO_ADD && test <= FO_MOD)
+            return static_cast<unsigned char>(FO_LK_ADD + (test - FO_ADD));
         break;
     }
     case FO_PUSH: {
@@ -509,6 +512,22 @@ inline bool ScopeHasResources(int32_t from, const cState* s)
 }
 
 }  // namespace
+
+// A call through a function table: the frame begins above the data top that
+// OP_PSST saved, and the return continues after this instruction.
+inline void cVMachine::TableCall(const tFncEntry* table, int32_t e)
+{
+    cState* s = m_current;
+    cVMStack* data = s->dataStack;
+    int32_t t = WI(s->callStack->Pop());
+    if (tWord* fp = data->GetBase(t + 1)) {
+        s->framePtr = fp;
+        data->SetTop(t + table[e].frameSize);
+    }
+    s->callStack->Push(static_cast<tWord>(t));
+    s->callStack->Push(static_cast<tWord>(s->ip));
+    Jump(table[e].entry);
+}
 
 const unsigned char* cVMachine::DecodedOps()
 {
@@ -547,7 +566,8 @@ int cVMachine::ExecuteFrom(int start)
         &&op_ag, &&op_ps, &&op_ms, &&op_ml, &&next,
         &&cj_eq_f, &&cj_eq_k, &&cj_ne_f, &&cj_ne_k, &&cj_ge_f, &&cj_ge_k,
         &&cj_le_f, &&cj_le_k, &&cj_ls_f, &&cj_ls_k, &&cj_gr_f, &&cj_gr_k,
-        &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod, &&incf, &&decf, &&callj,
+        &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
+        &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj,
     };
 
     cState* s = m_current;
@@ -855,6 +875,25 @@ op_dif:
     ZD_K(k_div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
     ZD_K(k_mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
 #undef ZD_K
+#define ZD_LK(label, faults, expression)                                \
+    label : {                                                           \
+        tWord* F = s->framePtr;                                         \
+        const int32_t top = data->GetTop();                             \
+        const tWord k = static_cast<tWord>(program[ip + 1].argument);   \
+        if (!F || top + 2 >= data->GetSize() || (faults))               \
+            ZD_ONE_BY_ONE();                                            \
+        const tWord x = F[ZD_ARG];                                      \
+        data->GetPointer()[top + 2] = k;                                \
+        data->Push(expression);                                         \
+        ip += 2;                                                        \
+        ZD_NEXT();                                                      \
+    }
+    ZD_LK(lk_add, false, x + k)
+    ZD_LK(lk_sub, false, x - k)
+    ZD_LK(lk_mul, false, x * k)
+    ZD_LK(lk_div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
+    ZD_LK(lk_mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
+#undef ZD_LK
 #define ZD_STEPF(label, step)                                           \
     label : {                                                           \
         const int32_t top = data->GetTop();                             \
@@ -1132,21 +1171,6 @@ void cVMachine::ExecSys(int code, int32_t a)
     }
 }
 
-// A call through a function table: the frame begins above the data top that
-// OP_PSST saved, and the return continues after this instruction.
-void cVMachine::TableCall(const tFncEntry* table, int32_t e)
-{
-    cState* s = m_current;
-    cVMStack* data = s->dataStack;
-    int32_t t = WI(s->callStack->Pop());
-    if (tWord* fp = data->GetBase(t + 1)) {
-        s->framePtr = fp;
-        data->SetTop(t + table[e].frameSize);
-    }
-    s->callStack->Push(static_cast<tWord>(t));
-    s->callStack->Push(static_cast<tWord>(s->ip));
-    Jump(table[e].entry);
-}
 
 void cVMachine::CreateManagedScript(int32_t classIndex, tWord* slot)
 {
