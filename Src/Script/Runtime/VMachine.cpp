@@ -367,6 +367,7 @@ enum eFastOp {
     FO_EQ, FO_NE, FO_GE, FO_LE, FO_LS, FO_GR, FO_DIF,
     FO_AG, FO_PS, FO_MS, FO_ML,
     FO_SKIP,  // no category: skipped without a word
+    FO_END,   // just past the last instruction
     // Runs of instructions done at once (decoded at their first instruction):
     // load, load or push, int comparison, jump when zero; one per comparison and second kind.
     FO_CJ_EQ_F, FO_CJ_EQ_K, FO_CJ_NE_F, FO_CJ_NE_K, FO_CJ_GE_F, FO_CJ_GE_K,
@@ -531,10 +532,12 @@ inline void cVMachine::TableCall(const tFncEntry* table, int32_t e)
 
 const unsigned char* cVMachine::DecodedOps()
 {
-    if (m_decodedVersion != m_codeVersion || m_decoded.size() != static_cast<size_t>(m_codeCount)) {
-        m_decoded.resize(m_codeCount > 0 ? static_cast<size_t>(m_codeCount) : 0);
-        for (int32_t i = 0; i < m_codeCount; ++i)
-            m_decoded[i] = FusedOp(m_code, i, m_codeCount);
+    if (m_decodedVersion != m_codeVersion || m_decoded.size() != static_cast<size_t>(m_codeCount) + 1) {
+        const int32_t count = m_codeCount > 0 ? m_codeCount : 0;
+        m_decoded.resize(static_cast<size_t>(count) + 1);
+        for (int32_t i = 0; i < count; ++i)
+            m_decoded[i] = FusedOp(m_code, i, count);
+        m_decoded[count] = FO_END;
         m_decodedVersion = m_codeVersion;
     }
     return m_decoded.data();
@@ -563,7 +566,7 @@ int cVMachine::ExecuteFrom(int start)
         &&op_ldf, &&op_ldo, &&op_adf, &&op_ado, &&op_vxf, &&op_vxo,
         &&op_add, &&op_sub, &&op_mul, &&op_div, &&op_mod, &&op_inc, &&op_dec,
         &&op_eq, &&op_ne, &&op_ge, &&op_le, &&op_ls, &&op_gr, &&op_dif,
-        &&op_ag, &&op_ps, &&op_ms, &&op_ml, &&next,
+        &&op_ag, &&op_ps, &&op_ms, &&op_ml, &&next, &&done,
         &&cj_eq_f, &&cj_eq_k, &&cj_ne_f, &&cj_ne_k, &&cj_ge_f, &&cj_ge_k,
         &&cj_le_f, &&cj_le_k, &&cj_ls_f, &&cj_ls_k, &&cj_gr_f, &&cj_gr_k,
         &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
@@ -584,7 +587,9 @@ int cVMachine::ExecuteFrom(int start)
     // Every operation ends in a copy of the advance and the dispatch, so that each has its own
     // indirect jump for the branch predictor.
 #define ZD_DISPATCH() goto* kLabels[ops[ip]]
-#define ZD_NEXT()                   \
+// The advance after a jump checks the IP; one by one it can only reach the code count,
+// where the decoded operations end in FO_END.
+#define ZD_NEXT_CHECKED()           \
     do {                            \
         ++ip;                       \
         s->ip = ip;                 \
@@ -592,11 +597,17 @@ int cVMachine::ExecuteFrom(int start)
             goto done;              \
         ZD_DISPATCH();              \
     } while (0)
+#define ZD_NEXT()                   \
+    do {                            \
+        ++ip;                       \
+        s->ip = ip;                 \
+        ZD_DISPATCH();              \
+    } while (0)
 
     ZD_DISPATCH();
 
 next:
-    ZD_NEXT();
+    ZD_NEXT_CHECKED();
 
 slow:
     m_instruction = program[ip];
@@ -635,21 +646,21 @@ resync:
     ip = s->ip;
     if (!program)
         count = 0;
-    ZD_NEXT();
+    ZD_NEXT_CHECKED();
 
 op_nop:
     ZD_NEXT();
 op_jmp:
     ip = ZD_ARG - 1;  // the advance lands on the target
-    ZD_NEXT();
+    ZD_NEXT_CHECKED();
 op_tjz:
     if (data->Pop() == 0)
         ip = ZD_ARG - 1;
-    ZD_NEXT();
+    ZD_NEXT_CHECKED();
 op_tjnz:
     if (data->Pop() != 0)
         ip = ZD_ARG - 1;
-    ZD_NEXT();
+    ZD_NEXT_CHECKED();
 op_push:
     data->Push(static_cast<tWord>(ZD_ARG));
     ZD_NEXT();
@@ -660,7 +671,7 @@ op_ret:
     if (ZD_ARG > 0)
         calls->SetTop(calls->GetTop() - ZD_ARG);
     ip = WI(calls->Pop());
-    ZD_NEXT();
+    ZD_NEXT_CHECKED();
 op_reta: {
     int32_t saved = WI(calls->Pop());
     calls->Pop();  // the resource count: the caller's scope releases
@@ -676,7 +687,7 @@ op_reta: {
     if (from && to && t + d < data->GetSize())
         std::memmove(to, from, sizeof(tWord) * d);
     calls->Push(static_cast<tWord>(t + d));
-    ZD_NEXT();
+    ZD_NEXT_CHECKED();
 }
 op_psst:
     calls->Push(PtrToWord(s->framePtr));
@@ -713,7 +724,7 @@ op_psip:
     ZD_NEXT();
 op_ppip:
     ip = WI(calls->Pop());
-    ZD_NEXT();
+    ZD_NEXT_CHECKED();
 op_mvsp: {
     int32_t t = WI(calls->Pop());
     if (tWord* fp = data->GetBase(t + 1)) {
@@ -749,7 +760,7 @@ op_cvll: {
         goto slow;  // reported there
     TableCall(table, ZD_ARG);
     ip = s->ip;
-    ZD_NEXT();
+    ZD_NEXT_CHECKED();
 }
 op_puss: {
     const char* text = GetString(ZD_ARG);
@@ -843,7 +854,7 @@ op_dif:
         w[1] = r;                                                       \
         w[2] = y;                                                       \
         ip = r == 0 ? program[ip + 3].argument - 1 : ip + 3;            \
-        ZD_NEXT();                                                      \
+        ZD_NEXT_CHECKED();                                                      \
     }
 #define ZD_CJ2(name, test)                                             \
     ZD_CJ(cj_##name##_f, F[program[ip + 1].argument], test)            \
@@ -913,8 +924,9 @@ callj:
         ZD_ONE_BY_ONE();
     calls->Push(static_cast<tWord>(ip + 1));
     ip = program[ip + 1].argument - 1;
-    ZD_NEXT();
+    ZD_NEXT_CHECKED();
 #undef ZD_ONE_BY_ONE
+#undef ZD_NEXT_CHECKED
 #undef ZD_NEXT
 #undef ZD_DISPATCH
 #undef ZD_ARG
