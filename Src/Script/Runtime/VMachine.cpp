@@ -379,6 +379,8 @@ enum eFastOp {
     FO_INCF, FO_DECF,
     // push the return address, then jump
     FO_CALLJ,
+    // end of a loop body: scope end, frame address, ++ or --, jump
+    FO_LOOP_INC, FO_LOOP_DEC,
     FO_COUNT
 };
 
@@ -500,6 +502,10 @@ unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
         if (at(1) == FO_JMP)
             return FO_CALLJ;
         break;
+    case FO_PPTO:
+        if (at(1) == FO_ADF && (at(2) == FO_INC || at(2) == FO_DEC) && at(3) == FO_JMP)
+            return at(2) == FO_INC ? FO_LOOP_INC : FO_LOOP_DEC;
+        break;
     default:
         break;
     }
@@ -570,7 +576,7 @@ int cVMachine::ExecuteFrom(int start)
         &&cj_eq_f, &&cj_eq_k, &&cj_ne_f, &&cj_ne_k, &&cj_ge_f, &&cj_ge_k,
         &&cj_le_f, &&cj_le_k, &&cj_ls_f, &&cj_ls_k, &&cj_gr_f, &&cj_gr_k,
         &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
-        &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj,
+        &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj, &&loop_inc, &&loop_dec,
     };
 
     cState* s = m_current;
@@ -925,6 +931,27 @@ callj:
     calls->Push(static_cast<tWord>(ip + 1));
     ip = program[ip + 1].argument - 1;
     ZD_NEXT_CHECKED();
+#define ZD_LOOP(label, step)                                             \
+    label : {                                                            \
+        const int32_t ctop = calls->GetTop();                            \
+        if (ctop < 1)                                                    \
+            ZD_ONE_BY_ONE();                                             \
+        const tWord* saved = calls->GetPointer() + ctop;                 \
+        const int32_t t = WI(saved[0]);     /* the data top */           \
+        const int32_t from = WI(saved[-1]); /* the resource count */     \
+        tWord* p = s->framePtr + program[ip + 1].argument;               \
+        if (t < -1 || t + 1 >= data->GetSize() || ScopeHasResources(from, s) || !p) \
+            ZD_ONE_BY_ONE();                                             \
+        calls->SetTop(ctop - 2);                                         \
+        data->SetTop(t);                                                 \
+        data->GetPointer()[t + 1] = PtrToWord(p);                        \
+        *p += (step);                                                    \
+        ip = program[ip + 3].argument - 1;                               \
+        ZD_NEXT_CHECKED();                                               \
+    }
+    ZD_LOOP(loop_inc, 1u)
+    ZD_LOOP(loop_dec, static_cast<tWord>(-1))
+#undef ZD_LOOP
 #undef ZD_ONE_BY_ONE
 #undef ZD_NEXT_CHECKED
 #undef ZD_NEXT
