@@ -1,7 +1,10 @@
 // The script machine against Lua 5.4 on the same four programs: recursive fib(27), a
 // ten-million-step arithmetic loop, a million method calls on an object and string
 // building. Our scripts are compiled from source in memory; Lua runs as a child process
-// ("lua5.4" on the path) and times itself. Prints both times and their ratio.
+// ("lua5.4" on the path) and times itself. Both sides are timed in CPU time, so a busy
+// machine does not count against one of them, and each gets the best of a few runs.
+// Prints both times and their ratio. Optional arguments: a program name to run only it,
+// then its argument (for profiling).
 #include "Core/Config.h"
 #include "Core/File.h"
 #include "Core/FileManager.h"
@@ -12,7 +15,7 @@
 #include "Script/Runtime/Replicator.h"
 #include "Script/Runtime/VMachine.h"
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -123,24 +126,41 @@ bool Build(cVMachine& vm, const std::string& dir)
     return ok;
 }
 
-// Lua's own time for the program, or a negative one when lua5.4 cannot run.
+enum { RUNS = 3 };
+
+double CpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Lua's own best time for the program, or a negative one when lua5.4 cannot run.
 double RunLua(const std::string& file, const char* name, int arg, long* result)
 {
     std::string command = "lua5.4 " + file + " " + name + " " + std::to_string(arg);
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return -1;
-    double seconds = -1;
-    if (std::fscanf(p, "%ld %lf", result, &seconds) != 2)
-        seconds = -1;
-    pclose(p);
-    return seconds;
+    double best = -1;
+    for (int run = 0; run < RUNS; ++run) {
+        FILE* p = popen(command.c_str(), "r");
+        if (!p)
+            return -1;
+        double seconds = -1;
+        if (std::fscanf(p, "%ld %lf", result, &seconds) != 2)
+            seconds = -1;
+        pclose(p);
+        if (seconds < 0)
+            return -1;
+        if (best < 0 || seconds < best)
+            best = seconds;
+    }
+    return best;
 }
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    const char* only = argc > 1 ? argv[1] : nullptr;
     RegisterNativeClasses(nullptr);
     g_classManager = new cClassManager;
     cVMachine* vm = new cVMachine(4096, 1024, ".csc", ".prs");
@@ -160,12 +180,20 @@ int main()
     } programs[] = {{"fib", 27}, {"arith", 10000000}, {"calls", 1000000}, {"strings", 20000}};
     std::printf("%-8s %10s %10s %8s  %s\n", "program", "script s", "lua s", "ratio", "results");
     for (const auto& p : programs) {
-        int32_t arg = p.arg;
-        auto start = std::chrono::steady_clock::now();
-        int ran = vm->ExecuteArgs(p.name, &arg, 1);
-        double ours = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (only && std::strcmp(only, p.name) != 0)
+            continue;
+        int32_t arg = only && argc > 2 ? std::atoi(argv[2]) : p.arg;
+        int ran = 0;
+        double ours = -1;
+        for (int run = 0; run < RUNS; ++run) {
+            double start = CpuSeconds();
+            ran = vm->ExecuteArgs(p.name, &arg, 1);
+            double seconds = CpuSeconds() - start;
+            if (ours < 0 || seconds < ours)
+                ours = seconds;
+        }
         long luaResult = 0;
-        double lua = RunLua(luaFile, p.name, p.arg, &luaResult);
+        double lua = RunLua(luaFile, p.name, arg, &luaResult);
         long ourResult = ran ? static_cast<int32_t>(vm->GetResult()[0]) : -1;
         if (lua > 0)
             std::printf("%-8s %10.4f %10.4f %8.2f  %ld %ld\n", p.name, ours, lua, ours / lua, ourResult, luaResult);

@@ -98,7 +98,7 @@ void cLog::Open(const char* name)
         return;
     }
     std::setvbuf(file, nullptr, _IONBF, 0);
-    open = 1;
+    open.store(1, std::memory_order_release);
     Print(LOG_SYSTEM, "--** Started logging **-------------------------------------\n");
 }
 
@@ -110,15 +110,17 @@ void cLog::Close()
     Print(LOG_SYSTEM, "--** Ended Logging **---------------------------------------\n");
     std::fclose(file);
     file = nullptr;
-    open = 0;
+    open.store(0, std::memory_order_release);
     std::free(fileName);
     fileName = nullptr;
 }
 
 void cLog::Print(int channel, const char* format, ...)
 {
+    if (!IsOpen())
+        return;
     std::lock_guard<std::recursive_mutex> lock(LogLock());
-    if (!open || channel >= LOG_CHANNEL_COUNT)
+    if (!IsOpen() || channel >= LOG_CHANNEL_COUNT)
         return;
 
     char message[MESSAGE_SIZE];
@@ -144,6 +146,8 @@ void cLog::Print(int channel, const char* format, ...)
 
 int TracePush(const char* name)
 {
+    if (!g_log.IsOpen())
+        return 0;
     std::lock_guard<std::recursive_mutex> lock(LogLock());
     if (!g_log.IsOpen() || !g_traceStack.sentinel)
         return 0;
@@ -159,6 +163,8 @@ int TracePush(const char* name)
 
 void TracePop()
 {
+    if (!g_log.IsOpen())
+        return;
     std::lock_guard<std::recursive_mutex> lock(LogLock());
     if (!g_log.IsOpen() || !g_traceStack.sentinel || g_traceStack.depth == 0)
         return;

@@ -1,5 +1,6 @@
 // The channel log and the call-trace stack.
 #pragma once
+#include <atomic>
 #include <cstdio>
 
 enum eLogChannel {
@@ -39,7 +40,9 @@ public:
 
     void Open(const char* name);
     void Close();
-    int IsOpen() const { return open; }
+    // Lock-free, so closed-log tracing and printing cost next to nothing; whoever
+    // finds it open takes the lock and tests again.
+    int IsOpen() const { return open.load(std::memory_order_acquire); }
     void Print(int channel, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     const char* FileName() const { return fileName; }
@@ -47,7 +50,7 @@ public:
 private:
     FILE* file;
     char* fileName;
-    int open;
+    std::atomic<int> open;
 };
 
 extern cLog g_log;

@@ -23,12 +23,8 @@ bool LowHeapActive()
     return s_active;
 }
 
-tWord PtrToWord(const void* p)
+void PtrAboveWord(const void* p)
 {
-    uintptr_t v = reinterpret_cast<uintptr_t>(p);
-    if (v > 0xFFFFFFFFu) {
-        std::fprintf(stderr, "fatal: pointer %p does not fit a 32-bit script word\n", p);
-        std::abort();
-    }
-    return static_cast<tWord>(v);
+    std::fprintf(stderr, "fatal: pointer %p does not fit a 32-bit script word\n", p);
+    std::abort();
 }

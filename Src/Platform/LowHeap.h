@@ -6,8 +6,17 @@
 
 typedef uint32_t tWord;
 
-// Stops the program with a clear message when the pointer lies above 4 GiB.
-tWord PtrToWord(const void* p);
+// Stops the program with a clear message: the pointer lies above 4 GiB.
+[[noreturn]] void PtrAboveWord(const void* p);
+
+// Inline: the interpreter converts pointers on its hot path.
+inline tWord PtrToWord(const void* p)
+{
+    uintptr_t v = reinterpret_cast<uintptr_t>(p);
+    if (v > 0xFFFFFFFFu)
+        PtrAboveWord(p);
+    return static_cast<tWord>(v);
+}
 
 template <class T = void>
 inline T* WordToPtr(tWord w)

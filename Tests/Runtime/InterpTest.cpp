@@ -429,6 +429,137 @@ TEST_F(InterpTest, BreakpointAndRandomGoOn)
     EXPECT_GT(high, RANDOM_MAX - 100);
 }
 
+// The loop runs some short instruction sequences at once. Each program runs twice: as
+// written, and with an OP_NOP after every instruction, which keeps any sequence from
+// running at once. Both must leave the same stacks, words above the top and log lines.
+TEST_F(InterpTest, InstructionRunsActAsTheirInstructions)
+{
+    struct tCase {
+        const char* name;
+        std::vector<tInstruction> body;  // jump targets are body indexes
+        int dataTop;                     // data words pushed before (their values: 100 + i)
+        int callTop;                     // call words pushed before
+        bool nullFrame;
+    };
+    const std::vector<tInstruction> loop = {
+        // s (word 1) = 0; for (i (word 0) = 0; i < 10; i++) s = (s + i * 3) % 7;
+        Slt(AD_VARS, 1), Sys(OP_PUSH, 0), Asg(OP_AGI), Slt(AD_VARS, 0), Sys(OP_PUSH, 0), Asg(OP_AGI),  // 0-5
+        Slt(AD_VS, 0), Sys(OP_PUSH, 10), Bin(OP_LSI), Sys(OP_TJZ, 22),                                  // 6-9
+        Slt(AD_VARS, 1), Slt(AD_VS, 1), Slt(AD_VS, 0), Sys(OP_PUSH, 3), Mat(OP_MUI), Mat(OP_PLI),       // 10-15
+        Sys(OP_PUSH, 7), Mat(OP_MOD), Asg(OP_AGI), Slt(AD_VARS, 0), Mat(OP_INC), Sys(OP_JMP, 6),        // 16-21
+        Slt(AD_VS, 1), Slt(AD_VS, 0), Bin(OP_GEI), Sys(OP_TJZ, 27), Sys(OP_PUSH, 1),                    // 22-26
+    };
+    const int32_t kMin = INT_MIN;
+    const std::vector<tCase> cases = {
+        {"loop", loop, 1, -1, false},
+        {"compare and jump, two words free", {Slt(AD_VS, 0), Slt(AD_VP, 1), Bin(OP_LEI), Sys(OP_TJZ, 5), Sys(OP_PUSH, 9)}, 125, -1, false},
+        {"compare and jump, one word free", {Slt(AD_VS, 0), Sys(OP_PUSH, 1), Bin(OP_NEI), Sys(OP_TJZ, 5), Sys(OP_PUSH, 9)}, 126, -1, false},
+        {"compare and jump, full", {Slt(AD_VS, 0), Sys(OP_PUSH, 1), Bin(OP_CPI), Sys(OP_TJZ, 4)}, 127, -1, false},
+        {"compare and jump, no frame", {Slt(AD_VS, 0), Sys(OP_PUSH, 1), Bin(OP_GRI), Sys(OP_TJZ, 4)}, 3, -1, true},
+        {"jump into a run", {Sys(OP_JMP, 2), Slt(AD_VS, 0), Sys(OP_PUSH, 5), Mat(OP_MUI)}, 2, -1, false},
+        {"push and divide", {Sys(OP_PUSH, 4), Mat(OP_DVI), Sys(OP_PUSH, -3), Mat(OP_MOD)}, 2, -1, false},
+        {"divide by 0", {Sys(OP_PUSH, 0), Mat(OP_DVI), Sys(OP_PUSH, 0), Mat(OP_MOD)}, 2, -1, false},
+        {"INT_MIN by -1", {Sys(OP_PUSH, kMin), Sys(OP_PUSH, -1), Mat(OP_DVI), Sys(OP_PUSH, kMin), Sys(OP_PUSH, -1), Mat(OP_MOD)}, 0, -1, false},
+        {"push and add on an empty stack", {Sys(OP_PUSH, 4), Mat(OP_PLI), Sys(OP_PUSH, 4), Mat(OP_MII)}, -1, -1, false},
+        {"push and multiply on a full stack", {Sys(OP_PUSH, 4), Mat(OP_MUI)}, 127, -1, false},
+        {"load, push and arithmetic", {Slt(AD_VS, 1), Sys(OP_PUSH, 3), Mat(OP_MII), Slt(AD_VP, 0), Sys(OP_PUSH, -7), Mat(OP_MOD)}, 2, -1, false},
+        {"load, push and divide by 0", {Slt(AD_VS, 1), Sys(OP_PUSH, 0), Mat(OP_DVI)}, 2, -1, false},
+        {"load, push and add, one word free", {Slt(AD_VS, 1), Sys(OP_PUSH, 3), Mat(OP_PLI)}, 126, -1, false},
+        {"load, push and add, no frame", {Slt(AD_VS, 0), Sys(OP_PUSH, 3), Mat(OP_PLI)}, 2, -1, true},
+        {"frame word ++ and --", {Slt(AD_VARS, 2), Mat(OP_INC), Slt(AD_VARS, 3), Mat(OP_DEC)}, 5, -1, false},
+        {"frame word ++, one word free", {Slt(AD_VARS, 0), Mat(OP_INC)}, 126, -1, false},
+        {"frame word ++, no frame", {Slt(AD_VARS, 0), Mat(OP_INC)}, 3, -1, true},
+        {"loop with a scope",
+         {Slt(AD_VARS, 0), Sys(OP_PUSH, 0), Asg(OP_AGI), Slt(AD_VS, 0), Sys(OP_PUSH, 5), Bin(OP_LSI), Sys(OP_TJZ, 15),
+          Sys(OP_PSTO), Slt(AD_VARS, 1), Slt(AD_VS, 0), Asg(OP_PSI), Sys(OP_PPTO), Slt(AD_VARS, 0), Mat(OP_INC),
+          Sys(OP_JMP, 3)},
+         1, -1, false},
+        {"loop end, empty call stack", {Sys(OP_PPTO), Slt(AD_VARS, 0), Mat(OP_DEC), Sys(OP_JMP, 4)}, 2, -1, false},
+        {"loop end, resources to release",
+         {Sys(OP_PSTO), Sys(OP_DEFS, 2), Sys(OP_PPTO), Slt(AD_VARS, 0), Mat(OP_INC), Sys(OP_JMP, 6)}, 3, -1, false},
+        {"loop end, saved top below the stack", {Sys(OP_PUSH, -2), Sys(OP_MOVI), Sys(OP_PPTO), Slt(AD_VARS, 0), Mat(OP_INC), Sys(OP_JMP, 6)}, 3, 0, false},
+        {"call", {Sys(OP_PSIP), Sys(OP_CALL, 3), Sys(OP_JMP, 99), Sys(OP_PUSH, 1), Sys(OP_RET, 0)}, -1, 3, false},
+        {"call, full call stack", {Sys(OP_PSIP), Sys(OP_CALL, 3), Sys(OP_JMP, 99), Sys(OP_PUSH, 1)}, -1, 127, false},
+    };
+    struct tOutcome {
+        std::vector<tWord> words;  // the data stack up to two words above its top
+        int32_t callTop;
+        std::string log;
+    };
+    auto run = [](const tCase& c, bool spaced) {
+        // A NOP after OP_PSIP would move the return address: the call run stays whole.
+        auto nopAfter = [spaced](const tInstruction& ins) { return spaced && !(ins.category == CAT_SYS && ins.code == OP_PSIP); };
+        std::vector<int32_t> address;
+        int32_t next = 4;
+        for (const tInstruction& ins : c.body) {
+            address.push_back(next);
+            next += nopAfter(ins) ? 2 : 1;
+        }
+        address.push_back(next);
+        std::vector<tInstruction> body;
+        for (tInstruction ins : c.body) {
+            if (ins.category == CAT_SYS && (ins.code == OP_JMP || ins.code == OP_TJZ || ins.code == OP_CALL))
+                ins.argument = ins.argument < static_cast<int32_t>(address.size()) ? address[ins.argument] : 1000;
+            body.push_back(ins);
+            if (nopAfter(ins))
+                body.push_back(Sys(OP_NOP));
+        }
+        cLogCapture log;
+        log.ClearDebug();
+        cVMachine m(128, 128, ".csc", ".prs");
+        Load(m, Program(body));
+        cState* s = m.GetMainState();
+        for (int i = 0; i <= c.dataTop; ++i)
+            s->dataStack->Push(100 + i);
+        for (int i = 0; i <= c.callTop; ++i)
+            s->callStack->Push(0);
+        if (c.nullFrame)
+            s->framePtr = nullptr;
+        EXPECT_EQ(m.ExecuteFrom(4), 1) << c.name;
+        tOutcome out;
+        const int top = s->dataStack->GetTop();
+        tWord* base = s->dataStack->GetPointer();
+        for (int i = 0; i < std::min(top + 3, 128); ++i) {
+            // An address in the stack (a frame word's, left above the top) as its index.
+            const tWord w = base[i];
+            const bool inStack = w >= PtrToWord(base) && w < PtrToWord(base + 128);
+            out.words.push_back(inStack ? At((w - PtrToWord(base)) / 4) : w);
+        }
+        out.callTop = s->callStack->GetTop();
+        // The IPs differ between the two layouts.
+        std::string text = log.DebugText();
+        for (size_t at = text.find("IP: "); at != std::string::npos; at = text.find("IP: ", at + 1)) {
+            size_t end = at + 4;
+            while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+                ++end;
+            text.erase(at + 4, end - at - 4);
+        }
+        out.log = text;
+        return out;
+    };
+    for (const tCase& c : cases) {
+        tOutcome together = run(c, false);
+        tOutcome apart = run(c, true);
+        EXPECT_EQ(together.words, apart.words) << c.name;
+        EXPECT_EQ(together.callTop, apart.callTop) << c.name;
+        EXPECT_EQ(together.log, apart.log) << c.name;
+    }
+    // The loop's own result: i = 10, s = 2, and the final s >= i test pushed nothing.
+    tOutcome result = run(cases[0], false);
+    ASSERT_GE(result.words.size(), 3u);
+    EXPECT_EQ(result.words[0], 10u);
+    EXPECT_EQ(result.words[1], 2u);
+    // The call runs: the return address pushed, or the overflow reported and the jump taken.
+    tOutcome call = run(cases[cases.size() - 2], false);
+    EXPECT_EQ(call.words[0], 1u);
+    EXPECT_EQ(call.callTop, 3);
+    EXPECT_EQ(call.log, "");
+    tOutcome full = run(cases.back(), false);
+    EXPECT_EQ(full.words[0], 1u);
+    EXPECT_EQ(full.callTop, 127);
+    EXPECT_NE(full.log.find("SCRIPTER STACK OVERFLOW ERROR!"), std::string::npos);
+}
+
 // Code run in another state with return address 0 ends at OP_PESA and gives the
 // caller's state back; one run with return address 2 continues at OP_PPSA.
 TEST_F(InterpTest, StateSwitchesThroughThePrologue)

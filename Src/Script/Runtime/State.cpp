@@ -27,49 +27,16 @@ cVMStack::~cVMStack()
     words = nullptr;
 }
 
-void cVMStack::Push(tWord value)
+void cVMStack::Overflow()
 {
-    if (top + 1 >= size) {
-        g_log.Print(LOG_SCRIPTER, "%s", kOverflow);
-        return;
-    }
-    words[++top] = value;
+    g_log.Print(LOG_SCRIPTER, "%s", kOverflow);
 }
 
-tWord cVMStack::Pop()
+void cVMStack::Underflow()
 {
-    if (top < 0) {
-        g_log.Print(LOG_SCRIPTER, "%s", kUnderflow);
-        return 0;
-    }
-    return words[top--];
+    g_log.Print(LOG_SCRIPTER, "%s", kUnderflow);
 }
 
-void cVMStack::SetTop(int t)
-{
-    if (t < -1) {
-        g_log.Print(LOG_SCRIPTER, "%s", kUnderflow);
-        return;
-    }
-    if (t >= size) {
-        g_log.Print(LOG_SCRIPTER, "%s", kOverflow);
-        return;
-    }
-    top = t;
-}
-
-tWord* cVMStack::GetBase(int i)
-{
-    if (i < 0) {
-        g_log.Print(LOG_SCRIPTER, "%s", kUnderflow);
-        return nullptr;
-    }
-    if (i >= size) {
-        g_log.Print(LOG_SCRIPTER, "%s", kOverflow);
-        return nullptr;
-    }
-    return words + i;
-}
 
 void cVMStack::Invalidate(int from)
 {

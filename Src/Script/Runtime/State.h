@@ -19,16 +19,55 @@ public:
     cVMStack(const cVMStack&) = delete;
     cVMStack& operator=(const cVMStack&) = delete;
 
-    void Push(tWord value);
-    tWord Pop();
-    void SetTop(int t);
+    // Inline, with the rare overflow and underflow reports kept out of line.
+    void Push(tWord value)
+    {
+        if (top + 1 >= size) {
+            Overflow();
+            return;
+        }
+        words[++top] = value;
+    }
+    tWord Pop()
+    {
+        if (top < 0) {
+            Underflow();
+            return 0;
+        }
+        return words[top--];
+    }
+    void SetTop(int t)
+    {
+        if (t < -1)
+            Underflow();
+        else if (t >= size)
+            Overflow();
+        else
+            top = t;
+    }
     int GetTop() const { return top; }
-    tWord* GetBase(int i);
+    // The address of word i, or null (reported) outside the stack.
+    tWord* GetBase(int i)
+    {
+        if (i < 0) {
+            Underflow();
+            return nullptr;
+        }
+        if (i >= size) {
+            Overflow();
+            return nullptr;
+        }
+        return words + i;
+    }
     tWord Top(int i) const { return words[top - i]; }
     tWord* GetPointer() { return words; }
     void Invalidate(int from);
     int GetSize() const { return size; }
     cState* GetOwner() const { return owner; }
+
+    // The SCRIPTER lines of a refused push or pop.
+    static void Overflow();
+    static void Underflow();
 
 private:
     tWord* words;

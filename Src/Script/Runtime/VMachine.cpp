@@ -149,6 +149,8 @@ cVMachine::cVMachine(int dataWords, int callWords, const char* compiledExt, cons
       m_files(nullptr),
       m_classFiles(nullptr),
       m_bufferBusy(0),
+      m_codeVersion(0),
+      m_decodedVersion(0),
       m_args{},
       m_result{},
       m_resultType(0)
@@ -180,6 +182,7 @@ bool cVMachine::SetCode(const tInstruction* instructions, int count)
     std::free(m_code);
     m_code = copy;
     m_codeCount = count;
+    ++m_codeVersion;
     return true;
 }
 
@@ -390,6 +393,209 @@ void cVMachine::PushBlock(char* block)
 
 // --- the loop ---------------------------------------------------------------
 
+namespace {
+
+// The operations the loop runs itself; everything else goes to the category handlers.
+enum eFastOp {
+    FO_SLOW = 0,
+    FO_NOP, FO_JMP, FO_TJZ, FO_TJNZ, FO_PUSH, FO_POP, FO_RET, FO_RETA,
+    FO_PSST, FO_PPST, FO_PSTO, FO_PPTO, FO_PSIP, FO_PPIP, FO_MVSP,
+    FO_PSEP, FO_PPEP, FO_PSSP, FO_PPSP, FO_MVEP, FO_MEEP, FO_CVLL, FO_PUSS,
+    FO_LDF, FO_LDO, FO_ADF, FO_ADO, FO_VXF, FO_VXO,
+    FO_ADD, FO_SUB, FO_MUL, FO_DIV, FO_MOD, FO_INC, FO_DEC,
+    FO_EQ, FO_NE, FO_GE, FO_LE, FO_LS, FO_GR, FO_DIF,
+    FO_AG, FO_PS, FO_MS, FO_ML,
+    FO_SKIP,  // no category: skipped without a word
+    FO_END,   // just past the last instruction
+    // Runs of instructions done at once (decoded at their first instruction):
+    // load, load or push, int comparison, jump when zero; one per comparison and second kind.
+    FO_CJ_EQ_F, FO_CJ_EQ_K, FO_CJ_NE_F, FO_CJ_NE_K, FO_CJ_GE_F, FO_CJ_GE_K,
+    FO_CJ_LE_F, FO_CJ_LE_K, FO_CJ_LS_F, FO_CJ_LS_K, FO_CJ_GR_F, FO_CJ_GR_K,
+    // push, then int arithmetic with it; the same after a load
+    FO_K_ADD, FO_K_SUB, FO_K_MUL, FO_K_DIV, FO_K_MOD,
+    FO_LK_ADD, FO_LK_SUB, FO_LK_MUL, FO_LK_DIV, FO_LK_MOD,
+    // frame address, then ++ or --
+    FO_INCF, FO_DECF,
+    // push the return address, then jump
+    FO_CALLJ,
+    // end of a loop body: scope end, frame address, ++ or --, jump
+    FO_LOOP_INC, FO_LOOP_DEC,
+    FO_COUNT
+};
+
+enum { FAST_CODES = 128 };
+
+struct tFastTable {
+    unsigned char op[CAT_COUNT][FAST_CODES];
+};
+
+constexpr tFastTable MakeFastTable()
+{
+    tFastTable t{};
+    auto sys = [&t](int code, int op) { t.op[CAT_SYS][code] = static_cast<unsigned char>(op); };
+    sys(OP_NOP, FO_NOP);
+    sys(OP_NPP, FO_NOP);
+    sys(OP_TRC, FO_NOP);
+    sys(OP_JMP, FO_JMP);
+    sys(OP_CALL, FO_JMP);
+    sys(OP_EXCL, FO_JMP);
+    sys(OP_TJZ, FO_TJZ);
+    sys(OP_TJNZ, FO_TJNZ);
+    sys(OP_PUSH, FO_PUSH);
+    sys(OP_PUSC, FO_PUSH);
+    sys(OP_POP, FO_POP);
+    sys(OP_DIS, FO_POP);
+    sys(OP_RET, FO_RET);
+    sys(OP_RETA, FO_RETA);
+    sys(OP_PSST, FO_PSST);
+    sys(OP_PPST, FO_PPST);
+    sys(OP_PSTO, FO_PSTO);
+    sys(OP_PPTO, FO_PPTO);
+    sys(OP_PSIP, FO_PSIP);
+    sys(OP_PPIP, FO_PPIP);
+    sys(OP_MVSP, FO_MVSP);
+    sys(OP_PSEP, FO_PSEP);
+    sys(OP_PPEP, FO_PPEP);
+    sys(OP_PSSP, FO_PSSP);
+    sys(OP_PPSP, FO_PPSP);
+    sys(OP_MVEP, FO_MVEP);
+    sys(OP_MEEP, FO_MEEP);
+    sys(OP_CVLL, FO_CVLL);
+    sys(OP_PUSS, FO_PUSS);
+    // Loads of one word (I, F and S) from the frame or the object.
+    for (int v : {VAR_I, VAR_F, VAR_S}) {
+        t.op[CAT_SLT][AD_VS + v] = FO_LDF;
+        t.op[CAT_SLT][AD_VP + v] = FO_LDF;
+        t.op[CAT_SLT][AD_VE + v] = FO_LDO;
+    }
+    t.op[CAT_SLT][AD_VARS] = FO_ADF;
+    t.op[CAT_SLT][AD_VARI] = FO_ADO;
+    t.op[CAT_SLT][AD_VAEP] = FO_ADO;
+    t.op[CAT_SLT][AD_VARX] = FO_VXF;
+    t.op[CAT_SLT][AE_VARX] = FO_VXO;
+    t.op[CAT_MAT][OP_PLI] = FO_ADD;
+    t.op[CAT_MAT][OP_MII] = FO_SUB;
+    t.op[CAT_MAT][OP_MUI] = FO_MUL;
+    t.op[CAT_MAT][OP_DVI] = FO_DIV;
+    t.op[CAT_MAT][OP_MOD] = FO_MOD;
+    t.op[CAT_MAT][OP_INC] = FO_INC;
+    t.op[CAT_MAT][OP_DEC] = FO_DEC;
+    // Int comparisons; the ordered families compare signed.
+    t.op[CAT_BIN][OP_CPI] = FO_EQ;
+    t.op[CAT_BIN][OP_AEI] = FO_EQ;
+    t.op[CAT_BIN][OP_NEI] = FO_NE;
+    t.op[CAT_BIN][OP_GEI] = FO_GE;
+    t.op[CAT_BIN][OP_LEI] = FO_LE;
+    t.op[CAT_BIN][OP_LSI] = FO_LS;
+    t.op[CAT_BIN][OP_GRI] = FO_GR;
+    t.op[CAT_BIN][OP_DIF] = FO_DIF;
+    // Plain stores of one word, and the int compound assignments but /=.
+    t.op[CAT_ASG][OP_AGI] = FO_AG;
+    t.op[CAT_ASG][OP_AGF] = FO_AG;
+    t.op[CAT_ASG][OP_PSI] = FO_PS;
+    t.op[CAT_ASG][OP_MSI] = FO_MS;
+    t.op[CAT_ASG][OP_MLI] = FO_ML;
+    return t;
+}
+
+constexpr tFastTable kFast = MakeFastTable();
+
+// The loop's operation for an instruction.
+inline unsigned char FastOp(const tInstruction& ins)
+{
+    if (static_cast<uint32_t>(ins.category) >= CAT_COUNT)
+        return FO_SKIP;
+    if (static_cast<uint32_t>(ins.code) >= FAST_CODES)
+        return FO_SLOW;
+    return kFast.op[ins.category][ins.code];
+}
+
+// The operation that starts at instruction i: a run of instructions done at once where
+// one begins there, else the instruction's own. A jump into a run runs its rest alone.
+unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
+{
+    const unsigned char first = FastOp(code[i]);
+    auto at = [&](int k) { return i + k < count ? FastOp(code[i + k]) : static_cast<unsigned char>(FO_SLOW); };
+    switch (first) {
+    case FO_LDF: {
+        const unsigned char second = at(1), test = at(2);
+        if ((second == FO_LDF || second == FO_PUSH) && test >= FO_EQ && test <= FO_GR && at(3) == FO_TJZ)
+            return static_cast<unsigned char>(FO_CJ_EQ_F + (test - FO_EQ) * 2 + (second == FO_PUSH ? 1 : 0));
+        if (second == FO_PUSH && test >= FO_ADD && test <= FO_MOD)
+            return static_cast<unsigned char>(FO_LK_ADD + (test - FO_ADD));
+        break;
+    }
+    case FO_PUSH: {
+        const unsigned char op = at(1);
+        if (op >= FO_ADD && op <= FO_MOD)
+            return static_cast<unsigned char>(FO_K_ADD + (op - FO_ADD));
+        break;
+    }
+    case FO_ADF:
+        if (at(1) == FO_INC)
+            return FO_INCF;
+        if (at(1) == FO_DEC)
+            return FO_DECF;
+        break;
+    case FO_PSIP:
+        if (at(1) == FO_JMP)
+            return FO_CALLJ;
+        break;
+    case FO_PPTO:
+        if (at(1) == FO_ADF && (at(2) == FO_INC || at(2) == FO_DEC) && at(3) == FO_JMP)
+            return at(2) == FO_INC ? FO_LOOP_INC : FO_LOOP_DEC;
+        break;
+    default:
+        break;
+    }
+    return first;
+}
+
+// Whether releasing a scope from the saved resource count has anything to do.
+inline bool ScopeHasResources(int32_t from, const cState* s)
+{
+    return s->resources && (from < 0 ? 0 : from) <= s->resources->GetLast();
+}
+
+}  // namespace
+
+// A call through a function table: the frame begins above the data top that
+// OP_PSST saved, and the return continues after this instruction.
+inline void cVMachine::TableCall(const tFncEntry* table, int32_t e)
+{
+    cState* s = m_current;
+    cVMStack* data = s->dataStack;
+    int32_t t = WI(s->callStack->Pop());
+    if (tWord* fp = data->GetBase(t + 1)) {
+        s->framePtr = fp;
+        data->SetTop(t + table[e].frameSize);
+    }
+    s->callStack->Push(static_cast<tWord>(t));
+    s->callStack->Push(static_cast<tWord>(s->ip));
+    Jump(table[e].entry);
+}
+
+const unsigned char* cVMachine::DecodedOps()
+{
+    if (m_decodedVersion != m_codeVersion || m_decoded.size() != static_cast<size_t>(m_codeCount) + 1) {
+        const int32_t count = m_codeCount > 0 ? m_codeCount : 0;
+        m_decoded.resize(static_cast<size_t>(count) + 1);
+        for (int32_t i = 0; i < count; ++i)
+            m_decoded[i] = FusedOp(m_code, i, count);
+        m_decoded[count] = FO_END;
+        m_decodedVersion = m_codeVersion;
+    }
+    return m_decoded.data();
+}
+
+// The frequent operations run here, each ending in its own dispatch through the
+// per-category tables, with the IP in a register; the rest go to the category handlers.
+// The state's IP is stored before every instruction, so handlers and reports read it
+// as before; after a handler, the current state, the IP and the code are read afresh.
+#if defined(__GNUC__) && !defined(__clang__)
+// Common subexpression elimination would merge the dispatch copies into one jump.
+__attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-tail-merge")))
+#endif
 int cVMachine::ExecuteFrom(int start)
 {
     TRACE_BEGIN("cVMachine::ExecuteFrom");
@@ -397,39 +603,402 @@ int cVMachine::ExecuteFrom(int start)
         return 1;
     m_exit = 0;
     m_exitIp = 0;
-    m_current->ip = start;
-    do {
-        m_instruction = m_code[m_current->ip];
-        const int32_t code = m_instruction.code;
-        const int32_t a = m_instruction.argument;
-        switch (m_instruction.category) {
-        case CAT_SYS:
-            ExecSys(code, a);
-            break;
-        case CAT_MAT:
-            ExecMat(code);
-            break;
-        case CAT_BIN:
-            ExecBin(code);
-            break;
-        case CAT_ASG:
-            ExecAsg(code, a);
-            break;
-        case CAT_SLT:
-            ExecSlt(code, a);
-            break;
-        case CAT_FNC:
-            ExecFnc(code);
-            break;
-        case CAT_SPC:
-            if (ExecSpc(code, a))
-                return 0;
-            break;
-        default:  // no category: skipped without a word
-            break;
-        }
-        ++m_current->ip;
-    } while (m_current->ip >= 0 && m_current->ip < m_codeCount);
+
+    static void* const kLabels[FO_COUNT] = {
+        &&slow, &&op_nop, &&op_jmp, &&op_tjz, &&op_tjnz, &&op_push, &&op_pop, &&op_ret, &&op_reta,
+        &&op_psst, &&op_ppst, &&op_psto, &&op_ppto, &&op_psip, &&op_ppip, &&op_mvsp,
+        &&op_psep, &&op_ppep, &&op_pssp, &&op_ppsp, &&op_mvep, &&op_meep, &&op_cvll, &&op_puss,
+        &&op_ldf, &&op_ldo, &&op_adf, &&op_ado, &&op_vxf, &&op_vxo,
+        &&op_add, &&op_sub, &&op_mul, &&op_div, &&op_mod, &&op_inc, &&op_dec,
+        &&op_eq, &&op_ne, &&op_ge, &&op_le, &&op_ls, &&op_gr, &&op_dif,
+        &&op_ag, &&op_ps, &&op_ms, &&op_ml, &&next, &&done,
+        &&cj_eq_f, &&cj_eq_k, &&cj_ne_f, &&cj_ne_k, &&cj_ge_f, &&cj_ge_k,
+        &&cj_le_f, &&cj_le_k, &&cj_ls_f, &&cj_ls_k, &&cj_gr_f, &&cj_gr_k,
+        &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
+        &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj, &&loop_inc, &&loop_dec,
+    };
+
+    cState* s = m_current;
+    cVMStack* data = s->dataStack;
+    cVMStack* calls = s->callStack;
+    const tInstruction* program = m_code;
+    const unsigned char* ops = DecodedOps();
+    int32_t count = m_codeCount;
+    int32_t ip = start;
+    s->ip = ip;
+    // The argument is read from the code array as it is now: relinking patches arguments.
+#define ZD_ARG (program[ip].argument)
+
+    // Every operation ends in a copy of the advance and the dispatch, so that each has its own
+    // indirect jump for the branch predictor.
+#define ZD_DISPATCH() goto* kLabels[ops[ip]]
+// The advance after a jump checks the IP; one by one it can only reach the code count,
+// where the decoded operations end in FO_END.
+#define ZD_NEXT_CHECKED()           \
+    do {                            \
+        ++ip;                       \
+        s->ip = ip;                 \
+        if (ip < 0 || ip >= count)  \
+            goto done;              \
+        ZD_DISPATCH();              \
+    } while (0)
+#define ZD_NEXT()                   \
+    do {                            \
+        ++ip;                       \
+        s->ip = ip;                 \
+        ZD_DISPATCH();              \
+    } while (0)
+
+    ZD_DISPATCH();
+
+next:
+    ZD_NEXT_CHECKED();
+
+slow:
+    m_instruction = program[ip];
+    switch (m_instruction.category) {
+    case CAT_SYS:
+        ExecSys(m_instruction.code, m_instruction.argument);
+        break;
+    case CAT_MAT:
+        ExecMat(m_instruction.code);
+        break;
+    case CAT_BIN:
+        ExecBin(m_instruction.code);
+        break;
+    case CAT_ASG:
+        ExecAsg(m_instruction.code, m_instruction.argument);
+        break;
+    case CAT_SLT:
+        ExecSlt(m_instruction.code, m_instruction.argument);
+        break;
+    case CAT_FNC:
+        ExecFnc(m_instruction.code);
+        break;
+    default:  // CAT_SPC
+        if (ExecSpc(m_instruction.code, m_instruction.argument))
+            return 0;
+        break;
+    }
+resync:
+    // Handlers may switch the state, move its IP or load more code.
+    s = m_current;
+    data = s->dataStack;
+    calls = s->callStack;
+    program = m_code;
+    ops = DecodedOps();
+    count = m_codeCount;
+    ip = s->ip;
+    if (!program)
+        count = 0;
+    ZD_NEXT_CHECKED();
+
+op_nop:
+    ZD_NEXT();
+op_jmp:
+    ip = ZD_ARG - 1;  // the advance lands on the target
+    ZD_NEXT_CHECKED();
+op_tjz:
+    if (data->Pop() == 0)
+        ip = ZD_ARG - 1;
+    ZD_NEXT_CHECKED();
+op_tjnz:
+    if (data->Pop() != 0)
+        ip = ZD_ARG - 1;
+    ZD_NEXT_CHECKED();
+op_push:
+    data->Push(static_cast<tWord>(ZD_ARG));
+    ZD_NEXT();
+op_pop:
+    data->Pop();
+    ZD_NEXT();
+op_ret:
+    if (ZD_ARG > 0)
+        calls->SetTop(calls->GetTop() - ZD_ARG);
+    ip = WI(calls->Pop());
+    ZD_NEXT_CHECKED();
+op_reta: {
+    int32_t saved = WI(calls->Pop());
+    calls->Pop();  // the resource count: the caller's scope releases
+    if (ZD_ARG > 0)
+        calls->SetTop(calls->GetTop() - ZD_ARG);
+    int32_t d = data->GetTop() - saved;
+    if (d <= 0)
+        ZD_NEXT();
+    ip = WI(calls->Pop());
+    int32_t t = WI(calls->Pop());
+    tWord* from = data->GetBase(saved + 1);
+    ReleaseUnderResult(s, t, from, d, ip);
+    tWord* to = data->GetBase(t + 1);
+    if (from && to && t + d < data->GetSize())
+        std::memmove(to, from, sizeof(tWord) * d);
+    calls->Push(static_cast<tWord>(t + d));
+    ZD_NEXT_CHECKED();
+}
+op_psst:
+    calls->Push(PtrToWord(s->framePtr));
+    calls->Push(static_cast<tWord>(s->ResourceCount()));
+    calls->Push(static_cast<tWord>(data->GetTop()));
+    ZD_NEXT();
+op_ppst: {
+    data->SetTop(WI(calls->Pop()));
+    int32_t from = WI(calls->Pop());
+    const bool release = ScopeHasResources(from, s);
+    if (release)
+        ReleaseScope(from, s);
+    if (tWord* fp = WordToPtr<tWord>(calls->Pop()))
+        s->framePtr = fp;
+    if (release)
+        goto resync;
+    ZD_NEXT();
+}
+op_psto:
+    calls->Push(static_cast<tWord>(s->ResourceCount()));
+    calls->Push(static_cast<tWord>(data->GetTop()));
+    ZD_NEXT();
+op_ppto: {
+    data->SetTop(WI(calls->Pop()));
+    int32_t from = WI(calls->Pop());
+    if (ScopeHasResources(from, s)) {
+        ReleaseScope(from, s);
+        goto resync;
+    }
+    ZD_NEXT();
+}
+op_psip:
+    calls->Push(static_cast<tWord>(ip + 1));
+    ZD_NEXT();
+op_ppip:
+    ip = WI(calls->Pop());
+    ZD_NEXT_CHECKED();
+op_mvsp: {
+    int32_t t = WI(calls->Pop());
+    if (tWord* fp = data->GetBase(t + 1)) {
+        s->framePtr = fp;
+        data->SetTop(t + ZD_ARG);
+    }
+    calls->Push(static_cast<tWord>(t));
+    ZD_NEXT();
+}
+op_psep:
+    calls->Push(PtrToWord(s->objectPtr));
+    ZD_NEXT();
+op_ppep:
+    if (tWord* p = WordToPtr<tWord>(calls->Pop()))
+        s->objectPtr = p;
+    ZD_NEXT();
+op_pssp:
+    calls->Push(PtrToWord(s->framePtr));
+    ZD_NEXT();
+op_ppsp:
+    if (tWord* p = WordToPtr<tWord>(calls->Pop()))
+        s->framePtr = p;
+    ZD_NEXT();
+op_mvep:
+    s->objectPtr = s->framePtr + ZD_ARG;
+    ZD_NEXT();
+op_meep:
+    s->objectPtr = s->objectPtr + ZD_ARG;
+    ZD_NEXT();
+op_cvll: {
+    tFncEntry* table = WordToPtr<tFncEntry>(s->objectPtr[1]);
+    if (!table || ZD_ARG < 0)
+        goto slow;  // reported there
+    TableCall(table, ZD_ARG);
+    ip = s->ip;
+    ZD_NEXT_CHECKED();
+}
+op_puss: {
+    const char* text = GetString(ZD_ARG);
+    if (!text)
+        goto slow;  // reported there
+    data->Push(PtrToWord(text));
+    ZD_NEXT();
+}
+op_ldf:
+    if (!s->framePtr)
+        goto slow;  // the null address report
+    data->Push(s->framePtr[ZD_ARG]);
+    ZD_NEXT();
+op_ldo:
+    if (!s->objectPtr)
+        goto slow;
+    data->Push(s->objectPtr[ZD_ARG]);
+    ZD_NEXT();
+op_adf:
+    data->Push(PtrToWord(s->framePtr + ZD_ARG));
+    ZD_NEXT();
+op_ado:
+    data->Push(PtrToWord(s->objectPtr + ZD_ARG));
+    ZD_NEXT();
+op_vxf:
+    data->Push(s->framePtr[ZD_ARG]);
+    ZD_NEXT();
+op_vxo:
+    data->Push(s->objectPtr[ZD_ARG]);
+    ZD_NEXT();
+
+    // Int arithmetic wraps: it is done on the unsigned words.
+#define ZD_BINARY(label, expression)      \
+    label : {                             \
+        tWord y = data->Pop();            \
+        tWord x = data->Pop();            \
+        data->Push(expression);           \
+        ZD_NEXT();                        \
+    }
+    ZD_BINARY(op_add, x + y)
+    ZD_BINARY(op_sub, x - y)
+    ZD_BINARY(op_mul, x * y)
+    ZD_BINARY(op_div, DivisionFault(WI(x), WI(y)) ? 0u : static_cast<tWord>(WI(x) / WI(y)))
+    ZD_BINARY(op_mod, DivisionFault(WI(x), WI(y)) ? 0u : static_cast<tWord>(WI(x) % WI(y)))
+    ZD_BINARY(op_eq, x == y ? 1u : 0u)
+    ZD_BINARY(op_ne, x != y ? 1u : 0u)
+    ZD_BINARY(op_ge, WI(x) >= WI(y) ? 1u : 0u)
+    ZD_BINARY(op_le, WI(x) <= WI(y) ? 1u : 0u)
+    ZD_BINARY(op_ls, WI(x) < WI(y) ? 1u : 0u)
+    ZD_BINARY(op_gr, WI(x) > WI(y) ? 1u : 0u)
+#undef ZD_BINARY
+op_inc:
+    if (tWord* p = PopAddress())
+        *p += 1u;
+    ZD_NEXT();
+op_dec:
+    if (tWord* p = PopAddress())
+        *p -= 1u;
+    ZD_NEXT();
+op_dif:
+    data->Push(data->Pop() == 0 ? 1u : 0u);
+    ZD_NEXT();
+
+#define ZD_STORE(label, expression)       \
+    label : {                             \
+        tWord v = data->Pop();            \
+        if (tWord* p = PopAddress())      \
+            *p = (expression);            \
+        ZD_NEXT();                        \
+    }
+    ZD_STORE(op_ag, v)
+    ZD_STORE(op_ps, *p + v)
+    ZD_STORE(op_ms, *p - v)
+    ZD_STORE(op_ml, *p * v)
+#undef ZD_STORE
+
+    // The runs: each leaves the stacks, the words just above the data top and the IP as its
+    // instructions one by one would. Where one of them would report something (a full stack,
+    // a null frame or address, a division fault), the run goes instruction by instruction.
+#define ZD_ONE_BY_ONE() goto* kLabels[FastOp(program[ip])]
+#define ZD_CJ(label, second, test)                                      \
+    label : {                                                           \
+        tWord* F = s->framePtr;                                         \
+        const int32_t top = data->GetTop();                             \
+        if (!F || top + 2 >= data->GetSize())                           \
+            ZD_ONE_BY_ONE();                                            \
+        const tWord x = F[ZD_ARG];                                      \
+        const tWord y = (second);                                       \
+        const tWord r = (test) ? 1u : 0u;                               \
+        tWord* w = data->GetPointer() + top;                            \
+        w[1] = r;                                                       \
+        w[2] = y;                                                       \
+        ip = r == 0 ? program[ip + 3].argument - 1 : ip + 3;            \
+        ZD_NEXT_CHECKED();                                                      \
+    }
+#define ZD_CJ2(name, test)                                             \
+    ZD_CJ(cj_##name##_f, F[program[ip + 1].argument], test)            \
+    ZD_CJ(cj_##name##_k, static_cast<tWord>(program[ip + 1].argument), test)
+    ZD_CJ2(eq, x == y)
+    ZD_CJ2(ne, x != y)
+    ZD_CJ2(ge, WI(x) >= WI(y))
+    ZD_CJ2(le, WI(x) <= WI(y))
+    ZD_CJ2(ls, WI(x) < WI(y))
+    ZD_CJ2(gr, WI(x) > WI(y))
+#undef ZD_CJ2
+#undef ZD_CJ
+#define ZD_K(label, faults, expression)                                 \
+    label : {                                                           \
+        const int32_t top = data->GetTop();                             \
+        const tWord k = static_cast<tWord>(ZD_ARG);                     \
+        if (top < 0 || top + 1 >= data->GetSize() || (faults))          \
+            ZD_ONE_BY_ONE();                                            \
+        tWord* w = data->GetPointer() + top;                            \
+        const tWord x = w[0];                                           \
+        w[1] = k;                                                       \
+        w[0] = (expression);                                            \
+        ++ip;                                                           \
+        ZD_NEXT();                                                      \
+    }
+    ZD_K(k_add, false, x + k)
+    ZD_K(k_sub, false, x - k)
+    ZD_K(k_mul, false, x * k)
+    ZD_K(k_div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
+    ZD_K(k_mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
+#undef ZD_K
+#define ZD_LK(label, faults, expression)                                \
+    label : {                                                           \
+        tWord* F = s->framePtr;                                         \
+        const int32_t top = data->GetTop();                             \
+        const tWord k = static_cast<tWord>(program[ip + 1].argument);   \
+        if (!F || top + 2 >= data->GetSize() || (faults))               \
+            ZD_ONE_BY_ONE();                                            \
+        const tWord x = F[ZD_ARG];                                      \
+        data->GetPointer()[top + 2] = k;                                \
+        data->Push(expression);                                         \
+        ip += 2;                                                        \
+        ZD_NEXT();                                                      \
+    }
+    ZD_LK(lk_add, false, x + k)
+    ZD_LK(lk_sub, false, x - k)
+    ZD_LK(lk_mul, false, x * k)
+    ZD_LK(lk_div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
+    ZD_LK(lk_mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
+#undef ZD_LK
+#define ZD_STEPF(label, step)                                           \
+    label : {                                                           \
+        const int32_t top = data->GetTop();                             \
+        tWord* p = s->framePtr + ZD_ARG;                                \
+        if (!p || top + 1 >= data->GetSize())                           \
+            ZD_ONE_BY_ONE();                                            \
+        data->GetPointer()[top + 1] = PtrToWord(p);                     \
+        *p += (step);                                                   \
+        ++ip;                                                           \
+        ZD_NEXT();                                                      \
+    }
+    ZD_STEPF(incf, 1u)
+    ZD_STEPF(decf, static_cast<tWord>(-1))
+#undef ZD_STEPF
+callj:
+    if (calls->GetTop() + 1 >= calls->GetSize())
+        ZD_ONE_BY_ONE();
+    calls->Push(static_cast<tWord>(ip + 1));
+    ip = program[ip + 1].argument - 1;
+    ZD_NEXT_CHECKED();
+#define ZD_LOOP(label, step)                                             \
+    label : {                                                            \
+        const int32_t ctop = calls->GetTop();                            \
+        if (ctop < 1)                                                    \
+            ZD_ONE_BY_ONE();                                             \
+        const tWord* saved = calls->GetPointer() + ctop;                 \
+        const int32_t t = WI(saved[0]);     /* the data top */           \
+        const int32_t from = WI(saved[-1]); /* the resource count */     \
+        tWord* p = s->framePtr + program[ip + 1].argument;               \
+        if (t < -1 || t + 1 >= data->GetSize() || ScopeHasResources(from, s) || !p) \
+            ZD_ONE_BY_ONE();                                             \
+        calls->SetTop(ctop - 2);                                         \
+        data->SetTop(t);                                                 \
+        data->GetPointer()[t + 1] = PtrToWord(p);                        \
+        *p += (step);                                                    \
+        ip = program[ip + 3].argument - 1;                               \
+        ZD_NEXT_CHECKED();                                               \
+    }
+    ZD_LOOP(loop_inc, 1u)
+    ZD_LOOP(loop_dec, static_cast<tWord>(-1))
+#undef ZD_LOOP
+#undef ZD_ONE_BY_ONE
+#undef ZD_NEXT_CHECKED
+#undef ZD_NEXT
+#undef ZD_DISPATCH
+#undef ZD_ARG
+
+done:
     if (m_exit)
         m_current->ip = m_exitIp;
     // An outer run, when this one was nested in a native call, goes on with a clear flag.
@@ -440,60 +1009,14 @@ int cVMachine::ExecuteFrom(int start)
 
 // --- SYS --------------------------------------------------------------------
 
+// The jumps, returns, pushes and scope instructions run in the loop itself.
 void cVMachine::ExecSys(int code, int32_t a)
 {
     cState* s = m_current;
-    cVMStack* data = s->dataStack;
     cVMStack* calls = s->callStack;
     tWord* F = s->framePtr;
     tWord* O = s->objectPtr;
     switch (code) {
-    case OP_NOP:
-    case OP_NPP:
-    case OP_TRC:
-        break;
-    case OP_JMP:
-    case OP_CALL:
-    case OP_EXCL:
-        Jump(a);
-        break;
-    case OP_TJZ:
-        if (Pop() == 0)
-            Jump(a);
-        break;
-    case OP_TJNZ:
-        if (Pop() != 0)
-            Jump(a);
-        break;
-    case OP_RETA: {
-        int32_t saved = WI(calls->Pop());
-        calls->Pop();  // the resource count: the caller's scope releases
-        DropCalls(a);
-        int32_t d = data->GetTop() - saved;
-        if (d <= 0)
-            break;
-        s->ip = WI(calls->Pop());
-        int32_t t = WI(calls->Pop());
-        tWord* from = data->GetBase(saved + 1);
-        ReleaseUnderResult(s, t, from, d, s->ip);
-        tWord* to = data->GetBase(t + 1);
-        if (from && to && t + d < data->GetSize())
-            std::memmove(to, from, sizeof(tWord) * d);
-        calls->Push(static_cast<tWord>(t + d));
-        break;
-    }
-    case OP_RET:
-        DropCalls(a);
-        s->ip = WI(calls->Pop());
-        break;
-    case OP_PUSC:
-    case OP_PUSH:
-        Push(static_cast<tWord>(a));
-        break;
-    case OP_POP:
-    case OP_DIS:
-        Pop();
-        break;
     case OP_DEF:
     case OP_DEE: {
         int32_t slot = PopI();
@@ -604,61 +1127,6 @@ void cVMachine::ExecSys(int code, int32_t a)
     case OP_CCEL:
     case OP_CCB:
         NativeMemberCall(code, a);
-        break;
-    case OP_PSST:
-        calls->Push(PtrToWord(F));
-        calls->Push(static_cast<tWord>(s->ResourceCount()));
-        calls->Push(static_cast<tWord>(data->GetTop()));
-        break;
-    case OP_PPST: {
-        data->SetTop(WI(calls->Pop()));
-        ReleaseScope(WI(calls->Pop()), s);
-        tWord* fp = WordToPtr<tWord>(calls->Pop());
-        if (fp)
-            s->framePtr = fp;
-        break;
-    }
-    case OP_PSTO:
-        calls->Push(static_cast<tWord>(s->ResourceCount()));
-        calls->Push(static_cast<tWord>(data->GetTop()));
-        break;
-    case OP_PPTO:
-        data->SetTop(WI(calls->Pop()));
-        ReleaseScope(WI(calls->Pop()), s);
-        break;
-    case OP_PSSP:
-        calls->Push(PtrToWord(F));
-        break;
-    case OP_PPSP:
-    case OP_PPEP: {
-        tWord* p = WordToPtr<tWord>(calls->Pop());
-        if (p)
-            (code == OP_PPSP ? s->framePtr : s->objectPtr) = p;
-        break;
-    }
-    case OP_MVSP: {
-        int32_t t = WI(calls->Pop());
-        if (tWord* fp = data->GetBase(t + 1)) {
-            s->framePtr = fp;
-            data->SetTop(t + a);
-        }
-        calls->Push(static_cast<tWord>(t));
-        break;
-    }
-    case OP_PSIP:
-        calls->Push(static_cast<tWord>(s->ip + 1));
-        break;
-    case OP_PPIP:
-        s->ip = WI(calls->Pop());
-        break;
-    case OP_PSEP:
-        calls->Push(PtrToWord(O));
-        break;
-    case OP_MVEP:
-        s->objectPtr = F + a;
-        break;
-    case OP_MEEP:
-        s->objectPtr = O + a;
         break;
     case OP_STEP:
         if (tWord* p = WordToPtr<tWord>(F[a]))
@@ -782,21 +1250,6 @@ void cVMachine::ExecSys(int code, int32_t a)
     }
 }
 
-// A call through a function table: the frame begins above the data top that
-// OP_PSST saved, and the return continues after this instruction.
-void cVMachine::TableCall(const tFncEntry* table, int32_t e)
-{
-    cState* s = m_current;
-    cVMStack* data = s->dataStack;
-    int32_t t = WI(s->callStack->Pop());
-    if (tWord* fp = data->GetBase(t + 1)) {
-        s->framePtr = fp;
-        data->SetTop(t + table[e].frameSize);
-    }
-    s->callStack->Push(static_cast<tWord>(t));
-    s->callStack->Push(static_cast<tWord>(s->ip));
-    Jump(table[e].entry);
-}
 
 void cVMachine::CreateManagedScript(int32_t classIndex, tWord* slot)
 {

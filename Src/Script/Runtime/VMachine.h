@@ -216,6 +216,8 @@ private:
     void NativeMemberCall(int code, int32_t a);
     int DataIndex(const tWord* word) const;
     tWord* PopAddress();
+    // The loop's operation per instruction, decoded again whenever the code array changed.
+    const unsigned char* DecodedOps();
     // A popped text (a null word reads as ""), and the address of its character at.
     struct tText {
         tWord word;
@@ -275,6 +277,11 @@ private:
     cStrTable* m_files;               // class-file registry
     cStrHash* m_classFiles;
     int32_t m_bufferBusy;
+    // Bumped whenever the code array is replaced, grown or cut; instructions are then
+    // decoded again (arguments, which relinking patches, are always read from the array).
+    uint32_t m_codeVersion;
+    uint32_t m_decodedVersion;
+    std::vector<unsigned char> m_decoded;
 public:
     // The in-memory compiler, made on first need.
     struct tCompilerDeleter {

@@ -85,6 +85,7 @@ int cVMachine::RunBuffer(const char* text, int length)
     cState* savedCurrent = m_current;
     m_code = code;
     m_codeCount = count;
+    ++m_codeVersion;
     m_strings = new cPtrArray<char>(16, 16);
     for (int i = 0; strings && i < strings->Count(); ++i)
         AddString(strings->Text(i));
@@ -107,6 +108,7 @@ int cVMachine::RunBuffer(const char* text, int length)
         std::free(m_code);
         m_code = savedCode;
         m_codeCount = savedCount;
+        ++m_codeVersion;
         m_bufferBusy = 0;
         m_compiler.reset();
     };

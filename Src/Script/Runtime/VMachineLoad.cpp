@@ -207,6 +207,7 @@ cVMachine::tLoadMark cVMachine::Mark() const
 void cVMachine::Restore(const tLoadMark& mark)
 {
     m_codeCount = mark.code;
+    ++m_codeVersion;
     for (int i = m_strings->last; i >= mark.strings; --i)
         std::free(m_strings->items[i]);
     if (m_strings->last >= mark.strings)
@@ -895,6 +896,7 @@ int cVMachine::LoadCod(cChunkReader& r)
             return 0;
     }
     m_codeCount += n;
+    ++m_codeVersion;
     return 1;
     TRACE_END;
 }
@@ -996,6 +998,7 @@ void cVMachine::FreeProgram()
     std::free(m_code);
     m_code = nullptr;
     m_codeCount = 0;
+    ++m_codeVersion;
     for (int i = 0; m_strings && i <= m_strings->last; ++i)
         std::free(m_strings->items[i]);
     delete m_strings;
