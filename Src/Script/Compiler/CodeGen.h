@@ -8,7 +8,8 @@
 // Error codes of code generation beyond the shared ones.
 enum {
     CGE_ARRAY = -113,  // arrays are declared and checked, but the machine cannot make or index them
-    CGE_MEMORY = -114  // an instruction could not be allocated
+    CGE_MEMORY = -114,  // an instruction could not be allocated
+    CGE_CONST_DEST = -116  // sprintf into a literal: it would change every use of the literal
 };
 
 // Instructions code generation may still allocate before the next one fails; -1 for no limit.

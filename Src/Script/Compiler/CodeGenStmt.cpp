@@ -373,6 +373,8 @@ int CgStatement(cTreeNod* n, tUnits* units, cCodeSeq& s)
     case SNT_TRACE:
         return Simple(n, units, s, 1, CAT_SYS, OP_TRC, n->m_idx);
     case SNT_SPRINT:
+        if (n->m_child[0] && n->m_child[0]->m_kind == SNT_STRCST)
+            return CgError(n, units, CGE_CONST_DEST);
         return Simple(n, units, s, 1, CAT_SYS, OP_SPR, n->m_idx);
     case SNT_SETST:
         return SetState(n, units, s);

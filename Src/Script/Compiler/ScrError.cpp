@@ -84,6 +84,7 @@ const tErrorFormat s_formats[] = {
     {-113, "%s : LINE %i: %s ERROR : Arrays are not supported %s\n"},
     {-114, "%s : LINE %i: %s INTERNAL ERROR : Out of memory %s\n"},
     {-115, "%s : LINE %i: %s ERROR : Operator not supported for strings %s\n"},
+    {-116, "%s : LINE %i: %s ERROR : sprintf can not write into a string constant %s\n"},
 };
 
 const char s_unknownFormat[] = "%s : LINE %i: %s UNKNOWN ERROR : %s\n";

@@ -166,6 +166,7 @@ cVMachine::~cVMachine()
         m_mainState->Destroy();
     delete m_stateStack;
     FreeLoading();
+    std::free(WordToPtr(m_resultBlock));
 }
 
 bool cVMachine::SetCode(const tInstruction* instructions, int count)
@@ -270,9 +271,11 @@ void cVMachine::ReleaseScope(int from, cState* state)
 
 // A result goes down over the callee's frame, so the callee's own scope (the count under t on
 // the call stack) is released before it moves, or the caller's release would take the result
-// words for the strings they replaced. A string or block that the result returns passes to
-// the caller's scope when the caller is script code of this state (returnIp, the address the
-// call returns to, is not a prologue or entry address): the count it restores is raised past it.
+// words for the strings they replaced. A string or block that the result returns is kept as a
+// block entry. When the caller is script code of this state (returnIp, the address the call
+// returns to, is not a prologue or entry address) it passes to the caller's scope: the count it
+// restores is raised past it. Otherwise it stays in the scope that the caller ends (OP_CPST,
+// Execute), which hands it on with the result words (PassResultBlocks).
 void cVMachine::ReleaseUnderResult(cState* s, int32_t t, const tWord* result, int32_t d, int32_t returnIp)
 {
     cVMStack* calls = s->callStack;
@@ -286,7 +289,7 @@ void cVMachine::ReleaseUnderResult(cState* s, int32_t t, const tWord* result, in
     enum { MAX_KEPT = 4 };
     tWord kept[MAX_KEPT];
     int keptCount = 0;
-    for (int i = from; scriptCaller && result && i <= list.GetLast() && keptCount < MAX_KEPT; ++i) {
+    for (int i = from; result && i <= list.GetLast() && keptCount < MAX_KEPT; ++i) {
         tResource& e = list[i];
         tWord* slot = e.kind == RES_STRING_SLOT ? WordToPtr<tWord>(e.pointer) : nullptr;
         tWord owned = slot ? *slot : e.kind == RES_BLOCK ? e.pointer : 0;
@@ -304,7 +307,54 @@ void cVMachine::ReleaseUnderResult(cState* s, int32_t t, const tWord* result, in
     for (int i = 0; i < keptCount; ++i)
         list.Append(kept[i], t + 1, RES_BLOCK);
     calls->Pop();
-    calls->Push(static_cast<tWord>(list.GetCount() < from ? from : list.GetCount()));
+    calls->Push(static_cast<tWord>(!scriptCaller || list.GetCount() < from ? from : list.GetCount()));
+}
+
+// Block entries of s from index from whose pointer is one of the count words at result leave
+// s's list (they are not freed with its scope); each goes to take(pointer).
+template <class tTake>
+static void TakeResultBlocks(cState* s, int32_t from, const tWord* result, int32_t count, tTake take)
+{
+    cResList& list = *s->resources;
+    for (int i = from < 0 ? 0 : from; result && i <= list.GetLast(); ++i) {
+        tResource& e = list[i];
+        if (e.kind != RES_BLOCK || !e.pointer)
+            continue;
+        for (int32_t j = 0; j < count; ++j)
+            if (result[j] == e.pointer) {
+                take(e.pointer);
+                e.pointer = 0;
+                break;
+            }
+    }
+}
+
+void cVMachine::PassResultBlocks(cState* from, int32_t fromCount, const tWord* result, int32_t count, cState* to)
+{
+    TakeResultBlocks(from, fromCount, result, count, [&](tWord block) {
+        cVMStack* calls = to->callStack;
+        // The caller's saved count sits under its saved top: raised past the block, so that
+        // the caller's OP_PPST keeps it with the result words, as for a call of its own.
+        const bool saved = calls && calls->GetTop() >= 1;
+        const int32_t count0 = saved ? WI(calls->Top(1)) : 0;
+        const bool atEnd = saved && count0 == to->ResourceCount();
+        to->resources->Append(block, to->dataStack ? to->dataStack->GetTop() + 1 : 0, RES_BLOCK);
+        if (atEnd) {
+            tWord top = calls->Pop();
+            calls->Pop();
+            calls->Push(static_cast<tWord>(to->ResourceCount()));
+            calls->Push(top);
+        }
+    });
+}
+
+void cVMachine::KeepResultBlocks(cState* s, int32_t from, const tWord* result, int32_t count)
+{
+    TakeResultBlocks(s, from, result, count, [&](tWord block) {
+        // One string result is held at a time: the previous one goes.
+        std::free(WordToPtr(m_resultBlock));
+        m_resultBlock = block;
+    });
 }
 
 cClassManager* cVMachine::Manager()
@@ -381,6 +431,16 @@ void cVMachine::Load(const tWord* p, int variant)
         Push(p[0]);
         break;
     }
+}
+
+bool cVMachine::IsConstantText(const char* text) const
+{
+    for (int i = 0; m_strings && i <= m_strings->last; ++i) {
+        const char* c = m_strings->items[i];
+        if (c && text >= c && text <= c + std::strlen(c))
+            return true;
+    }
+    return false;
 }
 
 void cVMachine::PushBlock(char* block)
@@ -1148,6 +1208,12 @@ void cVMachine::ExecSys(int code, int32_t a)
             m_args[i] = Pop();
         char* destination = WordToPtr<char>(m_args[0]);
         const char* format = WordToPtr<const char>(m_args[1]);
+        // The print goes into the destination's own characters: a constant's would change
+        // every later use of it, and a copy would reach nobody.
+        if (destination && IsConstantText(destination)) {
+            g_log.Print(LOG_SCRIPTER, "String constant not written IP: %i\n", s->ip);
+            break;
+        }
         if (destination && format)
             SPrintF(destination, static_cast<int>(std::strlen(destination)), format, m_args + 2, a - 2);
         break;
@@ -1407,7 +1473,10 @@ void cVMachine::EndOtherCall(int32_t k)
     // The saved top counts the results that the return moved down: they are copied out,
     // so the object's stack does not grow by them with every call.
     target->dataStack->SetTop(top - k >= -1 ? top - k : -1);
-    ReleaseScope(WI(calls->Pop()), target);
+    const int32_t from = WI(calls->Pop());
+    if (k > 0)
+        PassResultBlocks(target, from, data->GetBase(base + 1), k, s);
+    ReleaseScope(from, target);
     if (tWord* fp = WordToPtr<tWord>(calls->Pop()))
         target->framePtr = fp;
     if (tWord* op = WordToPtr<tWord>(calls->Pop()))
@@ -2026,10 +2095,17 @@ void cVMachine::ExecFnc(int code)
     }
     case OP_SCAP: {
         tWord w = Pop();
-        for (char* c = WordToPtr<char>(w); c && *c; ++c)
+        char* text = WordToPtr<char>(w);
+        // The unit's constants are shared by every use: a copy owned by the scope is converted.
+        if (text && IsConstantText(text)) {
+            text = NewText(text, std::strlen(text));
+            PushBlock(text);
+        } else {
+            Push(w);
+        }
+        for (char* c = text; c && *c; ++c)
             if (*c >= 'a' && *c <= 'z')
                 *c = static_cast<char>(*c - ('a' - 'A'));
-        Push(w);
         break;
     }
     case OP_SLFT: {

@@ -146,6 +146,10 @@ public:
     // Before a result of d words at result moves down to D[t+1]: releases the callee's scope.
     // returnIp is the address the call returns to.
     void ReleaseUnderResult(cState* s, int32_t t, const tWord* result, int32_t d, int32_t returnIp);
+    // A returned string or block kept in s's scope from index from passes to the calling
+    // state's scope (another object's call) or to the machine (a native caller of Execute).
+    void PassResultBlocks(cState* from, int32_t fromCount, const tWord* result, int32_t count, cState* to);
+    void KeepResultBlocks(cState* s, int32_t from, const tWord* result, int32_t count);
     // Calls a member native on object with the argument words 1 to count and pushes
     // its result; a null record or object logs and pushes a zero result instead.
     void FunctionCall(cExportKey* record, cBaseClass* object);
@@ -227,6 +231,8 @@ private:
     };
     tText PopText();
     void Load(const tWord* p, int variant);
+    // True when text points into one of the unit's string constants (their end included).
+    bool IsConstantText(const char* text) const;
     // Pushes a new heap block owned by the current state.
     void PushBlock(char* block);
     void Compare(int code);
@@ -294,5 +300,6 @@ private:
     // Native calls and results.
     tWord m_args[ARG_WORDS];
     tWord m_result[RESULT_WORDS];
+    tWord m_resultBlock = 0;  // the string the last string result of Execute points at, owned
     int32_t m_resultType;
 };

@@ -93,7 +93,12 @@ int cVMachine::ExecuteArgs(int index, const int32_t* args, int count)
     calls->Push(static_cast<tWord>(m_codeCount));
     ExecuteFrom(f->entry);
     data->SetTop(static_cast<int32_t>(calls->Pop()));
-    ReleaseScope(static_cast<int32_t>(calls->Pop()), s);
+    const int32_t from = static_cast<int32_t>(calls->Pop());
+    // A string that the function made and returns is the machine's until the next one.
+    const int words = ResultWords(f->returnType);
+    if (words > 0 && data->GetTop() - words >= t)
+        KeepResultBlocks(s, from, data->GetBase(data->GetTop() - words + 1), words);
+    ReleaseScope(from, s);
     if (tWord* fp = WordToPtr<tWord>(calls->Pop()))
         s->framePtr = fp;
     m_resultType = f->returnType;
