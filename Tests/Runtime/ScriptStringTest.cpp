@@ -70,11 +70,13 @@ class Box based cBaseClass {
   string Part(int n) { string s; s = "parts"; return left(s, n); }
   int Res() { return ResCount(); }
 }
-void show() { Box b<managed>; string t; Note(b.Name()); t = b.Part(4); Note(t); t = b.Name(); t += b.Part(2); Note(t); }
+void show() { Box b<managed>; string t; string x; x = "12345";
+  Note(b.Name()); t = b.Part(4); Note(t); t = b.Name(); t += b.Part(2); Note(t);
+  Note(b.Part(len(left(x, 3)))); t = b.Part(len(left(x, 1)) + len(left(x, 1))); Note(t); }
 int loop() {
   Box b<managed>; string t; int i; int before; int objBefore; int total;
   before = ResCount(); objBefore = b.Res(); total = 0;
-  for (i = 0; i < 10000; i++) { t = b.Name(); total = total + len(t) + len(b.Part(i % 5)); }
+  for (i = 0; i < 10000; i++) { t = b.Name(); total = total + len(t) + len(b.Part(len(left(t, i % 5)))); }
   NoteInt(total);
   NoteInt(ResCount() - before);
   NoteInt(b.Res() - objBefore);
@@ -84,11 +86,11 @@ int loop() {
     cState* s = vm->GetCurrentState();
     const int resources = s->ResourceCount();
     Run("show");
-    EXPECT_EQ(NativeJournal(), "box\npart\nboxpa\n");
+    EXPECT_EQ(NativeJournal(), "box\npart\nboxpa\npar\npa\n");
     NativeJournal().clear();
     EXPECT_EQ(Run("loop"), 3);
-    // Each pass: 3 + (0 + 1 + 2 + 3 + 4) / 5 on average.
-    EXPECT_EQ(NativeJournal(), "50000\n0\n0\n");
+    // Each pass: 3 + (0 + 1 + 2 + 3 + 3) / 5 on average.
+    EXPECT_EQ(NativeJournal(), "48000\n0\n0\n");
     EXPECT_EQ(s->ResourceCount(), resources);
 }
 

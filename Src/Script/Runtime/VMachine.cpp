@@ -332,19 +332,23 @@ static void TakeResultBlocks(cState* s, int32_t from, const tWord* result, int32
 void cVMachine::PassResultBlocks(cState* from, int32_t fromCount, const tWord* result, int32_t count, cState* to)
 {
     TakeResultBlocks(from, fromCount, result, count, [&](tWord block) {
+        cResList& list = *to->resources;
+        list.Append(block, to->dataStack ? to->dataStack->GetTop() + 1 : 0, RES_BLOCK);
+        // The caller's count saved by its OP_PSST sits under its saved top. The block goes in
+        // at that count, under the arguments' own blocks, and the count is raised past it: the
+        // caller's OP_PPST keeps it with the result words and still frees the arguments'.
         cVMStack* calls = to->callStack;
-        // The caller's saved count sits under its saved top: raised past the block, so that
-        // the caller's OP_PPST keeps it with the result words, as for a call of its own.
-        const bool saved = calls && calls->GetTop() >= 1;
-        const int32_t count0 = saved ? WI(calls->Top(1)) : 0;
-        const bool atEnd = saved && count0 == to->ResourceCount();
-        to->resources->Append(block, to->dataStack ? to->dataStack->GetTop() + 1 : 0, RES_BLOCK);
-        if (atEnd) {
-            tWord top = calls->Pop();
-            calls->Pop();
-            calls->Push(static_cast<tWord>(to->ResourceCount()));
-            calls->Push(top);
-        }
+        const int32_t at = calls && calls->GetTop() >= 1 ? WI(calls->Top(1)) : -1;
+        if (at < 0 || at > list.GetLast())
+            return;
+        tResource moved = list[list.GetLast()];
+        for (int i = list.GetLast(); i > at; --i)
+            list[i] = list[i - 1];
+        list[at] = moved;
+        tWord top = calls->Pop();
+        calls->Pop();
+        calls->Push(static_cast<tWord>(at + 1));
+        calls->Push(top);
     });
 }
 
