@@ -138,4 +138,23 @@ void run() {
         << r.message();
 }
 
+// A string parameter given a literal holds the unit's constant: assigning or appending to it
+// leaves the constant as it was, and the new text goes with the function's scope.
+TEST_F(ScriptStringTest, AssigningAParameterKeepsTheLiteral)
+{
+    ASSERT_TRUE(Build({{"main.prs", R"(
+string word() { return "ab"; }
+void f(string s) { s += "x"; s += "y"; Note(s); }
+void g(string s) { s = "new"; Note(s); }
+void run() { int i; f(word()); f(word()); g(word()); Note(word()); for (i = 0; i < 100; i++) { f(word()); } }
+)"}})) << Listing();
+    cState* s = vm->GetCurrentState();
+    const int resources = s->ResourceCount();
+    Run("run");
+    std::string expected = "abxy\nabxy\nnew\nab\n";
+    for (int i = 0; i < 100; ++i)
+        expected += "abxy\n";
+    EXPECT_EQ(NativeJournal(), expected);
+    EXPECT_EQ(s->ResourceCount(), resources);
+}
 }  // namespace

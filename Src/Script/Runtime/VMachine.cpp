@@ -1859,7 +1859,16 @@ void cVMachine::Compound(int family, int variant)
         if (keep)
             std::memcpy(text, old, keep);
         std::memcpy(text + keep, add, extra + 1);
-        std::free(const_cast<char*>(old));
+        if (old && IsConstantText(old)) {
+            // A parameter given a literal holds the unit's constant, which is never freed: the
+            // new text is owned by the scope through the word, when the word is on this stack.
+            cVMStack* data = m_current->dataStack;
+            int at = DataIndex(p);
+            if (at >= 0 && at < data->GetSize())
+                m_current->resources->Append(PtrToWord(p), at, RES_STRING_SLOT);
+        } else {
+            std::free(const_cast<char*>(old));
+        }
         *p = PtrToWord(text);
         break;
     }
