@@ -79,6 +79,8 @@ public:
     virtual int ConstructClass(int start, cState* state);
     // Runs a global script function to completion with int arguments, one per parameter
     // (callers end the list with -1). 0 for an unknown function or more than 17 parameters.
+    // A string the function made and returns is held by the machine until the next such
+    // result (or the machine goes): callers that keep it longer copy it.
     virtual int Execute(int index, ...);
     virtual int Execute(const char* name, ...);
     // The same with the arguments in an array: only count of them are read.
