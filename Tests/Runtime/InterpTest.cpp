@@ -291,6 +291,8 @@ TEST_F(InterpTest, StringAssignments)
     cState* s = vm.GetMainState();
     char* old = static_cast<char*>(std::malloc(3));
     std::strcpy(old, "xy");
+    // Word 0 is a string variable: its entry makes it the owner of its text.
+    s->resources->Append(PtrToWord(s->dataStack->GetPointer()), 0, RES_STRING_SLOT);
     // += keeps the old text first and frees it; = replaces with a copy, even of itself.
     Step({PtrToWord(old), At(0), S("zw")}, Asg(OP_PSS));
     char* joined = WordToPtr<char>(s->dataStack->GetPointer()[0]);
@@ -302,7 +304,19 @@ TEST_F(InterpTest, StringAssignments)
     char* fromNull = WordToPtr<char>(s->dataStack->GetPointer()[0]);
     EXPECT_STREQ(fromNull, "q");
     std::free(copy);
-    std::free(fromNull);
+    vm.ReleaseScope(0, s);
+    EXPECT_EQ(s->dataStack->GetPointer()[0], 0u);
+    // A word without an entry (a parameter) holds its caller's text: kept, and the word gets
+    // an entry for the new text.
+    char* callers = static_cast<char*>(std::malloc(3));
+    std::strcpy(callers, "ab");
+    Step({PtrToWord(callers), At(0), S("c")}, Asg(OP_PSS));
+    EXPECT_STREQ(callers, "ab");
+    EXPECT_STREQ(WordToPtr<char>(s->dataStack->GetPointer()[0]), "abc");
+    ASSERT_EQ(s->ResourceCount(), 1);
+    EXPECT_EQ((*s->resources)[0].kind, RES_STRING_SLOT);
+    std::free(callers);
+    vm.ReleaseScope(0, s);
     EXPECT_EQ(capture.DebugText(), "");
 }
 

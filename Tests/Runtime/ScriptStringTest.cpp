@@ -138,8 +138,8 @@ void run() {
         << r.message();
 }
 
-// A string parameter given a literal holds the unit's constant: assigning or appending to it
-// leaves the constant as it was, and the new text goes with the function's scope.
+// A string parameter holds the caller's text, a literal's or a variable's: assigning or appending
+// to it leaves that text as it was, and the new text goes with the function's scope.
 TEST_F(ScriptStringTest, AssigningAParameterKeepsTheLiteral)
 {
     ASSERT_TRUE(Build({{"main.prs", R"(
@@ -147,6 +147,7 @@ string word() { return "ab"; }
 void f(string s) { s += "x"; s += "y"; Note(s); }
 void g(string s) { s = "new"; Note(s); }
 void run() { int i; f(word()); f(word()); g(word()); Note(word()); for (i = 0; i < 100; i++) { f(word()); } }
+void vars() { string v; v = "ab"; f(v); Note(v); g(v); Note(v); v += "c"; f(v); Note(v); }
 )"}})) << Listing();
     cState* s = vm->GetCurrentState();
     const int resources = s->ResourceCount();
@@ -155,6 +156,9 @@ void run() { int i; f(word()); f(word()); g(word()); Note(word()); for (i = 0; i
     for (int i = 0; i < 100; ++i)
         expected += "abxy\n";
     EXPECT_EQ(NativeJournal(), expected);
+    NativeJournal().clear();
+    Run("vars");
+    EXPECT_EQ(NativeJournal(), "abxy\nab\nnew\nab\nabcxy\nabc\n");
     EXPECT_EQ(s->ResourceCount(), resources);
 }
 }  // namespace

@@ -437,6 +437,24 @@ void cVMachine::Load(const tWord* p, int variant)
     }
 }
 
+// A word of this state's stack owns its text only through a string entry: a parameter holds
+// the caller's text (a variable's or the unit's constant), which is not freed here. Such a word
+// gets an entry, so the scope frees the text given to it. Other words (members of another
+// object, exported variables) own what they hold, but never a constant.
+bool cVMachine::OwnsText(tWord* word, const char* text)
+{
+    cState* s = m_current;
+    const int at = DataIndex(word);
+    if (at < 0 || at >= s->dataStack->GetSize())
+        return text && !IsConstantText(text);
+    cResList& list = *s->resources;
+    for (int i = list.GetLast(); i >= 0; --i)
+        if (list[i].kind == RES_STRING_SLOT && list[i].pointer == PtrToWord(word))
+            return text && !IsConstantText(text);
+    list.Append(PtrToWord(word), at, RES_STRING_SLOT);
+    return false;
+}
+
 bool cVMachine::IsConstantText(const char* text) const
 {
     for (int i = 0; m_strings && i <= m_strings->last; ++i) {
@@ -1859,16 +1877,8 @@ void cVMachine::Compound(int family, int variant)
         if (keep)
             std::memcpy(text, old, keep);
         std::memcpy(text + keep, add, extra + 1);
-        if (old && IsConstantText(old)) {
-            // A parameter given a literal holds the unit's constant, which is never freed: the
-            // new text is owned by the scope through the word, when the word is on this stack.
-            cVMStack* data = m_current->dataStack;
-            int at = DataIndex(p);
-            if (at >= 0 && at < data->GetSize())
-                m_current->resources->Append(PtrToWord(p), at, RES_STRING_SLOT);
-        } else {
+        if (OwnsText(p, old))
             std::free(const_cast<char*>(old));
-        }
         *p = PtrToWord(text);
         break;
     }

@@ -233,6 +233,8 @@ private:
     };
     tText PopText();
     void Load(const tWord* p, int variant);
+    // Whether the word frees its text when assigned (see VMachine.cpp).
+    bool OwnsText(tWord* word, const char* text);
     // True when text points into one of the unit's string constants (their end included).
     bool IsConstantText(const char* text) const;
     // Pushes a new heap block owned by the current state.
