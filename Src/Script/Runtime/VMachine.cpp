@@ -420,6 +420,8 @@ enum eFastOp {
     FO_CALLJ,
     // end of a loop body: scope end, frame address, ++ or --, jump
     FO_LOOP_INC, FO_LOOP_DEC,
+    // the same where the body keeps no scope: frame address, ++ or --, jump
+    FO_STEP_INC, FO_STEP_DEC,
     FO_COUNT
 };
 
@@ -532,6 +534,8 @@ unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
         break;
     }
     case FO_ADF:
+        if ((at(1) == FO_INC || at(1) == FO_DEC) && at(2) == FO_JMP)
+            return at(1) == FO_INC ? FO_STEP_INC : FO_STEP_DEC;
         if (at(1) == FO_INC)
             return FO_INCF;
         if (at(1) == FO_DEC)
@@ -616,6 +620,7 @@ int cVMachine::ExecuteFrom(int start)
         &&cj_le_f, &&cj_le_k, &&cj_ls_f, &&cj_ls_k, &&cj_gr_f, &&cj_gr_k,
         &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
         &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj, &&loop_inc, &&loop_dec,
+        &&step_inc, &&step_dec,
     };
 
     cState* s = m_current;
@@ -965,6 +970,20 @@ op_dif:
     ZD_STEPF(incf, 1u)
     ZD_STEPF(decf, static_cast<tWord>(-1))
 #undef ZD_STEPF
+#define ZD_STEPJ(label, step)                                           \
+    label : {                                                           \
+        const int32_t top = data->GetTop();                             \
+        tWord* p = s->framePtr + ZD_ARG;                                \
+        if (!p || top + 1 >= data->GetSize())                           \
+            ZD_ONE_BY_ONE();                                            \
+        data->GetPointer()[top + 1] = PtrToWord(p);                     \
+        *p += (step);                                                   \
+        ip = program[ip + 2].argument - 1;                              \
+        ZD_NEXT_CHECKED();                                              \
+    }
+    ZD_STEPJ(step_inc, 1u)
+    ZD_STEPJ(step_dec, static_cast<tWord>(-1))
+#undef ZD_STEPJ
 callj:
     if (calls->GetTop() + 1 >= calls->GetSize())
         ZD_ONE_BY_ONE();
