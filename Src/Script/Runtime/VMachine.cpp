@@ -422,6 +422,8 @@ enum eFastOp {
     FO_LOOP_INC, FO_LOOP_DEC,
     // the same where the body keeps no scope: frame address, ++ or --, jump
     FO_STEP_INC, FO_STEP_DEC,
+    // frame address, then a frame word on its own (the left and first right side of x = x ...)
+    FO_ADF_LDF,
     FO_COUNT
 };
 
@@ -536,6 +538,9 @@ unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
     case FO_ADF:
         if ((at(1) == FO_INC || at(1) == FO_DEC) && at(2) == FO_JMP)
             return at(1) == FO_INC ? FO_STEP_INC : FO_STEP_DEC;
+        // Only where the load does not begin a run of its own.
+        if (at(1) == FO_LDF && FusedOp(code, i + 1, count) == FO_LDF)
+            return FO_ADF_LDF;
         if (at(1) == FO_INC)
             return FO_INCF;
         if (at(1) == FO_DEC)
@@ -620,7 +625,7 @@ int cVMachine::ExecuteFrom(int start)
         &&cj_le_f, &&cj_le_k, &&cj_ls_f, &&cj_ls_k, &&cj_gr_f, &&cj_gr_k,
         &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
         &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj, &&loop_inc, &&loop_dec,
-        &&step_inc, &&step_dec,
+        &&step_inc, &&step_dec, &&adf_ldf,
     };
 
     cState* s = m_current;
@@ -984,6 +989,18 @@ op_dif:
     ZD_STEPJ(step_inc, 1u)
     ZD_STEPJ(step_dec, static_cast<tWord>(-1))
 #undef ZD_STEPJ
+adf_ldf: {
+    tWord* F = s->framePtr;
+    const int32_t top = data->GetTop();
+    if (!F || top + 2 >= data->GetSize())
+        ZD_ONE_BY_ONE();
+    tWord* w = data->GetPointer() + top;
+    w[1] = PtrToWord(F + ZD_ARG);
+    w[2] = F[program[ip + 1].argument];
+    data->SetTop(top + 2);
+    ++ip;
+    ZD_NEXT();
+}
 callj:
     if (calls->GetTop() + 1 >= calls->GetSize())
         ZD_ONE_BY_ONE();
