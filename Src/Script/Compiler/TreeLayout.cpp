@@ -1,5 +1,7 @@
 // Class sizes and member offsets, frame offsets of functions and local scopes, and the words
 // that break, continue and return drop.
+#include <cstdlib>
+
 #include "Script/Compiler/ImportInf.h"
 #include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/StrTable.h"
@@ -33,6 +35,27 @@ bool IsPlainValue(int type)
 {
     type = type < 0 ? -type : type;
     return type == TYP_INT || type == TYP_FLOAT || type == TYP_CHAR || type == TYP_BOOL;
+}
+
+// A call of a void script function, plain or through objects of the caller's frame or its
+// own (no managed variable, whose object runs the call in its own state), that does not
+// change the state.
+bool CallMakesNoResource(const cTreeNod* call)
+{
+    const cTreeNod* callee = call->m_child[0];
+    const cGlDef* f = call->m_eltDef;
+    if (!callee || !f || (f->m_flags & DEFF_SETSTATE) || f->m_defType != TYP_VOID ||
+        std::abs(call->m_resType) != TYP_VOID)
+        return false;
+    if (callee->m_elt != ELT_METHOD && callee->m_elt != ELT_GLFNC)
+        return false;
+    int depth = 0;
+    for (const cTreeNod* left = callee; left->m_kind == SNT_VARS3; left = left->m_child[0]) {
+        const cTreeNod* object = left->m_child[0];
+        if (!object || object->m_elt != ELT_VARIABLE || ++depth > kMaxChain)
+            return false;
+    }
+    return true;
 }
 
 // Whether a subtree provably leaves the data stack as it found it and makes no resource
@@ -103,6 +126,12 @@ bool MakesNoResource(const cTreeNod* n, int depth)
             if (!IsPlainValue(n->m_resType))
                 return false;
             break;
+        case SNT_FNCAL:
+            // A void script function's resources are all released when it returns; only the
+            // arguments are the caller's work.
+            if (!CallMakesNoResource(n) || !MakesNoResource(n->m_child[1], depth + 1))
+                return false;
+            continue;
         default:
             return false;
         }
