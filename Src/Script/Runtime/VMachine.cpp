@@ -424,6 +424,8 @@ enum eFastOp {
     FO_STEP_INC, FO_STEP_DEC,
     // frame address, then a frame word on its own (the left and first right side of x = x ...)
     FO_ADF_LDF,
+    // push, int arithmetic with it, store the result: the end of x = ... op k
+    FO_KS_ADD, FO_KS_SUB, FO_KS_MUL, FO_KS_DIV, FO_KS_MOD,
     FO_COUNT
 };
 
@@ -532,7 +534,7 @@ unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
     case FO_PUSH: {
         const unsigned char op = at(1);
         if (op >= FO_ADD && op <= FO_MOD)
-            return static_cast<unsigned char>(FO_K_ADD + (op - FO_ADD));
+            return static_cast<unsigned char>((at(2) == FO_AG ? FO_KS_ADD : FO_K_ADD) + (op - FO_ADD));
         break;
     }
     case FO_ADF:
@@ -626,6 +628,7 @@ int cVMachine::ExecuteFrom(int start)
         &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
         &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj, &&loop_inc, &&loop_dec,
         &&step_inc, &&step_dec, &&adf_ldf,
+        &&ks_add, &&ks_sub, &&ks_mul, &&ks_div, &&ks_mod,
     };
 
     cState* s = m_current;
@@ -942,6 +945,31 @@ op_dif:
     ZD_K(k_div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
     ZD_K(k_mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
 #undef ZD_K
+#define ZD_KS(label, faults, expression)                                \
+    label : {                                                           \
+        const int32_t top = data->GetTop();                             \
+        const tWord k = static_cast<tWord>(ZD_ARG);                     \
+        if (top < 1 || top + 1 >= data->GetSize() || (faults))          \
+            ZD_ONE_BY_ONE();                                            \
+        tWord* w = data->GetPointer() + top;                            \
+        tWord* p = WordToPtr<tWord>(w[-1]);                             \
+        if (!p)                                                         \
+            ZD_ONE_BY_ONE(); /* the null address report */              \
+        const tWord x = w[0];                                           \
+        w[1] = k;                                                       \
+        const tWord r = (expression);                                   \
+        w[0] = r;                                                       \
+        data->SetTop(top - 2);                                          \
+        *p = r;                                                         \
+        ip += 2;                                                        \
+        ZD_NEXT();                                                      \
+    }
+    ZD_KS(ks_add, false, x + k)
+    ZD_KS(ks_sub, false, x - k)
+    ZD_KS(ks_mul, false, x * k)
+    ZD_KS(ks_div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
+    ZD_KS(ks_mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
+#undef ZD_KS
 #define ZD_LK(label, faults, expression)                                \
     label : {                                                           \
         tWord* F = s->framePtr;                                         \
