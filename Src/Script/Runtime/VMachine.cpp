@@ -741,7 +741,9 @@ op_reta: {
     ip = WI(calls->Pop());
     int32_t t = WI(calls->Pop());
     tWord* from = data->GetBase(saved + 1);
-    ReleaseUnderResult(s, t, from, d, ip);
+    // Nothing above the caller's saved count: nothing to release or hand over.
+    if (calls->GetTop() < 0 || WI(calls->Top(0)) < 0 || ScopeHasResources(WI(calls->Top(0)), s))
+        ReleaseUnderResult(s, t, from, d, ip);
     tWord* to = data->GetBase(t + 1);
     if (from && to && t + d < data->GetSize())
         std::memmove(to, from, sizeof(tWord) * d);
