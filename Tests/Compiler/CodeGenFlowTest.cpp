@@ -59,14 +59,24 @@ TEST_F(CodeGenFlowTest, BreakAndContinueReachTheirOwnLoop)
                     "while (i > 0) { for (i = 0; i < 3; i++) { if (i == 1) break; continue; } continue; } }"),
               1)
         << Log();
-    // The for's break goes to its JMP_BRK (@33) and its continue to its step (@29); the while's
-    // continue to its test (@3). Each drops the two words of the loop body's block.
+    // The for's break goes to its JMP_BRK (@30) and its continue to its step (@26); the while's
+    // continue to its test (@3). The loop bodies hold only int work, so they keep no scope and
+    // nothing is dropped.
     EXPECT_EQ(Function("f"),
-              "OP_NOP; OP_NOP; OP_PSTO; JMP_CNT; SLT AD_VS 0; OP_PUSH 0; BIN OP_GRI; OP_TJZ @39; OP_PSTO; "
+              "OP_NOP; OP_NOP; OP_PSTO; JMP_CNT; SLT AD_VS 0; OP_PUSH 0; BIN OP_GRI; OP_TJZ @35; "
               "SLT AD_VARS 0; OP_PUSH 0; ASG OP_AGI; OP_PSTO; JMP_TRG; SLT AD_VS 0; OP_PUSH 3; BIN OP_LSI; "
-              "OP_TJZ @33; OP_PSTO; SLT AD_VS 0; OP_PUSH 1; BIN OP_CPI; OP_TJZ @25; OP_PUSH 2; OPT_BRK @33; "
-              "JMP_TRG; OP_PUSH 2; OPT_CNT @29; OP_PPTO; JMP_CNT; SLT AD_VARS 0; MAT OP_INC; OP_JMP @13; JMP_BRK; "
-              "OP_PPTO; OP_PUSH 2; OPT_CNT @3; OP_PPTO; OP_JMP @3; JMP_BRK; OP_PPTO; OP_PPIP");
+              "OP_TJZ @30; SLT AD_VS 0; OP_PUSH 1; BIN OP_CPI; OP_TJZ @23; OP_PUSH 0; OPT_BRK @30; "
+              "JMP_TRG; OP_PUSH 0; OPT_CNT @26; JMP_CNT; SLT AD_VARS 0; MAT OP_INC; OP_JMP @12; JMP_BRK; "
+              "OP_PPTO; OP_PUSH 0; OPT_CNT @3; OP_JMP @3; JMP_BRK; OP_PPTO; OP_PPIP");
+    // A body that makes a string keeps its scope, and its break and continue drop its two words.
+    ASSERT_EQ(Build("void f() { int i; string s;\n"
+                    "while (i > 0) { s = left(s, 1); if (i == 1) break; continue; } }"),
+              1)
+        << Log();
+    const std::string code = Function("f");
+    EXPECT_NE(code.find("OP_PUSH 2; OPT_BRK"), std::string::npos) << code;
+    EXPECT_NE(code.find("OP_PUSH 2; OPT_CNT"), std::string::npos) << code;
+    EXPECT_EQ(Faults(), std::vector<std::string>()) << code;
 }
 
 TEST_F(CodeGenFlowTest, EveryPathKeepsTheCallStackBalanced)
@@ -86,9 +96,14 @@ TEST_F(CodeGenFlowTest, EveryPathKeepsTheCallStackBalanced)
         "for (i = 0; i < 3; i++) { switch (i) { case 1: { return 2; } default: return 3; } }",
         "switch (i) { case 1: while (i != 0) { switch (i) { case 2: return 4; } } }",
         "do { { { { return i; } } } } while (i > 0)",
+        // Blocks that keep their scope (a string made, a local declared) around and inside ones that do not.
+        "while (i > 0) { s = left(s, 1); { if (i == 3) { s = left(s, 2); break; } } { continue; } }",
+        "for (i = 0; i < 3; i++) { int k; k = i; { { if (k == 1) continue; } return k; } }",
+        "do { { s = left(s, 1); { { return i; } } } } while (i > 0)",
+        "switch (i) { case 1: { s = left(s, 1); { break; } } case 2: { { continue; } } }",
     };
     for (const char* body : bodies) {
-        ASSERT_EQ(Build(std::string("int f() { int i;\n") + body + "\nreturn 0; }"), 1) << body << "\n" << Log();
+        ASSERT_EQ(Build(std::string("int f() { int i; string s;\n") + body + "\nreturn 0; }"), 1) << body << "\n" << Log();
         int paths = 0;
         EXPECT_EQ(Faults("f", &paths), std::vector<std::string>()) << body << "\n" << Function("f");
         EXPECT_GE(paths, 1) << body;
@@ -97,11 +112,18 @@ TEST_F(CodeGenFlowTest, EveryPathKeepsTheCallStackBalanced)
 
 TEST_F(CodeGenFlowTest, ReturnsDropTheWordsOfWhatTheyLeave)
 {
+    // Blocks of int work keep no scope: only the loop's words are dropped.
     ASSERT_EQ(Build("int f() { int i; while (i > 0) { { return 5; } } return 0; }"), 1) << Log();
-    EXPECT_NE(Function("f").find("OP_PSTO; OP_PUSH 5; OP_RETA 6"), std::string::npos) << Function("f");
+    EXPECT_NE(Function("f").find("OP_PSTO; OP_PUSH 5; OP_RETA 2"), std::string::npos) << Function("f");
+    // A block that makes a string or declares a local keeps its scope; the inner block does not.
+    ASSERT_EQ(Build("int f() { int i; string s; while (i > 0) { s = left(s, 1); { return 5; } } return 0; }"), 1)
+        << Log();
+    EXPECT_NE(Function("f").find("OP_PSTO; OP_PUSH 5; OP_RETA 4"), std::string::npos) << Function("f");
+    ASSERT_EQ(Build("int f() { int i; while (i > 0) { int k; { return 5; } } return 0; }"), 1) << Log();
+    EXPECT_NE(Function("f").find("OP_PSTO; OP_PUSH 5; OP_RETA 4"), std::string::npos) << Function("f");
     // A switch also holds its value word.
     ASSERT_EQ(Build("void f() { int i; switch (i) { case 1: { return; } } }"), 1) << Log();
-    EXPECT_NE(Function("f").find("OP_RET 5"), std::string::npos) << Function("f");
+    EXPECT_NE(Function("f").find("OP_RET 3"), std::string::npos) << Function("f");
     ASSERT_EQ(Build("void f() { int i; return; }"), 1) << Log();
     EXPECT_EQ(Function("f"), "OP_NOP; OP_NOP; OP_RET 0; OP_PPIP");
 }
@@ -112,8 +134,8 @@ TEST_F(CodeGenFlowTest, IfShapes)
     EXPECT_EQ(Function("f"),
               "OP_NOP; OP_NOP; SLT AD_VS 0; OP_PUSH 1; BIN OP_GRI; OP_TJZ @9; SLT AD_VARS 0; OP_PUSH 1; ASG OP_AGI; "
               "JMP_TRG; SLT AD_VS 0; OP_PUSH 0; BIN OP_NEI; OP_TJZ @18; SLT AD_VARS 0; OP_PUSH 2; ASG OP_AGI; "
-              "OP_JMP @24; JMP_TRG; OP_PSTO; "
-              "SLT AD_VARS 0; OP_PUSH 3; ASG OP_AGI; OP_PPTO; JMP_TRG; OP_PPIP");
+              "OP_JMP @22; JMP_TRG; "  // the else block holds only int work: no scope
+              "SLT AD_VARS 0; OP_PUSH 3; ASG OP_AGI; JMP_TRG; OP_PPIP");
 }
 
 // A class may hold a managed object of its own kind.

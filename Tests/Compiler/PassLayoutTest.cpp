@@ -91,19 +91,48 @@ TEST(PassLayout, DropCountsOfBreakContinueAndReturn)
                         "}"),
               1)
         << h.Log();
-    EXPECT_EQ(h.Find(SNT_BREAK, 0)->m_drop, 2);
-    EXPECT_EQ(h.Find(SNT_RETUR, 0)->m_drop, 2 + 2 + 2);
-    EXPECT_EQ(h.Find(SNT_CONTI, 0)->m_drop, 4);
+    // Blocks of int work keep no scope: only loops and switches count.
+    EXPECT_EQ(h.Find(SNT_BREAK, 0)->m_drop, 0);
+    EXPECT_EQ(h.Find(SNT_RETUR, 0)->m_drop, 2);
+    EXPECT_EQ(h.Find(SNT_CONTI, 0)->m_drop, 0);
     EXPECT_EQ(h.Find(SNT_BREAK, 1)->m_drop, 0);
-    EXPECT_EQ(h.Find(SNT_BREAK, 2)->m_drop, 2);
+    EXPECT_EQ(h.Find(SNT_BREAK, 2)->m_drop, 0);
     EXPECT_EQ(h.Find(SNT_RETUR, 1)->m_drop, 0);
+}
+
+TEST(PassLayout, BlocksThatMayHoldResourcesKeepTheirScope)
+{
+    cCompileHarness h;
+    ASSERT_EQ(h.Compile("int f(int n) {\n"
+                        "  string s;\n"
+                        "  while (true) { s = left(s, 1); break; }\n"
+                        "  while (true) { int k; if (n > 1) { return 1; } }\n"
+                        "  for (n = 0; n < 3; n++) { s += \"x\"; { continue; } }\n"
+                        "  while (true) { f(n); break; }\n"
+                        "  while (true) { g(n, s); break; }\n"
+                        "  while (true) { g(n + 1, \"\"); { h(n * 2); break; } }\n"
+                        "  while (true) { h(n); break; }\n"
+                        "  return 0;\n"
+                        "}\n"
+                        "void g(int k, string t) { t = left(t, k); }\n"
+                        "void h(int k) { }"),
+              1)
+        << h.Log();
+    EXPECT_EQ(h.Find(SNT_BREAK, 0)->m_drop, 2);
+    EXPECT_EQ(h.Find(SNT_RETUR, 0)->m_drop, 2 + 2);
+    EXPECT_EQ(h.Find(SNT_CONTI, 0)->m_drop, 2);
+    EXPECT_EQ(h.Find(SNT_BREAK, 1)->m_drop, 2);  // an int result may hand over a resource
+    EXPECT_EQ(h.Find(SNT_BREAK, 2)->m_drop, 2);  // a string argument
+    // A void script function releases its own resources; the inner block keeps no scope.
+    EXPECT_EQ(h.Find(SNT_BREAK, 3)->m_drop, 2);
+    EXPECT_EQ(h.Find(SNT_BREAK, 4)->m_drop, 0);
 }
 
 TEST(PassLayout, ReturnInsideABlockInsideAWhile)
 {
     cCompileHarness h;
     ASSERT_EQ(h.Compile("void f() { while (true) { return; } }"), 1) << h.Log();
-    EXPECT_EQ(h.Find(SNT_RETUR)->m_drop, 4);
+    EXPECT_EQ(h.Find(SNT_RETUR)->m_drop, 2);
 }
 
 // Every local of a scope, with the locals of the scopes around it, has a slot of its own, and

@@ -341,6 +341,10 @@ int CgStatement(cTreeNod* n, tUnits* units, cCodeSeq& s)
             s.Add(CAT_SYS, OP_NOP, n->m_idx);
             return 1;
         }
+        if (n->m_noScope) {  // nothing for a scope end to release or reset
+            s.Child(n->m_child[0]);
+            return 1;
+        }
         s.Add(CAT_SYS, OP_PSTO);
         s.Child(n->m_child[0]);
         s.Add(CAT_SYS, OP_PPTO);

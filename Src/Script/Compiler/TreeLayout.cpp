@@ -1,5 +1,7 @@
 // Class sizes and member offsets, frame offsets of functions and local scopes, and the words
 // that break, continue and return drop.
+#include <cstdlib>
+
 #include "Script/Compiler/ImportInf.h"
 #include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/StrTable.h"
@@ -28,6 +30,120 @@ bool IsScope(const cTreeNod* n)
 }
 
 int RoundUp4(int n) { return (n + 3) & ~3; }
+
+bool IsPlainValue(int type)
+{
+    type = type < 0 ? -type : type;
+    return type == TYP_INT || type == TYP_FLOAT || type == TYP_CHAR || type == TYP_BOOL;
+}
+
+// A call of a void script function, plain or through objects of the caller's frame or its
+// own (no managed variable, whose object runs the call in its own state), that does not
+// change the state.
+bool CallMakesNoResource(const cTreeNod* call)
+{
+    const cTreeNod* callee = call->m_child[0];
+    const cGlDef* f = call->m_eltDef;
+    if (!callee || !f || (f->m_flags & DEFF_SETSTATE) || f->m_defType != TYP_VOID ||
+        std::abs(call->m_resType) != TYP_VOID)
+        return false;
+    if (callee->m_elt != ELT_METHOD && callee->m_elt != ELT_GLFNC)
+        return false;
+    int depth = 0;
+    for (const cTreeNod* left = callee; left->m_kind == SNT_VARS3; left = left->m_child[0]) {
+        const cTreeNod* object = left->m_child[0];
+        if (!object || object->m_elt != ELT_VARIABLE || ++depth > kMaxChain)
+            return false;
+    }
+    return true;
+}
+
+// Whether a subtree provably leaves the data stack as it found it and makes no resource
+// (string, block, object) that a scope end would release: plain int, float and char
+// arithmetic, comparisons, assignments and control flow over them. Anything else, calls
+// included, keeps the scope.
+bool MakesNoResource(const cTreeNod* n, int depth)
+{
+    if (depth > kMaxChain)
+        return false;
+    for (; n; n = n->m_next) {
+        switch (n->m_kind) {
+        case SNT_IF:
+        case SNT_WHILE:
+        case SNT_DO:
+        case SNT_FOR:
+        case SNT_BREAK:
+        case SNT_CONTI:
+        case SNT_DISCAR:
+        case SNT_RETUR:  // values and assigned names are checked below
+        case SNT_ASN:
+        case SNT_MINMIN:
+        case SNT_PLSPLS:
+        case SNT_PLASN:
+        case SNT_MIASN:
+        case SNT_MLASN:
+        case SNT_DVASN:
+        case SNT_MODASN:
+        case SNT_ANDASN:
+        case SNT_XORASN:
+        case SNT_ORASN:
+        case SNT_SLASN:
+        case SNT_SRASN:
+            break;
+        case SNT_STMBLK:
+            if (n->m_def)
+                return false;
+            break;
+        case SNT_EQ:
+        case SNT_NE:
+        case SNT_GE:
+        case SNT_LE:
+        case SNT_LES:
+        case SNT_GRT:
+        case SNT_AND:
+        case SNT_OR:
+        case SNT_SHL:
+        case SNT_SHR:
+        case SNT_PLS:
+        case SNT_MINUS:
+        case SNT_NEG:
+        case SNT_MUL:
+        case SNT_DIV:
+        case SNT_MOD:
+        case SNT_DIF:
+        case SNT_LAN:
+        case SNT_LOR:
+        case SNT_LXR:
+        case SNT_LNG:
+        case SNT_EIF:
+        case SNT_INT:
+        case SNT_FLOAT:
+        case SNT_CHARCST:
+        case SNT_VARS1:
+        case SNT_VARS2:
+        case SNT_VARS3:
+        case SNT_VARS4:
+            if (!IsPlainValue(n->m_resType))
+                return false;
+            break;
+        case SNT_FNCAL:
+            // A void script function's resources are all released when it returns; only the
+            // arguments are the caller's work.
+            if (!CallMakesNoResource(n) || !MakesNoResource(n->m_child[1], depth + 1))
+                return false;
+            continue;
+        default:
+            return false;
+        }
+        for (const cTreeNod* c : n->m_child)
+            if (c && !MakesNoResource(c, depth + 1))
+                return false;
+    }
+    return true;
+}
+
+// Break, continue and return drop two words for each block they leave that keeps its scope.
+bool KeepsScope(const cTreeNod* p) { return p->m_kind == SNT_STMBLK && !p->m_noScope; }
 
 }  // namespace
 
@@ -153,19 +269,21 @@ int cTreeNod::OffsetsRec(tUnits* units)
                 f->m_size = f->m_frameSize = offset;
         }
     } else {
+        if (m_kind == SNT_STMBLK)
+            m_noScope = m_child[0] && MakesNoResource(m_child[0], 0);
         m_drop = 0;
         int depth = 0;
         if (m_kind == SNT_BREAK || m_kind == SNT_CONTI) {
             cTreeNod* p = m_parent;
             for (; p && !IsBreakableKind(p->m_kind) && depth < kMaxChain; p = p->m_parent, ++depth)
-                if (p->m_kind == SNT_STMBLK)
+                if (KeepsScope(p))
                     m_drop += 2;
             if (!p || !IsBreakableKind(p->m_kind))
                 return Fail(units, this, -26);
         } else if (m_kind == SNT_RETUR) {
             cTreeNod* p = m_parent;
             for (; p && !IsFunctionKind(p->m_kind) && depth < kMaxChain; p = p->m_parent, ++depth)
-                if (p->m_kind == SNT_STMBLK || IsBreakableKind(p->m_kind))
+                if (KeepsScope(p) || IsBreakableKind(p->m_kind))
                     m_drop += 2;
             if (!p || !IsFunctionKind(p->m_kind))
                 return Fail(units, this, -16);

@@ -54,7 +54,7 @@ cTreeNod::cTreeNod(int nodeClass, int kind, int type, int idx, int tip, int line
     : m_line(uint16_t(line)), m_kind(kind), m_type(type), m_resType(-1), m_idx(idx), m_tip(tip), m_chkMask(0),
       m_chkExtra(0), m_state(0), m_char(0), m_float(0.0f), m_child{child0, child1, child2, child3, child4},
       m_next(nullptr), m_prev(nullptr), m_parent(nullptr), m_last(nullptr), m_conv(0), m_valConv(0), m_code(nullptr),
-      m_codeEnd(nullptr), m_def(nullptr), m_frame(0), m_drop(0), m_unit(g_unitCount), m_elt(ELT_NONE),
+      m_codeEnd(nullptr), m_def(nullptr), m_frame(0), m_drop(0), m_noScope(false), m_unit(g_unitCount), m_elt(ELT_NONE),
       m_eltIdx(-1), m_eltDef(nullptr), m_eltImp(nullptr)
 {
     int cls = int(int8_t(nodeClass));

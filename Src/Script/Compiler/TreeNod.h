@@ -186,6 +186,9 @@ public:
     cGlDef* m_def;
     int m_frame;
     int m_drop;
+    // A block that needs no scope of its own: it declares nothing and can hold no resource, so
+    // code generation leaves out its OP_PSTO .. OP_PPTO (set by Offsets).
+    bool m_noScope;
     int m_unit;
     uint8_t m_elt;
     int m_eltIdx;

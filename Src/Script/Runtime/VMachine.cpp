@@ -502,6 +502,12 @@ enum eFastOp {
     FO_CALLJ,
     // end of a loop body: scope end, frame address, ++ or --, jump
     FO_LOOP_INC, FO_LOOP_DEC,
+    // the same where the body keeps no scope: frame address, ++ or --, jump
+    FO_STEP_INC, FO_STEP_DEC,
+    // frame address, then a frame word on its own (the left and first right side of x = x ...)
+    FO_ADF_LDF,
+    // push, int arithmetic with it, store the result: the end of x = ... op k
+    FO_KS_ADD, FO_KS_SUB, FO_KS_MUL, FO_KS_DIV, FO_KS_MOD,
     FO_COUNT
 };
 
@@ -610,10 +616,15 @@ unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
     case FO_PUSH: {
         const unsigned char op = at(1);
         if (op >= FO_ADD && op <= FO_MOD)
-            return static_cast<unsigned char>(FO_K_ADD + (op - FO_ADD));
+            return static_cast<unsigned char>((at(2) == FO_AG ? FO_KS_ADD : FO_K_ADD) + (op - FO_ADD));
         break;
     }
     case FO_ADF:
+        if ((at(1) == FO_INC || at(1) == FO_DEC) && at(2) == FO_JMP)
+            return at(1) == FO_INC ? FO_STEP_INC : FO_STEP_DEC;
+        // Only where the load does not begin a run of its own.
+        if (at(1) == FO_LDF && FusedOp(code, i + 1, count) == FO_LDF)
+            return FO_ADF_LDF;
         if (at(1) == FO_INC)
             return FO_INCF;
         if (at(1) == FO_DEC)
@@ -698,6 +709,8 @@ int cVMachine::ExecuteFrom(int start)
         &&cj_le_f, &&cj_le_k, &&cj_ls_f, &&cj_ls_k, &&cj_gr_f, &&cj_gr_k,
         &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
         &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj, &&loop_inc, &&loop_dec,
+        &&step_inc, &&step_dec, &&adf_ldf,
+        &&ks_add, &&ks_sub, &&ks_mul, &&ks_div, &&ks_mod,
     };
 
     cState* s = m_current;
@@ -810,7 +823,9 @@ op_reta: {
     ip = WI(calls->Pop());
     int32_t t = WI(calls->Pop());
     tWord* from = data->GetBase(saved + 1);
-    ReleaseUnderResult(s, t, from, d, ip);
+    // Nothing above the caller's saved count: nothing to release or hand over.
+    if (calls->GetTop() < 0 || WI(calls->Top(0)) < 0 || ScopeHasResources(WI(calls->Top(0)), s))
+        ReleaseUnderResult(s, t, from, d, ip);
     tWord* to = data->GetBase(t + 1);
     if (from && to && t + d < data->GetSize())
         std::memmove(to, from, sizeof(tWord) * d);
@@ -1014,6 +1029,31 @@ op_dif:
     ZD_K(k_div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
     ZD_K(k_mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
 #undef ZD_K
+#define ZD_KS(label, faults, expression)                                \
+    label : {                                                           \
+        const int32_t top = data->GetTop();                             \
+        const tWord k = static_cast<tWord>(ZD_ARG);                     \
+        if (top < 1 || top + 1 >= data->GetSize() || (faults))          \
+            ZD_ONE_BY_ONE();                                            \
+        tWord* w = data->GetPointer() + top;                            \
+        tWord* p = WordToPtr<tWord>(w[-1]);                             \
+        if (!p)                                                         \
+            ZD_ONE_BY_ONE(); /* the null address report */              \
+        const tWord x = w[0];                                           \
+        w[1] = k;                                                       \
+        const tWord r = (expression);                                   \
+        w[0] = r;                                                       \
+        data->SetTop(top - 2);                                          \
+        *p = r;                                                         \
+        ip += 2;                                                        \
+        ZD_NEXT();                                                      \
+    }
+    ZD_KS(ks_add, false, x + k)
+    ZD_KS(ks_sub, false, x - k)
+    ZD_KS(ks_mul, false, x * k)
+    ZD_KS(ks_div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
+    ZD_KS(ks_mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
+#undef ZD_KS
 #define ZD_LK(label, faults, expression)                                \
     label : {                                                           \
         tWord* F = s->framePtr;                                         \
@@ -1047,6 +1087,32 @@ op_dif:
     ZD_STEPF(incf, 1u)
     ZD_STEPF(decf, static_cast<tWord>(-1))
 #undef ZD_STEPF
+#define ZD_STEPJ(label, step)                                           \
+    label : {                                                           \
+        const int32_t top = data->GetTop();                             \
+        tWord* p = s->framePtr + ZD_ARG;                                \
+        if (!p || top + 1 >= data->GetSize())                           \
+            ZD_ONE_BY_ONE();                                            \
+        data->GetPointer()[top + 1] = PtrToWord(p);                     \
+        *p += (step);                                                   \
+        ip = program[ip + 2].argument - 1;                              \
+        ZD_NEXT_CHECKED();                                              \
+    }
+    ZD_STEPJ(step_inc, 1u)
+    ZD_STEPJ(step_dec, static_cast<tWord>(-1))
+#undef ZD_STEPJ
+adf_ldf: {
+    tWord* F = s->framePtr;
+    const int32_t top = data->GetTop();
+    if (!F || top + 2 >= data->GetSize())
+        ZD_ONE_BY_ONE();
+    tWord* w = data->GetPointer() + top;
+    w[1] = PtrToWord(F + ZD_ARG);
+    w[2] = F[program[ip + 1].argument];
+    data->SetTop(top + 2);
+    ++ip;
+    ZD_NEXT();
+}
 callj:
     if (calls->GetTop() + 1 >= calls->GetSize())
         ZD_ONE_BY_ONE();
