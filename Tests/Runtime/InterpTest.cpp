@@ -215,6 +215,23 @@ TEST_F(InterpTest, RunLimits)
     EXPECT_EQ(vm.GetMainState()->dataStack->GetTop(), -1);
 }
 
+// Without a frame or object, a word past slot 0 is no address either: every form reads 0 and logs.
+TEST_F(InterpTest, NoFrameMeansNoAddressAtAnySlot)
+{
+    Load(vm, Program({Slt(AD_VS, 2), Slt(AE_VX, 3), Slt(AD_VX, 1), Slt(AD_VARX, 2), Slt(AE_VARX, 5), Slt(AD_VI, 1),
+                      Slt(AD_VARS, 3), Mat(OP_INC), Slt(AD_VARI, 4), Sys(OP_PUSH, 7), Asg(OP_AGI)}));
+    cState* s = vm.GetMainState();
+    s->framePtr = nullptr;
+    s->objectPtr = nullptr;
+    EXPECT_EQ(vm.ExecuteFrom(4), 1);
+    EXPECT_EQ(DataWords(s), (std::vector<tWord>{0, 0, 0, 0, 0, 0}));
+    std::string log = capture.DebugText();
+    size_t lines = 0;
+    for (size_t at = log.find("Null address"); at != std::string::npos; at = log.find("Null address", at + 1))
+        ++lines;
+    EXPECT_EQ(lines, 8u) << log;
+}
+
 // A function with two arguments and a local: c = a + b; return c.
 TEST_F(InterpTest, CallFrameAndResult)
 {

@@ -38,6 +38,12 @@ void FreeImportMaps()
 
 namespace {
 
+// A word of a frame or object; none when there is no frame (a null base plus a slot is no address).
+inline tWord* Slot(tWord* base, int32_t a)
+{
+    return base ? base + a : nullptr;
+}
+
 // A word and the float whose bits it holds, as the native thunks convert them.
 inline float WF(tWord w)
 {
@@ -394,11 +400,16 @@ cVMachine::tText cVMachine::PopText()
     return t;
 }
 
+void cVMachine::NullAddress()
+{
+    g_log.Print(LOG_SCRIPTER, "Null address IP: %i\n", m_current->ip);
+}
+
 tWord* cVMachine::PopAddress()
 {
     tWord* p = WordToPtr<tWord>(Pop());
     if (!p)
-        g_log.Print(LOG_SCRIPTER, "Null address IP: %i\n", m_current->ip);
+        NullAddress();
     return p;
 }
 
@@ -923,15 +934,19 @@ op_ldo:
     data->Push(s->objectPtr[ZD_ARG]);
     ZD_NEXT();
 op_adf:
-    data->Push(PtrToWord(s->framePtr + ZD_ARG));
+    data->Push(PtrToWord(Slot(s->framePtr, ZD_ARG)));
     ZD_NEXT();
 op_ado:
-    data->Push(PtrToWord(s->objectPtr + ZD_ARG));
+    data->Push(PtrToWord(Slot(s->objectPtr, ZD_ARG)));
     ZD_NEXT();
 op_vxf:
+    if (!s->framePtr)
+        goto slow;
     data->Push(s->framePtr[ZD_ARG]);
     ZD_NEXT();
 op_vxo:
+    if (!s->objectPtr)
+        goto slow;
     data->Push(s->objectPtr[ZD_ARG]);
     ZD_NEXT();
 
@@ -1076,7 +1091,7 @@ op_dif:
 #define ZD_STEPF(label, step)                                           \
     label : {                                                           \
         const int32_t top = data->GetTop();                             \
-        tWord* p = s->framePtr + ZD_ARG;                                \
+        tWord* p = Slot(s->framePtr, ZD_ARG);                                \
         if (!p || top + 1 >= data->GetSize())                           \
             ZD_ONE_BY_ONE();                                            \
         data->GetPointer()[top + 1] = PtrToWord(p);                     \
@@ -1090,7 +1105,7 @@ op_dif:
 #define ZD_STEPJ(label, step)                                           \
     label : {                                                           \
         const int32_t top = data->GetTop();                             \
-        tWord* p = s->framePtr + ZD_ARG;                                \
+        tWord* p = Slot(s->framePtr, ZD_ARG);                                \
         if (!p || top + 1 >= data->GetSize())                           \
             ZD_ONE_BY_ONE();                                            \
         data->GetPointer()[top + 1] = PtrToWord(p);                     \
@@ -1127,7 +1142,7 @@ callj:
         const tWord* saved = calls->GetPointer() + ctop;                 \
         const int32_t t = WI(saved[0]);     /* the data top */           \
         const int32_t from = WI(saved[-1]); /* the resource count */     \
-        tWord* p = s->framePtr + program[ip + 1].argument;               \
+        tWord* p = Slot(s->framePtr, program[ip + 1].argument);               \
         if (t < -1 || t + 1 >= data->GetSize() || ScopeHasResources(from, s) || !p) \
             ZD_ONE_BY_ONE();                                             \
         calls->SetTop(ctop - 2);                                         \
@@ -1203,7 +1218,11 @@ void cVMachine::ExecSys(int code, int32_t a)
         break;
     case OP_SSO:
     case OP_SEO: {
-        tWord* ref = code == OP_SSO ? F + a : O + a;
+        tWord* ref = Slot(code == OP_SSO ? F : O, a);
+        if (!ref) {
+            NullAddress();
+            break;
+        }
         tWord* holder = WordToPtr<tWord>(ref[0]);
         cBaseClass* object = holder ? WordToPtr<cBaseClass>(*holder) : nullptr;
         if (object)
@@ -2034,16 +2053,16 @@ void cVMachine::ExecSlt(int code, int32_t a)
             variant = (code - AD_VI) % VAR_COUNT;
             switch (family) {
             case 0: {  // AD_VI: the native part
-                tWord* native = WordToPtr<tWord>(O[0]);
+                tWord* native = O ? WordToPtr<tWord>(O[0]) : nullptr;
                 p = native ? native + a : nullptr;
                 break;
             }
             case 1:  // AD_VE
-                p = O + a;
+                p = Slot(O, a);
                 break;
             case 2:  // AD_VS
             case 3:  // AD_VP
-                p = F + a;
+                p = Slot(F, a);
                 break;
             case 4: {  // AD_VB: only I to S exist
                 if (variant > VAR_S) {
@@ -2055,10 +2074,10 @@ void cVMachine::ExecSlt(int code, int32_t a)
                 break;
             }
             case 5:  // AD_VX
-                p = WordToPtr<tWord>(F[a]);
+                p = F ? WordToPtr<tWord>(F[a]) : nullptr;
                 break;
             default:  // AE_VX
-                p = WordToPtr<tWord>(O[a]);
+                p = O ? WordToPtr<tWord>(O[a]) : nullptr;
                 break;
             }
         }
@@ -2068,10 +2087,10 @@ void cVMachine::ExecSlt(int code, int32_t a)
     switch (code) {
     case AD_VARI:
     case AD_VAEP:
-        Push(PtrToWord(O + a));
+        Push(PtrToWord(Slot(O, a)));
         break;
     case AD_VARS:
-        Push(PtrToWord(F + a));
+        Push(PtrToWord(Slot(F, a)));
         break;
     case AD_VABI: {
         cExportKey* key = GlobalVariable(a);
@@ -2079,14 +2098,16 @@ void cVMachine::ExecSlt(int code, int32_t a)
         break;
     }
     case AD_VARX:
-        Push(F[a]);
+    case AE_VARX: {
+        tWord* p = Slot(code == AD_VARX ? F : O, a);
+        if (!p)
+            NullAddress();
+        Push(p ? *p : 0);
         break;
-    case AE_VARX:
-        Push(O[a]);
-        break;
+    }
     case AD_VPRX:
     case AE_VPRX: {
-        tWord* holder = LiveHolder(code == AD_VPRX ? F + a : O + a);
+        tWord* holder = LiveHolder(Slot(code == AD_VPRX ? F : O, a));
         tWord* frame = ScriptPartOf(holder ? *holder : 0);
         Push(frame ? PtrToWord(frame) : 0);
         break;

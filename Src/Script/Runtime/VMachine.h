@@ -200,6 +200,7 @@ private:
     bool ExecSpc(int code, int32_t a);
 
     void Unimplemented();
+    void NullAddress();
     void Push(tWord w);
     tWord Pop();
     void PushF(float f);
