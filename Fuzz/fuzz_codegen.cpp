@@ -1,10 +1,7 @@
 // Code generation on whatever arbitrary source text parses and passes the checks into: every
 // input ends in an instruction list or an error code, never a crash or a leak.
 #include "Script/Compiler/CodeGen.h"
-#include "Script/Compiler/ImportInf.h"
-#include "Script/Compiler/Lexer.h"
-#include "Script/Compiler/Parser.h"
-#include "Script/Compiler/StrTable.h"
+#include "FuzzCommon.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -87,36 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;
-    std::vector<char> text(size + 2, 0);
-    if (size)
-        std::memcpy(text.data(), data, size);
-
-    cStrTable ids;
-    cStrTable strs;
-    ids.AddHash();
-    g_idTable = &ids;
-    g_strTable = &strs;
+    std::vector<char> text = fuzz::Text(data, size);
+    fuzz::cTables tables;
     static const std::vector<uint8_t> world = NativeWorld();
     cImpReader::ImportInf(world.data(), world.size());
-    cTreeNod::ResetClassTable();
-    cFileInfo* unit = new cFileInfo;
-    unit->unit = 0;
-    tUnits units(1, 1);
-    units.Append(unit);
-
-    g_unitCount = 0;
-    g_scriptLine = 1;
-    g_parseRoot = nullptr;
-    g_syntaxError = 0;
-    tScanBuffer* b = ScanBuffer(text.data(), static_cast<int>(text.size()));
-    int parsed = Parser();
-    DeleteScanBuffer(b);
-    cTreeNod* root = g_parseRoot;
-    if (root && parsed == 0 && !g_syntaxError && cTreeNod::GetDef(root, &units, 0) >= 0 &&
-        cTreeNod::GetInheritance(root, &units) >= 0 && cTreeNod::Check(root, &units) >= 0 &&
-        cTreeNod::Sizes(&units) >= 0 && cTreeNod::Offsets(root, &units) >= 0) {
-        if (cTreeNod::Compile(root, &units) >= 0) {
-            cIntCod::DeleteList(root->m_code);
+    fuzz::cUnit unit;
+    if (unit.Parse(text) && unit.Passes() && cTreeNod::Offsets(unit.root, &unit.units) >= 0) {
+        if (cTreeNod::Compile(unit.root, &unit.units) >= 0) {
+            cIntCod::DeleteList(unit.root->m_code);
             ResetCodeGen();
         } else {
             CgDiscard();
@@ -128,16 +103,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         delete g_includeList;
         g_includeList = nullptr;
     }
-    if (root) {
-        root->Release();
-        delete root;
-        g_parseRoot = nullptr;
-    }
-    cTreeNod::DeleteClassTable();
-    DeleteImpTable();
-    delete unit;
-    units.Clear();
-    g_idTable = nullptr;
-    g_strTable = nullptr;
     return 0;
 }

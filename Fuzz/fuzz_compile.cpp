@@ -2,6 +2,7 @@
 // optimiser, the final code and the memory unit writers. Every input ends in a compiled unit or a
 // failed compile, never a crash or a leak.
 #include "Core/File.h"
+#include "FuzzCommon.h"
 #include "Script/Compiler/MemScaner.h"
 #include "Script/Compiler/Parser.h"
 #include "Script/Compiler/TreeNod.h"
@@ -100,9 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!scaner.ImportInf(&stream))
         std::abort();
 
-    std::vector<char> text(size + 2, 0);
-    if (size)
-        std::memcpy(text.data(), data, size);
+    std::vector<char> text = fuzz::Text(data, size);
     int count = 0;
     tInstruction* code = nullptr;
     cStrTable* strings = nullptr;

@@ -1,10 +1,6 @@
 // Definitions, inheritance, checks, sizes and offsets on whatever tree arbitrary source text
 // parses into: every input ends in a laid-out compile or an error code, never a crash or a leak.
-#include "Script/Compiler/ImportInf.h"
-#include "Script/Compiler/Lexer.h"
-#include "Script/Compiler/Parser.h"
-#include "Script/Compiler/StrTable.h"
-#include "Script/Compiler/TreeNod.h"
+#include "FuzzCommon.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -75,44 +71,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 16)
         return 0;
-    std::vector<char> text(size + 2, 0);
-    if (size)
-        std::memcpy(text.data(), data, size);
-
-    cStrTable ids;
-    cStrTable strs;
-    ids.AddHash();
-    g_idTable = &ids;
-    g_strTable = &strs;
+    std::vector<char> text = fuzz::Text(data, size);
+    fuzz::cTables tables;
     MakeNatives();
-    cTreeNod::ResetClassTable();
-    cFileInfo* unit = new cFileInfo;
-    unit->unit = 0;
-    tUnits units(1, 1);
-    units.Append(unit);
-
-    g_unitCount = 0;
-    g_scriptLine = 1;
-    g_parseRoot = nullptr;
-    g_syntaxError = 0;
-    tScanBuffer* b = ScanBuffer(text.data(), static_cast<int>(text.size()));
-    int parsed = Parser();
-    DeleteScanBuffer(b);
-    cTreeNod* root = g_parseRoot;
-    if (root && parsed == 0 && !g_syntaxError && cTreeNod::GetDef(root, &units, 0) >= 0 &&
-        cTreeNod::GetInheritance(root, &units) >= 0 && cTreeNod::Check(root, &units) >= 0 &&
-        cTreeNod::Sizes(&units) >= 0)
-        cTreeNod::Offsets(root, &units);
-    if (root) {
-        root->Release();
-        delete root;
-        g_parseRoot = nullptr;
-    }
-    cTreeNod::DeleteClassTable();
-    DeleteImpTable();
-    delete unit;
-    units.Clear();
-    g_idTable = nullptr;
-    g_strTable = nullptr;
+    fuzz::cUnit unit;
+    if (unit.Parse(text) && unit.Passes())
+        cTreeNod::Offsets(unit.root, &unit.units);
     return 0;
 }
