@@ -182,6 +182,17 @@ int cArchive::FindRecord(const char* name) const
     TRACE_END;
 }
 
+int cArchive::FindOnDrive(const char* name)
+{
+    TRACE_BEGIN("cArchive::FindOnDrive");
+    if (!name)
+        return -1;
+    if (drive != 255 && cFile::GetCurDrive() != drive)
+        cFile::SetCurDrive(drive);
+    return FindRecord(name);
+    TRACE_END;
+}
+
 // ---------------------------------------------------------------- cDiskArchive
 
 cDiskArchive::~cDiskArchive()
@@ -193,11 +204,7 @@ cDiskArchive::~cDiskArchive()
 cFile* cDiskArchive::Open(const char* name)
 {
     TRACE_BEGIN("cDiskArchive::Open");
-    if (!name)
-        return nullptr;
-    if (drive != 255 && cFile::GetCurDrive() != drive)
-        cFile::SetCurDrive(drive);
-    int i = FindRecord(name);
+    int i = FindOnDrive(name);
     if (i < 0)
         return nullptr;
     // The stored name is only the match key; the disk knows the file by its real path.

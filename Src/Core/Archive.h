@@ -41,6 +41,8 @@ protected:
     tArchiveRecord* AddRecord(const char* name, const char* extSource, int offset, const std::string& realPath);
     // Index of the first record whose name equals name (case ignored), -1 for none.
     int FindRecord(const char* name) const;
+    // Makes the mounting drive current, then FindRecord; -1 for a null name, before any switch.
+    int FindOnDrive(const char* name);
 
     char homePath[256];
     std::string savedDir;

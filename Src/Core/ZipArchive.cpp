@@ -360,11 +360,7 @@ char* cZipArchive::ExtractFile(int offset, int* size)
 cFile* cZipArchive::Open(const char* name)
 {
     TRACE_BEGIN("cZipArchive::Open");
-    if (!name)
-        return nullptr;
-    if (drive != 255 && cFile::GetCurDrive() != drive)
-        cFile::SetCurDrive(drive);
-    int i = FindRecord(name);
+    int i = FindOnDrive(name);
     if (i < 0)
         return nullptr;
     int size = 0;
