@@ -27,6 +27,16 @@ int32_t g_globalFncCount = 0;
 
 namespace {
 
+// A record's fixed words, one by one; false at the first that does not fit.
+template <size_t N>
+bool ReadWords(cChunkReader& r, int32_t (&w)[N])
+{
+    for (int32_t& x : w)
+        if (!r.I32(x))
+            return false;
+    return true;
+}
+
 enum {
     CHUNK_INFO = 1,
     CHUNK_EXP,
@@ -480,9 +490,8 @@ int cVMachine::LoadExp(cChunkReader& r)
     int32_t classes = 0, fncs = 0, vars = 0;
     for (int32_t i = 0; i < total; ++i) {
         int32_t w[6];
-        for (int32_t& x : w)
-            if (!r.I32(x))
-                return 0;
+        if (!ReadWords(r, w))
+            return 0;
         char* name = nullptr;
         if (!r.Text(w[3], UNIT_NAME_LIMIT, &name, "export name too long"))
             return 0;
@@ -572,9 +581,8 @@ int cVMachine::LoadExp(cChunkReader& r)
 bool cVMachine::ImportClsFnc(cChunkReader& r, cFncClass* f)
 {
     int32_t w[6];
-    for (int32_t& x : w)
-        if (!r.I32(x))
-            return false;
+    if (!ReadWords(r, w))
+        return false;
     f->returnType = w[0];
     f->entry = w[3];
     f->localsSize = w[4];
@@ -597,9 +605,8 @@ bool cVMachine::ImportClsFnc(cChunkReader& r, cFncClass* f)
 bool cVMachine::ImportClsVar(cChunkReader& r, cVarClass* v)
 {
     int32_t w[4];
-    for (int32_t& x : w)
-        if (!r.I32(x))
-            return false;
+    if (!ReadWords(r, w))
+        return false;
     v->type = w[0];
     v->offset = w[2];
     if (w[1] < 1)
@@ -631,9 +638,8 @@ bool cVMachine::ImportFunctions(cChunkReader& r, int32_t count, int32_t ownCount
 bool cVMachine::ImportClsSta(cChunkReader& r, cStaClass* s)
 {
     int32_t w[7];
-    for (int32_t& x : w)
-        if (!r.I32(x))
-            return false;
+    if (!ReadWords(r, w))
+        return false;
     s->type = w[0];
     s->slot = w[2];
     s->reserved = w[3];
@@ -664,9 +670,8 @@ bool cVMachine::ImportClsSta(cChunkReader& r, cStaClass* s)
 cScrClass* cVMachine::ImportCls(cChunkReader& r)
 {
     int32_t w[12];
-    for (int32_t& x : w)
-        if (!r.I32(x))
-            return nullptr;
+    if (!ReadWords(r, w))
+        return nullptr;
     cScrClass* c = new cScrClass;
     c->size = w[2];
     c->parentKind = static_cast<int8_t>(w[3] & 0xFF);
