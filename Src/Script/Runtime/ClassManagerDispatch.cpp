@@ -18,20 +18,6 @@
 
 namespace {
 
-int ResultWords(int32_t type)
-{
-    switch (type) {
-    case TYPE_INT:
-    case TYPE_FLOAT:
-    case TYPE_STRING:
-    case TYPE_CHAR:
-    case TYPE_BOOL:
-        return 1;
-    default:
-        return 0;
-    }
-}
-
 tWord FloatWord(float f)
 {
     tWord w;

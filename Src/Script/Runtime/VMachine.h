@@ -53,6 +53,9 @@ extern int32_t* g_varImports;
 extern int32_t g_varImportCount;
 void FreeImportMaps();
 
+// Words a script function of the return type leaves for its native caller: 1 for a value, 0 else.
+int ResultWords(int32_t type);
+
 // The prologue every loaded code array begins with: a call that returns to 0 ends at
 // OP_PESA, one that returns to 2 at OP_PPSA.
 enum { PROLOGUE_PESA_RETURN = 0, PROLOGUE_PPSA_RETURN = 2, PROLOGUE_LENGTH = 4 };

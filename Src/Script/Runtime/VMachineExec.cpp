@@ -11,6 +11,8 @@ namespace {
 
 enum { MAX_EXECUTE_PARAMS = 17 };
 
+}  // namespace
+
 int ResultWords(int32_t type)
 {
     switch (type) {
@@ -24,8 +26,6 @@ int ResultWords(int32_t type)
         return 0;
     }
 }
-
-}  // namespace
 
 int cVMachine::GetFunctionIndex(const char* name)
 {
