@@ -1,6 +1,6 @@
 // The interpreter's speed: a counting loop (dispatch, slots, compare, jump) and
 // recursive calls (frames and returns).
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 #include "Script/Runtime/VMachine.h"
 
 #include <benchmark/benchmark.h>

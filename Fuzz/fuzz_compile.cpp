@@ -6,7 +6,7 @@
 #include "Script/Compiler/MemScaner.h"
 #include "Script/Compiler/Parser.h"
 #include "Script/Compiler/TreeNod.h"
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 #include "Script/ScriptTypes.h"
 
 #include <cstddef>

@@ -12,7 +12,7 @@
 #include "Core/File.h"
 #include "Core/FileManager.h"
 #include "Script/Compiler/MemScaner.h"
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 #include "Support/DataTree.h"
 #include "Support/DeclFileBuilder.h"
 #include "Support/LogCapture.h"

@@ -1,4 +1,4 @@
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Hand-assembled programs for the script machine: the code prologue, instruction
 // builders and word helpers shared by the interpreter and native call tests.
 #pragma once
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 #include "Script/Runtime/NativeThunk.h"
 #include "Script/Runtime/VMachine.h"
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 #include "Script/ScriptTypes.h"
 
 class cMemFile;

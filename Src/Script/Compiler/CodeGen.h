@@ -3,7 +3,7 @@
 #pragma once
 #include "Script/Compiler/TreeNod.h"
 #include "Script/Compiler/TreePass.h"
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 
 // Error codes of code generation beyond the shared ones.
 enum {

@@ -17,7 +17,7 @@
 #include "Script/Compiler/Parser.h"
 #include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/TreeNod.h"
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 
 // File names match the way the file manager matches them: upper-cased.
 static std::string UpperName(const char* name)

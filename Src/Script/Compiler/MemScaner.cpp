@@ -10,7 +10,7 @@
 #include "Script/Compiler/Lexer.h"
 #include "Script/Compiler/Parser.h"
 #include "Script/Compiler/TreeNod.h"
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 
 cMemScaner::cMemScaner() : capacity(0), end(0), block(nullptr) {}
 

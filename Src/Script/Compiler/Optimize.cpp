@@ -11,7 +11,7 @@
 #include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/TreeNod.h"
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 
 // Labels, pseudo-instructions and empty instructions: nothing a jump may land on.
 static bool IsEmpty(const cIntCod* c)

@@ -12,7 +12,7 @@
 #include "Script/Compiler/ImportInf.h"
 #include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/TreeNod.h"
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 
 int CheckedNameLength(const char* text, int limit, const char* what)
 {

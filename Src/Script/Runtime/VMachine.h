@@ -3,7 +3,7 @@
 #pragma once
 #include "Core/PtrArray.h"
 #include "Platform/LowHeap.h"
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 #include "Script/Runtime/State.h"
 
 #include <cstdarg>

@@ -1,4 +1,4 @@
-#include "Script/Runtime/Instructions.h"
+#include "Script/Instructions.h"
 #include <initializer_list>
 
 #define ZD_OP_NAME(name) #name,
