@@ -2,10 +2,10 @@
 // unit and its teardown. Header-only, as every Fuzz/*.cpp is its own target.
 #pragma once
 
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Compiler/Lexer.h"
 #include "Script/Compiler/Parser.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/FileInfo.h"
 #include "Script/Compiler/TreeNod.h"
 
 #include <cstddef>

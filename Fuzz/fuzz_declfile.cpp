@@ -5,7 +5,7 @@
 
 #include "Core/File.h"
 #include "Platform/DebugOut.h"
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 
 static void Quiet(const char*, void*) {}
 

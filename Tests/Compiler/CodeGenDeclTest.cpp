@@ -1,7 +1,7 @@
 // Code of classes, states, functions and declarations; own-function and base-function tables;
 // the refusals (arrays, managed variables of classes not compiled yet, failed allocations).
 #include "CodeGenFixture.h"
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include "Compiler/DriverFixture.h"
 #include "Script/Compiler/Parser.h"
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Compiler/TreeNod.h"
 
 static int Count(const std::string& text, const std::string& what)

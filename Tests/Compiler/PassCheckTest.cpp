@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Compiler/TreePass.h"
 #include "Support/CompileHarness.h"
 

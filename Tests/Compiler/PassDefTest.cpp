@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Support/CompileHarness.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the way the compiler driver sets them up for one compile.
 #pragma once
 #include "Script/Compiler/Lexer.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/FileInfo.h"
 
 #include <string>
 

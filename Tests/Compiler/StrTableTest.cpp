@@ -1,4 +1,4 @@
-#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/FileInfo.h"
 #include "Core/File.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Compiler/DriverFixture.h"
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Compiler/TreeNod.h"
 #include "Support/UnitWalker.h"
 

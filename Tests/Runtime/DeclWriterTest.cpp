@@ -1,6 +1,6 @@
 #include "RuntimeFixture.h"
 #include "Core/Config.h"
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Runtime/ExportTables.h"
 
 #include <csignal>

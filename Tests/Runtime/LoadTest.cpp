@@ -3,7 +3,7 @@
 #include "UnitFixture.h"
 
 #include "Core/FileManager.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/StrTable.h"
 #include "Support/DataTree.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "Interface/InterfaceFX.h"
 #include "Render/Font.h"
 #include "Render/ShaderManager.h"
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/Export.h"
 #include "Support/FakeRender.h"

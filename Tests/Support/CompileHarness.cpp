@@ -3,7 +3,7 @@
 #include <cstring>
 #include <functional>
 
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Compiler/Lexer.h"
 #include "Script/Compiler/Parser.h"
 #include "Script/Compiler/ScrError.h"

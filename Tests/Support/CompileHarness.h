@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Script/Compiler/GlDef.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/FileInfo.h"
 #include "Script/Compiler/TreeNod.h"
 #include "Support/DeclFileBuilder.h"
 

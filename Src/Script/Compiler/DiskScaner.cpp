@@ -11,7 +11,7 @@
 #include "Core/FileManager.h"
 #include "Core/Log.h"
 #include "Script/Compiler/CodeGen.h"
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/Lexer.h"
 #include "Script/Compiler/Parser.h"

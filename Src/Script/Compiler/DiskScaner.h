@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Core/PtrArray.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/FileInfo.h"
 
 class cFile;
 class cGlDef;

@@ -1,5 +1,5 @@
 #include "Script/Compiler/Lexer.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/FileInfo.h"
 #include "Grammar.hpp"
 
 #include <cfloat>

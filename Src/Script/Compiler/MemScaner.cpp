@@ -11,6 +11,7 @@
 #include "Script/Compiler/Parser.h"
 #include "Script/Compiler/TreeNod.h"
 #include "Script/Instructions.h"
+#include "Script/SourceCompiler.h"
 
 cMemScaner::cMemScaner() : capacity(0), end(0), block(nullptr) {}
 
@@ -147,3 +148,35 @@ int cMemScaner::CompileBuffer(char* text, int length, int* count, tInstruction**
     return result;
     TRACE_END;
 }
+
+namespace {
+
+// The machine's view of the in-memory driver.
+class cMemCompiler : public cSourceCompiler {
+public:
+    int Init(const char* linkerPath) override { return scaner.Init(linkerPath); }
+    int CompileProject(cFile* project) override { return scaner.CompileProject(project, nullptr); }
+    int UnitCount() const override { return scaner.units ? scaner.units->last + 1 : 0; }
+    cMemFile* Unit(int index) const override
+    {
+        if (index < 0 || index >= UnitCount() || !scaner.units->items[index])
+            return nullptr;
+        return scaner.units->items[index]->memFile;
+    }
+    int CompileBuffer(char* text, int length, int* count, tInstruction** code, cStrTable** strings) override
+    {
+        return scaner.CompileBuffer(text, length, count, code, strings);
+    }
+
+private:
+    cMemScaner scaner;
+};
+
+cSourceCompiler* NewMemCompiler()
+{
+    return new cMemCompiler;
+}
+
+}  // namespace
+
+cSourceCompiler* (*g_newSourceCompiler)() = &NewMemCompiler;

@@ -5,7 +5,7 @@
 
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/FileInfo.h"
 
 namespace {
 

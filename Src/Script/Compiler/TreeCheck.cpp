@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Compiler/ScrError.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/FileInfo.h"
 #include "Script/Compiler/TreePass.h"
 
 namespace {

@@ -2,9 +2,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Compiler/ScrError.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/FileInfo.h"
 #include "Script/Compiler/TreePass.h"
 
 // Chains of bases, owners and parents are walked at most this far: a damaged chain ends the walk.

@@ -2,8 +2,8 @@
 #include <cstring>
 
 #include "Script/Compiler/GlDef.h"
-#include "Script/Compiler/ImportInf.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/ImportInf.h"
+#include "Script/Compiler/FileInfo.h"
 #include "Script/Compiler/TreeNod.h"
 
 bool cGlDef::FindInNativeClass(int classIndex, int name, cImpTree** imp)

@@ -2,9 +2,9 @@
 // that break, continue and return drop.
 #include <cstdlib>
 
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Compiler/ScrError.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/FileInfo.h"
 #include "Script/Compiler/TreePass.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include "Core/PtrArray.h"
 #include "Core/StrHash.h"
 #include "Script/Compiler/GlDef.h"
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Compiler/IntCod.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/Compiler/FileInfo.h"
 
 // Node kinds; SNT_NAMES below gives the names the log shows.
 enum eNodeKind {

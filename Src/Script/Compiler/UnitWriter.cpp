@@ -9,7 +9,7 @@
 #include "Core/Log.h"
 #include "Script/Compiler/DiskScaner.h"
 #include "Script/Compiler/GlDef.h"
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/TreeNod.h"
 #include "Script/Instructions.h"

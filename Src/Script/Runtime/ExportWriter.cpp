@@ -1,11 +1,11 @@
 // The native export declaration file, written from the export tables of the running
-// program; the compiler's reader (Script/Compiler/ImportInf) holds the layout.
+// program; the compiler's reader (Script/ImportInf) holds the layout.
 #include "Core/Config.h"
 #include "Core/Exceptions.h"
 #include "Core/File.h"
 #include "Core/Log.h"
 #include "Core/StrHash.h"
-#include "Script/Compiler/ImportInf.h"
+#include "Script/ImportInf.h"
 #include "Script/Runtime/BaseClass.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/Export.h"

@@ -24,7 +24,7 @@ class cStrTable;
 class cExternLink;
 class cChunkReader;
 class cVarClass;
-class cMemScaner;
+class cSourceCompiler;
 class cStaClass;
 class tFncHandle;
 
@@ -299,11 +299,11 @@ private:
 public:
     // The in-memory compiler, made on first need.
     struct tCompilerDeleter {
-        void operator()(cMemScaner* compiler) const;
+        void operator()(cSourceCompiler* compiler) const;
     };
 
 private:
-    std::unique_ptr<cMemScaner, tCompilerDeleter> m_compiler;
+    std::unique_ptr<cSourceCompiler, tCompilerDeleter> m_compiler;
 
     // Native calls and results.
     tWord m_args[ARG_WORDS];

@@ -3,16 +3,16 @@
 #include "Core/Exceptions.h"
 #include "Core/File.h"
 #include "Core/Log.h"
-#include "Script/Compiler/ImportInf.h"
-#include "Script/Compiler/MemScaner.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/ImportInf.h"
+#include "Script/SourceCompiler.h"
+#include "Script/StrTable.h"
 #include "Script/Runtime/VMachine.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
-void cVMachine::tCompilerDeleter::operator()(cMemScaner* compiler) const
+void cVMachine::tCompilerDeleter::operator()(cSourceCompiler* compiler) const
 {
     delete compiler;
 }
@@ -21,11 +21,11 @@ void cVMachine::tCompilerDeleter::operator()(cMemScaner* compiler) const
 // compiler empties when it starts or is deleted (the console's goes after each command),
 // so they are read again before each compile. A machine that cannot read them cannot
 // compile anything, which ends the run.
-static void PrepareCompiler(std::unique_ptr<cMemScaner, cVMachine::tCompilerDeleter>& compiler, const char* name)
+static void PrepareCompiler(std::unique_ptr<cSourceCompiler, cVMachine::tCompilerDeleter>& compiler, const char* name)
 {
-    if (!compiler)
-        compiler.reset(new cMemScaner);
-    if (!compiler->Init(name)) {
+    if (!compiler && g_newSourceCompiler)
+        compiler.reset(g_newSourceCompiler());
+    if (!compiler || !compiler->Init(name)) {
         compiler.reset();
         RaiseFatal(LOG_SCRIPTER, "Could not open script EXPort file!\n");
     }
@@ -35,11 +35,10 @@ int cVMachine::CompileAndLoad(cFile* file, int flags)
 {
     TRACE_BEGIN("cVMachine::CompileAndLoad");
     PrepareCompiler(m_compiler, g_linkerPath);
-    if (!m_compiler->CompileProject(file, nullptr))
+    if (!m_compiler->CompileProject(file))
         return 0;
-    cPtrArray<cFileInfo>* units = m_compiler->units;
-    for (int i = 0; units && i <= units->last; ++i) {
-        cMemFile* unit = units->items[i] ? units->items[i]->memFile : nullptr;
+    for (int i = 0; i < m_compiler->UnitCount(); ++i) {
+        cMemFile* unit = m_compiler->Unit(i);
         if (unit)
             unit->Seek(0, 0);
         if (!unit || !LoadPrj(unit, flags, nullptr))

@@ -5,7 +5,7 @@
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Core/StrHash.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/StrTable.h"
 #include "Script/Runtime/Export.h"
 #include "Script/Runtime/ScrClass.h"
 

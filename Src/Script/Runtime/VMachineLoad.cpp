@@ -9,7 +9,7 @@
 #include "Core/FileManager.h"
 #include "Core/Log.h"
 #include "Core/StrHash.h"
-#include "Script/Compiler/StrTable.h"
+#include "Script/StrTable.h"
 #include "Script/Runtime/BaseClass.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/Export.h"
