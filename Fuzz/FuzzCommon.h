@@ -2,11 +2,11 @@
 // unit and its teardown. Header-only, as every Fuzz/*.cpp is its own target.
 #pragma once
 
-#include "Script/ImportInf.h"
+#include "Script/Compiler/FileInfo.h"
 #include "Script/Compiler/Lexer.h"
 #include "Script/Compiler/Parser.h"
-#include "Script/Compiler/FileInfo.h"
 #include "Script/Compiler/TreeNod.h"
+#include "Script/ImportInf.h"
 
 #include <cstddef>
 #include <cstdint>

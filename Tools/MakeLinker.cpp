@@ -2,9 +2,9 @@
 // so that it writes the native export declarations to DATA_DIR's "Scripts\linker.slk".
 #include "Core/Log.h"
 #include "ObjPlayer.h"
+#include "Engine/Scripter.h"
 #include "Platform/DebugOut.h"
 #include "Script/Runtime/Replicator.h"
-#include "Script/Runtime/Scripter.h"
 
 #include <cstdio>
 #include <string>

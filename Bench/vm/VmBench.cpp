@@ -5,14 +5,14 @@
 // machine does not count against one of them, and each gets the best of a few runs.
 // Prints both times and their ratio. Optional arguments: a program name to run only it,
 // then its argument (for profiling).
-#include "Core/Config.h"
 #include "Core/File.h"
 #include "Core/FileManager.h"
-#include "Script/ImportInf.h"
-#include "Script/Compiler/MemScaner.h"
+#include "Engine/Config.h"
+#include "Engine/Scripter.h"
 #include "Script/Compiler/FileInfo.h"
+#include "Script/Compiler/MemScaner.h"
+#include "Script/ImportInf.h"
 #include "Script/Runtime/ClassManager.h"
-#include "Script/Runtime/Replicator.h"
 #include "Script/Runtime/VMachine.h"
 
 #include <ctime>

@@ -1,6 +1,5 @@
 #include "Input/Input.h"
 
-#include "Core/Config.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Core/NotThereYet.h"
@@ -8,6 +7,8 @@
 #include <cstring>
 
 cInput* g_input = nullptr;
+int useJoystick = 1;
+int useForceFB = 1;
 
 cInputKeyboard::cInputKeyboard() : cInputDevice(INPUT_KEYBOARD)
 {

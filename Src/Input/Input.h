@@ -73,5 +73,8 @@ private:
 
 extern cInput* g_input;
 
+// Configuration variables: joystick and force feedback wanted.
+extern int useJoystick, useForceFB;
+
 // Deletes g_input.
 void DoneInput();

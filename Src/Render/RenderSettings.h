@@ -1,5 +1,15 @@
-// Display settings applied to the running renderer at run time.
+// The renderer's configuration variables (set by the configuration files, exported to
+// scripts by the engine) and the display settings applied to the running renderer.
 #pragma once
+
+extern int Windowed, VSync, XRes, YRes, BPP, ZBPP, TBPP, API, Adapter, ClearColor;
+extern float ZNEAR, ZFAR;
+extern int renderMode, sVSync;
+extern int rdrawaxis, rdrawpath, rdrawaabb, rdrawoobb, rdrawhud, rdrawcam, rdrawoct, rdrawnrm, rdrawplanet,
+    rdrawfaces, rdrawedges, rdrawsphere, rdrawtriggers;
+extern int r_useRenderTarget, r_glowEnabled;
+extern float r_glowTsh, r_glowMod;
+extern int r_glowSize;
 
 // Restarts the running renderer with the render mode and the windowed flag, reading the
 // video mode from the configuration variables; the renderer may change XRes and YRes.

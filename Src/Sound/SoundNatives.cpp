@@ -2,6 +2,7 @@
 
 #include "Core/Log.h"
 
+int useSound = 1;
 float soundVol = 0.0f;
 float soundOn = 1.0f;
 float soundCls1 = 0.35f;

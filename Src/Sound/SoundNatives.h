@@ -2,6 +2,8 @@
 // the variables each update.
 #pragma once
 
+// Configuration variable: sound wanted at all.
+extern int useSound;
 extern float soundVol;
 extern float soundOn;
 extern float soundCls1, soundCls2, soundCls3, soundCls4, soundCls5, soundCls6;

@@ -1,6 +1,6 @@
 #include "Script/Compiler/GlDef.h"
-#include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/FileInfo.h"
+#include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/TreeNod.h"
 #include "Support/DeclFileBuilder.h"
 

@@ -2,8 +2,8 @@
 
 #include "Compiler/DriverFixture.h"
 #include "Script/Compiler/Parser.h"
-#include "Script/ImportInf.h"
 #include "Script/Compiler/TreeNod.h"
+#include "Script/ImportInf.h"
 
 static int Count(const std::string& text, const std::string& what)
 {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Script/ImportInf.h"
 #include "Script/Compiler/TreePass.h"
+#include "Script/ImportInf.h"
 #include "Support/CompileHarness.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // Fresh identifier and string tables and a script text installed in the scanner,
 // the way the compiler driver sets them up for one compile.
 #pragma once
-#include "Script/Compiler/Lexer.h"
 #include "Script/Compiler/FileInfo.h"
+#include "Script/Compiler/Lexer.h"
 
 #include <string>
 

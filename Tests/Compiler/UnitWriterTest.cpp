@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "Compiler/DriverFixture.h"
-#include "Script/ImportInf.h"
 #include "Script/Compiler/TreeNod.h"
+#include "Script/ImportInf.h"
 #include "Support/UnitWalker.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Core/App.h"
+#include "Engine/App.h"
 #include "Platform/Window.h"
 #include "Render/ShaderManager.h"
 #include "Support/FakeRender.h"

@@ -1,6 +1,6 @@
 #include "RuntimeFixture.h"
-#include "Core/Config.h"
 #include "Core/StrHash.h"
+#include "Engine/Config.h"
 #include "Script/Runtime/ScriptHost.h"
 
 #include <cstring>

@@ -2,13 +2,13 @@
 // and output, commands run by its own machine, and its drawing.
 #include "ScripterFixture.h"
 
-#include "Core/Console.h"
+#include "Engine/Config.h"
+#include "Engine/Console.h"
+#include "Engine/ExportTables.h"
 #include "Input/Input.h"
 #include "Platform/Window.h"
-#include "Core/Config.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/Export.h"
-#include "Script/Runtime/ExportTables.h"
 #include "Script/ScriptTypes.h"
 #include "Support/FakeRender.h"
 

@@ -1,7 +1,7 @@
 #include "RuntimeFixture.h"
-#include "Core/Config.h"
+#include "Engine/Config.h"
+#include "Engine/ExportTables.h"
 #include "Script/ImportInf.h"
-#include "Script/Runtime/ExportTables.h"
 
 #include <csignal>
 #include <cstring>

@@ -1,8 +1,8 @@
 #include "RuntimeFixture.h"
 #include "Core/StrHash.h"
+#include "Engine/ExportTables.h"
 #include "Interface/Menu.h"
 #include "Script/Runtime/ExportRows.h"
-#include "Script/Runtime/ExportTables.h"
 #include "Sound/SoundNatives.h"
 
 #include <cstring>

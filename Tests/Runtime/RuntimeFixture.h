@@ -2,6 +2,7 @@
 // runtime tests, and a native class that counts what happens to its objects.
 #pragma once
 #include "ObjPlayer.h"
+#include "Engine/Scripter.h"
 #include "Script/Runtime/BaseClass.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/Export.h"

@@ -3,13 +3,13 @@
 // compiler, and every compiled unit loaded into a machine attached to the class manager.
 #pragma once
 #include "RuntimeFixture.h"
-#include "Core/Config.h"
 #include "Core/File.h"
 #include "Core/FileManager.h"
-#include "Script/ImportInf.h"
-#include "Script/Compiler/MemScaner.h"
-#include "Script/Compiler/FileInfo.h"
 #include "Core/StrHash.h"
+#include "Engine/Config.h"
+#include "Script/Compiler/FileInfo.h"
+#include "Script/Compiler/MemScaner.h"
+#include "Script/ImportInf.h"
 #include "Script/Runtime/NativeExport.h"
 #include "Script/Runtime/ScrClass.h"
 #include "Script/Runtime/State.h"

@@ -2,10 +2,10 @@
 // directory that holds the native declarations and the files a test gives.
 #pragma once
 #include "ObjPlayer.h"
-#include "Core/Config.h"
-#include "Core/Services.h"
+#include "Engine/Config.h"
+#include "Engine/Scripter.h"
+#include "Engine/Services.h"
 #include "Script/Runtime/Replicator.h"
-#include "Script/Runtime/Scripter.h"
 #include "Script/Runtime/VMachine.h"
 #include "Support/DataTree.h"
 #include "Support/LogCapture.h"

@@ -2,7 +2,7 @@
 // message loop.
 #include "ScripterFixture.h"
 
-#include "Core/App.h"
+#include "Engine/App.h"
 #include "Platform/Window.h"
 #include "Support/FakeRender.h"
 

@@ -2,8 +2,8 @@
 // the engine's services.
 #include "ScripterFixture.h"
 
-#include "Core/Console.h"
 #include "Core/FileManager.h"
+#include "Engine/Console.h"
 #include "Input/Input.h"
 #include "Interface/InterfaceFX.h"
 #include "Render/Font.h"

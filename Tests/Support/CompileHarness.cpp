@@ -3,10 +3,10 @@
 #include <cstring>
 #include <functional>
 
-#include "Script/ImportInf.h"
 #include "Script/Compiler/Lexer.h"
 #include "Script/Compiler/Parser.h"
 #include "Script/Compiler/ScrError.h"
+#include "Script/ImportInf.h"
 #include "Support/LogCapture.h"
 
 static tUnits& SharedUnits()

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Script/Compiler/GlDef.h"
 #include "Script/Compiler/FileInfo.h"
+#include "Script/Compiler/GlDef.h"
 #include "Script/Compiler/TreeNod.h"
 #include "Support/DeclFileBuilder.h"
 

@@ -7,11 +7,11 @@
 // Exit code: 0 the function ran, 1 the project did not load, 2 no such function or bad usage.
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
-#include "Core/Services.h"
+#include "Engine/Services.h"
 #include "ObjPlayer.h"
+#include "Engine/Scripter.h"
 #include "Platform/DebugOut.h"
 #include "Script/Runtime/Replicator.h"
-#include "Script/Runtime/Scripter.h"
 #include "Script/Runtime/VMachine.h"
 
 #include <cstdio>

@@ -11,12 +11,12 @@
 #include "Core/FileManager.h"
 #include "Core/Log.h"
 #include "Script/Compiler/CodeGen.h"
-#include "Script/ImportInf.h"
 #include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/Lexer.h"
 #include "Script/Compiler/Parser.h"
 #include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/TreeNod.h"
+#include "Script/ImportInf.h"
 #include "Script/Instructions.h"
 
 // File names match the way the file manager matches them: upper-cased.

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/FileInfo.h"
+#include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/TreeNod.h"
 
 // Base and owner chains are followed by recursion; a chain of classes that name each other as

@@ -7,10 +7,10 @@
 #include "Core/Log.h"
 #include "Script/Compiler/DiskScaner.h"
 #include "Script/Compiler/GlDef.h"
-#include "Script/ImportInf.h"
 #include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/TreeNod.h"
+#include "Script/ImportInf.h"
 #include "Script/Instructions.h"
 
 // Labels, pseudo-instructions and empty instructions: nothing a jump may land on.

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
-#include "Script/ImportInf.h"
-#include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/FileInfo.h"
+#include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/TreePass.h"
+#include "Script/ImportInf.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "Script/ImportInf.h"
-#include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/FileInfo.h"
+#include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/TreePass.h"
+#include "Script/ImportInf.h"
 
 // Chains of bases, owners and parents are walked at most this far: a damaged chain ends the walk.
 static const int kMaxChain = 4096;

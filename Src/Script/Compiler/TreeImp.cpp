@@ -1,10 +1,10 @@
 // The parts of the tree and its records that read imported native definitions.
 #include <cstring>
 
-#include "Script/Compiler/GlDef.h"
-#include "Script/ImportInf.h"
 #include "Script/Compiler/FileInfo.h"
+#include "Script/Compiler/GlDef.h"
 #include "Script/Compiler/TreeNod.h"
+#include "Script/ImportInf.h"
 
 bool cGlDef::FindInNativeClass(int classIndex, int name, cImpTree** imp)
 {

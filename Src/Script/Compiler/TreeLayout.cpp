@@ -2,10 +2,10 @@
 // that break, continue and return drop.
 #include <cstdlib>
 
-#include "Script/ImportInf.h"
-#include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/FileInfo.h"
+#include "Script/Compiler/ScrError.h"
 #include "Script/Compiler/TreePass.h"
+#include "Script/ImportInf.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 
 #include "Core/PtrArray.h"
 #include "Core/StrHash.h"
-#include "Script/Compiler/GlDef.h"
-#include "Script/ImportInf.h"
-#include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/FileInfo.h"
+#include "Script/Compiler/GlDef.h"
+#include "Script/Compiler/IntCod.h"
+#include "Script/ImportInf.h"
 
 // Node kinds; SNT_NAMES below gives the names the log shows.
 enum eNodeKind {

@@ -9,9 +9,9 @@
 #include "Core/Log.h"
 #include "Script/Compiler/DiskScaner.h"
 #include "Script/Compiler/GlDef.h"
-#include "Script/ImportInf.h"
 #include "Script/Compiler/IntCod.h"
 #include "Script/Compiler/TreeNod.h"
+#include "Script/ImportInf.h"
 #include "Script/Instructions.h"
 
 int CheckedNameLength(const char* text, int limit, const char* what)

@@ -1,6 +1,5 @@
 // The native export declaration file, written from the export tables of the running
 // program; the compiler's reader (Script/ImportInf) holds the layout.
-#include "Core/Config.h"
 #include "Core/Exceptions.h"
 #include "Core/File.h"
 #include "Core/Log.h"
@@ -9,6 +8,7 @@
 #include "Script/Runtime/BaseClass.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/Export.h"
+#include "Script/Runtime/Scripter.h"
 
 #include <cstdio>
 #include <cstring>

@@ -14,6 +14,35 @@ cStrHash* g_replicatorHash = nullptr;
 
 enum { REPLICATOR_HASH_BUCKETS = 128 };
 
+namespace {
+tClassRegistrar s_registrar = nullptr;
+bool s_registered = false;
+}  // namespace
+
+void SetClassRegistrar(tClassRegistrar registrar)
+{
+    s_registrar = registrar;
+}
+
+void RegisterClasses()
+{
+    if (s_registered)
+        return;
+    s_registered = true;
+    if (s_registrar)
+        s_registrar();
+}
+
+bool NativeClassesRegistered()
+{
+    return s_registered;
+}
+
+void ForgetNativeClasses()
+{
+    s_registered = false;
+}
+
 int cClassManager::AddReplicator(cClassReplicator* record)
 {
     if (!g_replicators)
@@ -72,8 +101,7 @@ cBaseClass* cClassManager::CreateClass(const char* name)
 int cClassManager::RegisterClassExports()
 {
     TRACE_BEGIN("cClassManager::RegisterClassExports");
-    if (!NativeClassesRegistered())
-        RegisterNativeClasses(nullptr);
+    RegisterClasses();
     InitLists();
 
     if (!rootTableFlag) {

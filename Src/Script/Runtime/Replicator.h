@@ -1,5 +1,5 @@
 // Replicator records of the native script classes, the replicator list and the
-// one ordered registration of every native class.
+// hook of the one ordered registration of every native class.
 #pragma once
 #include <cstdint>
 #include <cstring>
@@ -83,14 +83,16 @@ extern cStrHash* g_replicatorHash;
 // AddReplicator and links parent and factory.
 void RegisterReplicator(cClassReplicator& record, cClassReplicator& parent, tClassFactory factory);
 
-// The game's classes join through this hook; it registers them first (they take the
-// first class IDs). Runs every registrar once, in the fixed order, while the registry is
-// empty; the hook is kept for a registry made again after shutdown.
+// The registrar that fills an empty class registry: it registers every native class in
+// one fixed order (class IDs are positions in it). The machine keeps it, so that a
+// registry made again after shutdown gets the same IDs.
 typedef void (*tClassRegistrar)();
-void RegisterNativeClasses(tClassRegistrar gameClasses);
-// True from the list's run until the registry is deleted at shutdown.
+void SetClassRegistrar(tClassRegistrar registrar);
+// Runs the registrar once while the registry is empty.
+void RegisterClasses();
+// True from the registrar's run until the registry is deleted at shutdown.
 bool NativeClassesRegistered();
-// Called when the registry is deleted: the next RegisterNativeClasses runs the list again.
+// Called when the registry is deleted: the next RegisterClasses runs the registrar again.
 void ForgetNativeClasses();
 
 // A class export table naming only its parent: the least a native class exports.
@@ -98,7 +100,7 @@ cExportInf* NewClassExport(const char* parentName);
 
 // The replicator glue of a native script class: its record, factory and registrar.
 // Put DECLARE_REPLICATOR() in the class body and IMPLEMENT_REPLICATOR(class, parent)
-// in its source; the registrar runs from the one ordered list (NativeClasses.cpp).
+// in its source; Register runs from the one ordered list the class registrar holds.
 #define DECLARE_REPLICATOR()                          \
 public:                                               \
     static cBaseClass* Create();                      \

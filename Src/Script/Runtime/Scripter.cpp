@@ -1,26 +1,19 @@
 #include "Script/Runtime/Scripter.h"
 
-#include "Core/Config.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
-#include "Mesh/TmpFX.h"
 #include "Script/Runtime/ClassManager.h"
-#include "Script/Runtime/ExportTables.h"
 #include "Script/Runtime/Replicator.h"
 #include "Script/Runtime/ScrClass.h"
 #include "Script/Runtime/ScriptHost.h"
 #include "Script/Runtime/VMachine.h"
-#include "Ships/AI.h"
-#include "Ships/Ships.h"
-#include "World/Entity.h"
-#include "World/Location.h"
-#include "World/Targets.h"
 
 #include <cstring>
 #include <map>
 #include <string>
 
 cVMachine* g_scriptVM = nullptr;
+int ExportScript = 0;
 
 namespace {
 
@@ -76,28 +69,15 @@ void MakeMachine()
 
 }  // namespace
 
-void LogReplicatorNames()
-{
-    const cClassReplicator* const records[] = {
-        &cObjTmpFX::s_replicator,     &cAIFaction::s_replicator,  &cBaseEntity::s_replicator,
-        &cObjTurret::s_replicator,    &cObjShip::s_replicator,    &cObjCapitalShip::s_replicator,
-        &cObjRocket::s_replicator,    &cObjPlanet::s_replicator,  &cLocation::s_replicator,
-        &cObjAField::s_replicator,    &cObjTrigger::s_replicator, &cObjCamera::s_replicator,
-        &cAITask::s_replicator,       &cTaskFace::s_replicator,   &cTaskApproach::s_replicator,
-    };
-    for (const cClassReplicator* r : records)
-        g_log.Print(LOG_SCRIPTER, "MSREP %s\n", r->name);
-}
-
-int InitScripter(tCustomExport custom, const char* linkerPath)
+int InitScripter(const tExportFunction* exports, tClassRegistrar classes, const char* linkerPath)
 {
     TRACE_BEGIN("InitScripter");
     g_log.Print(LOG_SCRIPTER, "Creating scripter !\n");
     g_classManager = new cClassManager;
-    LogReplicatorNames();
-    ExportStatics();
-    if (custom)
-        custom();
+    if (classes)
+        SetClassRegistrar(classes);
+    for (const tExportFunction* f = exports; f && *f; ++f)
+        (*f)();
     if (!g_classManager->ExportClasses(linkerPath ? linkerPath : "..\\Data\\Scripts\\linker.slk")) {
         g_log.Print(LOG_SCRIPTER, "Scripter not created: the classes could not be exported !\n");
         return 0;
@@ -136,14 +116,14 @@ void DoneScripter()
     TRACE_END;
 }
 
-int WriteDeclarationFile(tCustomExport custom, const char* path)
+int WriteDeclarationFile(const tExportFunction* exports, tClassRegistrar classes, const char* path)
 {
     TRACE_BEGIN("WriteDeclarationFile");
     int saved = ExportScript;
     ExportScript = 1;
     int written = 0;
     try {
-        written = InitScripter(custom, path);
+        written = InitScripter(exports, classes, path);
         DoneScripter();
     } catch (...) {
         ExportScript = saved;

@@ -4,9 +4,9 @@
 #include "Core/File.h"
 #include "Core/Log.h"
 #include "Script/ImportInf.h"
+#include "Script/Runtime/VMachine.h"
 #include "Script/SourceCompiler.h"
 #include "Script/StrTable.h"
-#include "Script/Runtime/VMachine.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -5,9 +5,9 @@
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Core/StrHash.h"
-#include "Script/StrTable.h"
 #include "Script/Runtime/Export.h"
 #include "Script/Runtime/ScrClass.h"
+#include "Script/StrTable.h"
 
 #include <algorithm>
 

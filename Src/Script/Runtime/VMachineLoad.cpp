@@ -9,13 +9,13 @@
 #include "Core/FileManager.h"
 #include "Core/Log.h"
 #include "Core/StrHash.h"
-#include "Script/StrTable.h"
 #include "Script/Runtime/BaseClass.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/Export.h"
 #include "Script/Runtime/Replicator.h"
 #include "Script/Runtime/ScrClass.h"
 #include "Script/Runtime/UnitReader.h"
+#include "Script/StrTable.h"
 
 #include <cstdlib>
 #include <cstring>

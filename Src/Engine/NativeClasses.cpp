@@ -1,6 +1,7 @@
 // The one ordered registration of every native script class. Class IDs are positions
 // in this order, so it is written out here rather than left to static initialisers,
 // whose order across files C++ does not fix.
+#include "Engine/Scripter.h"
 #include "Mesh/TmpFX.h"
 #include "Script/Runtime/Replicator.h"
 #include "Ships/AI.h"
@@ -10,29 +11,12 @@
 #include "World/Targets.h"
 
 namespace {
+
 tClassRegistrar s_gameClasses = nullptr;
-bool s_registered = false;
-}
 
-bool NativeClassesRegistered()
+// The game's player classes come first.
+void RegisterAllClasses()
 {
-    return s_registered;
-}
-
-void ForgetNativeClasses()
-{
-    s_registered = false;
-}
-
-void RegisterNativeClasses(tClassRegistrar gameClasses)
-{
-    if (gameClasses)
-        s_gameClasses = gameClasses;
-    if (s_registered)
-        return;
-    s_registered = true;
-    // The game's player classes come first. The hook is kept, so that a registry
-    // deleted at shutdown is made again with the same IDs.
     if (s_gameClasses)
         s_gameClasses();
     cLocation::Register();
@@ -53,4 +37,19 @@ void RegisterNativeClasses(tClassRegistrar gameClasses)
     cObjRocket::Register();
     cObjCapitalShip::Register();
     cObjTurret::Register();
+}
+
+}  // namespace
+
+tClassRegistrar EngineClassRegistrar()
+{
+    return &RegisterAllClasses;
+}
+
+void RegisterNativeClasses(tClassRegistrar gameClasses)
+{
+    if (gameClasses)
+        s_gameClasses = gameClasses;
+    SetClassRegistrar(&RegisterAllClasses);
+    RegisterClasses();
 }

@@ -1,4 +1,4 @@
-#include "Core/Config.h"
+#include "Engine/Config.h"
 
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
@@ -8,43 +8,7 @@
 #include "Script/Runtime/ExportRows.h"
 #include "Script/Runtime/ScriptHost.h"
 
-int Windowed = 1;
-int VSync = 1;
-int XRes = 640;
-int YRes = 480;
-int BPP = 16;
-int ZBPP = 16;
-int TBPP = 32;
-int API = 0;
-int Adapter = 0;
-int ClearColor = 255;
-int ExportScript = 0;
-int useJoystick = 1;
-int useForceFB = 1;
-int useSound = 1;
 int setupChg = 0;
-float ZNEAR = 0.1f;
-float ZFAR = 500.0f;
-int renderMode = 0;
-int sVSync = 1;
-int rdrawaxis = 0;
-int rdrawpath = 0;
-int rdrawaabb = 0;
-int rdrawoobb = 0;
-int rdrawhud = 1;
-int rdrawcam = 0;
-int rdrawoct = 0;
-int rdrawnrm = 0;
-int rdrawplanet = 1;
-int rdrawfaces = 0;
-int rdrawedges = 0;
-int rdrawsphere = 0;
-int rdrawtriggers = 0;
-int r_useRenderTarget = 1;
-int r_glowEnabled = 1;
-float r_glowTsh = 0.3f;
-float r_glowMod = 0.1f;
-int r_glowSize = 3;
 int cthirdperson = 2;
 int aidisable = 0;
 int god = 0;

@@ -1,8 +1,8 @@
-#include "Core/Console.h"
+#include "Engine/Console.h"
 
-#include "Core/Config.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
+#include "Engine/Config.h"
 #include "Input/Input.h"
 #include "Render/Font.h"
 #include "Render/Render.h"

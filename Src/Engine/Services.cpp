@@ -1,10 +1,10 @@
-#include "Core/Services.h"
+#include "Engine/Services.h"
 
-#include "Core/Config.h"
-#include "Core/Console.h"
 #include "Core/Exceptions.h"
 #include "Core/FileManager.h"
 #include "Core/Log.h"
+#include "Engine/Config.h"
+#include "Engine/Console.h"
 #include "Input/Input.h"
 #include "Interface/InterfaceFX.h"
 #include "Render/Font.h"

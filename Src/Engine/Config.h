@@ -1,17 +1,13 @@
 // The configuration: 44 engine variables that scripts read and assign, configuration
-// files (script projects whose function "Settup" assigns them), and ApplyAll.
+// files (script projects whose function "Settup" assigns them), and ApplyAll. Each
+// variable lives with the subsystem that reads it; those no subsystem reads yet live here.
 #pragma once
+#include "Input/Input.h"
+#include "Render/RenderSettings.h"
+#include "Script/Runtime/Scripter.h"
+#include "Sound/SoundNatives.h"
 
-// In export order; the readers read them directly.
-extern int Windowed, VSync, XRes, YRes, BPP, ZBPP, TBPP, API, Adapter, ClearColor, ExportScript;
-extern int useJoystick, useForceFB, useSound, setupChg;
-extern float ZNEAR, ZFAR;
-extern int renderMode, sVSync;
-extern int rdrawaxis, rdrawpath, rdrawaabb, rdrawoobb, rdrawhud, rdrawcam, rdrawoct, rdrawnrm, rdrawplanet,
-    rdrawfaces, rdrawedges, rdrawsphere, rdrawtriggers;
-extern int r_useRenderTarget, r_glowEnabled;
-extern float r_glowTsh, r_glowMod;
-extern int r_glowSize, cthirdperson, aidisable, god, hipower, camdebug, shpdebug, aidebug;
+extern int setupChg, cthirdperson, aidisable, god, hipower, camdebug, shpdebug, aidebug;
 
 enum {
     CFG_VARIABLE_COUNT = 44,

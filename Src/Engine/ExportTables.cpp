@@ -1,8 +1,8 @@
-#include "Script/Runtime/ExportTables.h"
+#include "Engine/ExportTables.h"
 
-#include "Core/Config.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
+#include "Engine/Config.h"
 #include "Input/InputNatives.h"
 #include "Interface/HUD.h"
 #include "Interface/InterfaceFX.h"

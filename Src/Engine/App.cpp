@@ -1,4 +1,4 @@
-#include "Core/App.h"
+#include "Engine/App.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Render/Render.h"
