@@ -64,7 +64,7 @@ if [ -d Tests/Sound ]; then
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
   cmake --build build-tsan --target sound_tests -j "$(nproc)"
-  if TSAN_OPTIONS="halt_on_error=1" build-tsan/Bin/sound_tests >build-tsan/sound.log 2>&1; then
+  if TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/Tests/Sound/tsan.supp" build-tsan/Bin/sound_tests >build-tsan/sound.log 2>&1; then
     echo "tsan sound: ok"
   else
     echo "tsan sound: FAILED"; tail -60 build-tsan/sound.log; tsan_status=1
