@@ -70,6 +70,8 @@ public:
     void SetPosition(const float position[3]);
     // Full volume up to min, falling as min/distance beyond it; muted beyond max.
     void SetDistances(float minDistance, float maxDistance);
+    // A 3D voice beyond its maximum distance from the listener plays silent.
+    int IsMuted() const { return muted; }
 
     // Queued voices, from the feeding thread: reclaims played blocks; how many are free to fill.
     int FreeBlocks();

@@ -52,6 +52,12 @@ TEST_F(SoundTest, ReplayingAPlayingSoundPlaysACopyThatStopsAlone)
     EXPECT_EQ(sm->PlayingCount(), 1);
     // The freed playing index is the next one given out.
     EXPECT_EQ(sm->PlaySound(index), second);
+    // Its sound deleted, a copy plays on from the data they share.
+    sm->DeleteSound(index);
+    EXPECT_EQ(sm->GetPlaying(first), nullptr);
+    ASSERT_NE(sm->GetPlaying(second), nullptr);
+    Frames(50);
+    EXPECT_TRUE(sm->GetPlaying(second)->voice->IsPlaying());
     sm->StopAllSounds();
     EXPECT_EQ(sm->PlayingCount(), 0);
     EXPECT_EQ(sm->StopSound(-1), 0);
@@ -117,7 +123,19 @@ TEST_F(SoundTest, ThreeDimensionalSoundsPlayUpToTheirMaximumDistance)
     const float beyond[3] = {10, -5, 103.1f};
     EXPECT_EQ(sm->PlaySound(index, beyond), -1);
     EXPECT_EQ(sm->PlayingCount(), 0);
-    EXPECT_GE(sm->PlaySound(index, atMax), 0);
+    int played = sm->PlaySound(index, atMax);
+    ASSERT_GE(played, 0);
+    cAudioVoice* voice = sm->GetPlaying(played)->voice;
+    EXPECT_FALSE(voice->IsMuted());
+    // The listener moves away: muted from the next frame on, and heard again once back in range.
+    const float away[3] = {10, -5, 2.5f};
+    sm->GetListener()->SetPos(away);
+    EXPECT_FALSE(voice->IsMuted());
+    sm->Update(0.01f);
+    EXPECT_TRUE(voice->IsMuted());
+    sm->GetListener()->SetPos(listener);
+    sm->Update(0.01f);
+    EXPECT_FALSE(voice->IsMuted());
     // A second play beyond the range makes no copy.
     EXPECT_EQ(sm->PlaySound(index, beyond), -1);
     EXPECT_EQ(sm->PlayingCount(), 1);
