@@ -184,30 +184,30 @@ cAudioVoice::cAudioVoice()
 {
 }
 
-static uint32_t NewSource()
+cAudioVoice* cAudioVoice::NewVoice()
 {
+    if (!g_context)
+        return nullptr;
     alGetError();
     ALuint s = 0;
     alGenSources(1, &s);
     if (alGetError() != AL_NO_ERROR)
-        return 0;
+        return nullptr;
     // Not 3D until asked: at the listener, unattenuated.
     alSourcei(s, AL_SOURCE_RELATIVE, AL_TRUE);
     alSource3f(s, AL_POSITION, 0, 0, 0);
-    return s;
+    cAudioVoice* v = new cAudioVoice;
+    v->source = s;
+    return v;
 }
 
 cAudioVoice* cAudioVoice::Create(const tAudioDataRef& data)
 {
-    if (!g_context || !data)
+    cAudioVoice* v = data ? NewVoice() : nullptr;
+    if (!v)
         return nullptr;
-    uint32_t s = NewSource();
-    if (!s)
-        return nullptr;
-    cAudioVoice* v = new cAudioVoice;
-    v->source = s;
     v->data = data;
-    alSourcei(s, AL_BUFFER, (ALint)data->buffer);
+    alSourcei(v->source, AL_BUFFER, (ALint)data->buffer);
     return v;
 }
 
@@ -216,11 +216,9 @@ cAudioVoice* cAudioVoice::CreateQueued(const tAudioFormat& format, int blocks, u
     ALenum f = g_context ? AlFormat(format) : 0;
     if (!f || blocks < 1 || blockBytes == 0 || blockBytes % (uint32_t)format.blockAlign != 0)
         return nullptr;
-    uint32_t s = NewSource();
-    if (!s)
+    cAudioVoice* v = NewVoice();
+    if (!v)
         return nullptr;
-    cAudioVoice* v = new cAudioVoice;
-    v->source = s;
     v->blocks = new uint32_t[blocks];
     alGenBuffers(blocks, v->blocks);
     if (alGetError() != AL_NO_ERROR) {

@@ -83,6 +83,8 @@ public:
 
 private:
     cAudioVoice();
+    // A voice with a new source, none of its own data; null on failure.
+    static cAudioVoice* NewVoice();
     void ApplyGain();
     void UpdateMute();
     friend void AudioCommit();
