@@ -32,7 +32,9 @@ void ToAl(const float in[3], float out[3])
 
 ALenum AlFormat(const tAudioFormat& f)
 {
-    if (f.channels < 1 || f.channels > 2 || f.blockAlign != f.channels * f.bitsPerSample / 8)
+    // A rate from a file is bounded before anything is sized by it.
+    if (f.channels < 1 || f.channels > 2 || f.blockAlign != f.channels * f.bitsPerSample / 8 ||
+        f.samplesPerSec < 1 || f.samplesPerSec > AUDIO_MAX_RATE)
         return 0;
     if (f.formatTag == 1 && f.bitsPerSample == 8)
         return f.channels == 1 ? AL_FORMAT_MONO8 : AL_FORMAT_STEREO8;

@@ -17,12 +17,15 @@ struct tAudioFormat {
     int blockAlign = 0;
 };
 
+enum { AUDIO_MAX_RATE = 384000 };
+
 // 1 when a device and its context are open. Without a device everything below does nothing.
 int AudioOpen();
 void AudioClose();
 int AudioIsOpen();
 
-// 1 when the format can be played (PCM 8/16 bits or float, mono or stereo, whole frames).
+// 1 when the format can be played (PCM 8/16 bits or float, mono or stereo, whole frames, a rate up
+// to AUDIO_MAX_RATE).
 int AudioFormatSupported(const tAudioFormat& format);
 float AudioGainFromHundredths(int hundredths);
 

@@ -32,6 +32,8 @@ protected:
         tree->File("Data/Sounds/music2s.wav", PcmWave(1, 8000, 8, Ramp(16000)));
         tree->File("Data/Sounds/half.wav", PcmWave(1, 8000, 8, Ramp(4000, 7)));
         tree->File("Data/Sounds/cut.wav", PcmWave(2, 8000, 16, Ramp(7)));
+        tree->File("Data/Sounds/adpcm.wav", Riff(Chunk("fmt ", FmtBody(2, 1, 8000, 8, "\x01\x02")) + Chunk("data", Ramp(64))));
+        tree->File("Data/Sounds/fast.wav", PcmWave(2, 0x40000000, 16, Ramp(64)));
         tree->File("Data/Sounds/broken.wav", Riff(Chunk("fmt ", FmtBody(1, 1, 8000, 8))));
         files.reset(new cFileManager(".zip", ".get"));
         ASSERT_EQ(files->AddDir(tree->Path("Data").c_str()), 1);

@@ -105,6 +105,10 @@ TEST_F(SoundTest, FilesThatCannotBeSoundsAreRefusedAndForgotten)
     EXPECT_NE(Log().find("Sound file not found: Sounds\\nothere.wav\n"), std::string::npos);
     EXPECT_EQ(sm->CreateSound("Sounds\\broken.wav", 0, SNDCAPS_CTRLVOLUME, 0), -1);
     EXPECT_NE(Log().find("Cannot load sound file ... format invalid ! (Sounds\\broken.wav)"), std::string::npos);
+    // Formats the device cannot take, and a rate that would size a stream's blocks beyond reason.
+    EXPECT_EQ(sm->CreateSound("Sounds\\adpcm.wav", 0, SNDCAPS_CTRLVOLUME, 0), -1);
+    EXPECT_EQ(sm->CreateSound("Sounds\\fast.wav", 0, SNDCAPS_CTRLVOLUME, 1), -1);
+    EXPECT_NE(Log().find("Cannot load sound file ... format invalid ! (Sounds\\fast.wav)"), std::string::npos);
     tree->File("Data/Sounds/broken.wav", PcmWave(1, 8000, 8, Ramp(10)));
     EXPECT_EQ(sm->CreateSound("Sounds\\broken.wav", 0, SNDCAPS_CTRLVOLUME, 0), 0);
     EXPECT_NE(Log().find("\\DATA\\SOUNDS\\BROKEN.WAV'\n[SYSTEM]: Sound Precached"), std::string::npos);

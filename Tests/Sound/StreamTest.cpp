@@ -121,10 +121,13 @@ TEST_F(StreamTest, StoppingDuringARefillWaitsForTheWorker)
     EXPECT_GE(sm->PlaySound(index), 0);
 }
 
-TEST_F(StreamTest, AStreamWhoseFileIsGoneDoesNotPlay)
+TEST_F(StreamTest, AStreamWhoseFileChangedOrWentDoesNotPlay)
 {
     int index = sm->CreateSound("Sounds\\half.wav", 4, SNDCAPS_CTRLVOLUME, 1);
     ASSERT_GE(index, 0);
+    tree->File("Data/Sounds/half.wav", PcmWave(1, 0, 8, Ramp(100)));
+    EXPECT_EQ(sm->PlaySound(index), -1);
+    EXPECT_NE(Log().find("Cannot create sound buffer ... format invalid ! (Sounds\\half.wav)"), std::string::npos);
     tree->Remove("Data/Sounds/half.wav");
     EXPECT_EQ(sm->PlaySound(index), -1);
     EXPECT_NE(Log().find("Sound file cannot be opened: Sounds\\half.wav"), std::string::npos);
