@@ -23,6 +23,13 @@ TEST_F(SoundTest, VolumeTableBothWays)
     } toVolume[] = {{0, 1.0f}, {-1000, 0.5f}, {-10000, 0.0f}, {500, 1.0f}, {-20000, 0.0f}, {-6643, 0.01f}};
     for (auto c : toVolume)
         EXPECT_FLOAT_EQ(sm->TableToVolume(c.hundredths), c.volume) << c.hundredths;
+    // Hundredths of a decibel as device gains.
+    struct {
+        int hundredths;
+        float gain;
+    } gains[] = {{0, 1.0f}, {-10000, 0.0f}, {-20000, 0.0f}, {-2000, 0.1f}, {-4000, 0.01f}, {-602, 0.5f}, {300, 1.0f}};
+    for (auto c : gains)
+        EXPECT_NEAR(AudioGainFromHundredths(c.hundredths), c.gain, 0.001f) << c.hundredths;
     // A device at full volume reads as 1.0 after start-up.
     EXPECT_FLOAT_EQ(soundVol, 1.0f);
 }
