@@ -16,7 +16,7 @@ public:
     virtual uint32_t Size() = 0;
 };
 
-// A file of the disk; the stand-in for the platform's buffered multimedia file I/O.
+// A file of the disk, where the specified platform used its buffered multimedia file I/O.
 class cRiffDiskSource : public cRiffSource {
 public:
     cRiffDiskSource();
