@@ -56,6 +56,22 @@ if compgen -G "Fuzz/*.cpp" >/dev/null; then
   done
 fi
 
+# Sound: the streaming workers under ThreadSanitizer, in a tree of their own that builds only the sound suite.
+# The suite makes no script words, so TSan's high heap does no harm.
+tsan_status=0
+if [ -d Tests/Sound ]; then
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_UBSAN=OFF "${launcher[@]}" \
+    -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
+    -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
+  cmake --build build-tsan --target sound_tests -j "$(nproc)"
+  if TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/Tests/Sound/tsan.supp" build-tsan/Bin/sound_tests >build-tsan/sound.log 2>&1; then
+    echo "tsan sound: ok"
+  else
+    echo "tsan sound: FAILED"; tail -60 build-tsan/sound.log; tsan_status=1
+  fi
+fi
+
 cd build
 ctest --output-on-failure -j "$(nproc)"
+[ "$fuzz_status" = 0 ] && exit "$tsan_status"
 exit "$fuzz_status"

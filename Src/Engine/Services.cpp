@@ -10,6 +10,8 @@
 #include "Render/Font.h"
 #include "Render/Render.h"
 #include "Render/ShaderManager.h"
+#include "Sound/SoundManager.h"
+#include "Sound/SoundNatives.h"
 
 cRender* (*g_makeRender)() = &CreateRenderDX;
 
@@ -104,6 +106,37 @@ void InitInput(void* instance, void* window)
         return;
     g_input = new cInput;
     g_input->Init(instance, window);
+    TRACE_END;
+}
+
+void InitSound(void* window)
+{
+    TRACE_BEGIN("InitSound");
+    if (g_soundManager)
+        return;
+    g_log.Print(LOG_SYSTEM, "Initializing sound !\n");
+    if (!useSound) {
+        g_log.Print(LOG_SYSTEM, "\t>>>>> Sound disabled !\n");
+        soundOn = 0.0f;
+        return;
+    }
+    g_soundManager = new cSoundManager;
+    if (!g_soundManager->Init(window)) {
+        delete g_soundManager;
+        g_soundManager = nullptr;
+        soundOn = 0.0f;
+    }
+    TRACE_END;
+}
+
+void DoneSound()
+{
+    TRACE_BEGIN("DoneSound");
+    if (!g_soundManager)
+        return;
+    g_log.Print(LOG_SYSTEM, "Closing sound !\n");
+    delete g_soundManager;
+    g_soundManager = nullptr;
     TRACE_END;
 }
 

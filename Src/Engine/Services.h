@@ -13,6 +13,9 @@ void InitRender();
 void InitGlobalFonts(const char* fontName);
 void InitConsole(const char* shaderName);
 void InitInput(void* instance, void* window);
+// Makes the sound manager when useSound is set; without an audio device the game runs silent.
+void InitSound(void* window);
+void DoneSound();
 void LoadShaders(const char* path);
 
 // What InitRender makes the renderer with; tests put a fake in its place.

@@ -84,7 +84,9 @@ int main(int argc, char** argv)
         }
     }
     InitFileSystem(".");
+    InitSound(nullptr);
     int code = Run(argv[2], argv[3]);
+    DoneSound();
     DoneFileSystem();
     g_log.Close();
     return code;
