@@ -1,8 +1,8 @@
 // A sound manager on OpenAL's null output over a small data folder of waves.
 #pragma once
-#include "Core/Config.h"
+#include "Engine/Config.h"
 #include "Core/FileManager.h"
-#include "Core/Services.h"
+#include "Engine/Services.h"
 #include "Sound/Sound.h"
 #include "Sound/SoundManager.h"
 #include "Sound/SoundNatives.h"
