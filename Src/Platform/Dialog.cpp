@@ -326,12 +326,11 @@ gboolean cGtkDialog::OnFirstDraw(GtkWidget*, cairo_t*, gpointer data)
 
 void cGtkDialog::Finish()
 {
-    if (parent) {
+    if (parent)
         gtk_window_set_transient_for(GTK_WINDOW(window), GTK_WINDOW(parent->Window()));
-        gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER_ON_PARENT);
-    } else {
-        gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
-    }
+    // A box shown while its parent starts (before it is visible) goes to the screen's centre.
+    bool overParent = parent && gtk_widget_get_visible(parent->Window());
+    gtk_window_set_position(GTK_WINDOW(window), overParent ? GTK_WIN_POS_CENTER_ON_PARENT : GTK_WIN_POS_CENTER);
     gtk_window_set_modal(GTK_WINDOW(window), TRUE);
     g_signal_connect(window, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(window, "key-press-event", G_CALLBACK(OnKey), this);
