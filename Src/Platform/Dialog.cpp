@@ -7,7 +7,6 @@
 #include <clocale>
 #include <exception>
 #include <map>
-#include <vector>
 
 namespace {
 
@@ -153,7 +152,6 @@ public:
 
     // Ids addressed by the handler; buttons and check boxes send their id back.
     std::map<int, GtkWidget*> items;
-    std::vector<tCommand*> commands;
     cDlgHandler& handler;
     int quiet = 0; // programmatic changes in progress: their signals are not the user's
     guint showSource = 0;
