@@ -108,3 +108,27 @@ TEST(SetupGtk, OpensListsTheRenderersModesAndSaveWritesTheScript)
     EXPECT_NE(text.find("\tBPP\t\t= 32;\n}\n\n"), std::string::npos) << text;
     saved.Apply();
 }
+
+// A failure inside a handler called from the toolkit's loop leaves DlgRunModal, not the
+// toolkit, and the dialog's OnDestroy still runs (the setup tool stops its services there).
+TEST(SetupGtk, HandlerFailureEndsTheDialogAndLeavesRunModal)
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "needs a display (test.sh starts Xvfb)";
+    ASSERT_TRUE(DlgInit());
+    struct cThrowing : cDlgHandler {
+        void OnCommand(cDialog&, int id) override { throw id; }
+        void OnDestroy(cDialog&) override { destroyed = true; }
+        bool destroyed = false;
+    } handler;
+    DlgSetShowHook([](cDialog& dlg, int, void*) { DlgPostClick(dlg, IDC_SOUND); }, nullptr);
+    int thrown = 0;
+    try {
+        DlgRunModal(g_setupTemplate, handler);
+    } catch (int id) {
+        thrown = id;
+    }
+    DlgSetShowHook(nullptr, nullptr);
+    EXPECT_EQ(thrown, IDC_SOUND);
+    EXPECT_TRUE(handler.destroyed);
+}
