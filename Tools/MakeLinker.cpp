@@ -1,5 +1,6 @@
-// makelinker DATA_DIR: starts the script runtime as the game does, with ExportScript set,
-// so that it writes the native export declarations to DATA_DIR's "Scripts\linker.slk".
+// makelinker DATA_DIR [setup]: starts the script runtime as the game does, with ExportScript
+// set, so that it writes the native export declarations to DATA_DIR's "Scripts\linker.slk";
+// with "setup", as the setup tool does (without the game's classes) to "Scripts\setup.slk".
 #include "Core/Log.h"
 #include "ObjPlayer.h"
 #include "Engine/Scripter.h"
@@ -25,12 +26,14 @@ void Keep(const char* text, void*)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: makelinker DATA_DIR\n");
+    bool setup = argc == 3 && std::string(argv[2]) == "setup";
+    if (argc != 2 && !setup) {
+        std::fprintf(stderr, "usage: makelinker DATA_DIR [setup]\n");
         return 2;
     }
+    const char* file = setup ? "Scripts\\setup.slk" : "Scripts\\linker.slk";
     SetDebugSink(&Keep, nullptr);
-    g_log.Open("makelinker.log");
+    g_log.Open(setup ? "makesetupslk.log" : "makelinker.log");
     std::string scripts = std::string(argv[1]) + "/Scripts";
     mkdir(argv[1], 0777);
     mkdir(scripts.c_str(), 0777);
@@ -39,17 +42,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "makelinker: cannot enter %s\n", argv[1]);
         return 1;
     }
-    RegisterNativeClasses(RegisterGameClasses);
+    if (!setup)
+        RegisterNativeClasses(RegisterGameClasses);
     int written = 0;
     try {
-        written = WriteDeclarationFile(nullptr, "Scripts\\linker.slk");
+        written = WriteDeclarationFile(nullptr, file);
     } catch (...) {
         written = 0;
     }
     g_log.Close();
     if (!written) {
         std::fputs(s_output.c_str(), stderr);
-        std::fprintf(stderr, "makelinker: Scripts\\linker.slk was not written\n");
+        std::fprintf(stderr, "makelinker: %s was not written\n", file);
         return 1;
     }
     return 0;

@@ -53,7 +53,9 @@ private:
     std::atomic<int> open;
 };
 
-extern cLog g_log;
+// Never exported from a program: GLib has a function of this name, which the toolkit's
+// libraries call, and an exported object would take its place.
+extern cLog g_log __attribute__((visibility("hidden")));
 
 // The call-trace stack: names of the traced functions that are running, oldest first.
 int TracePush(const char* name);
