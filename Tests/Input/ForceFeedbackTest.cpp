@@ -213,3 +213,15 @@ TEST_F(InputTest, WithoutForceFeedbackEveryLoadFails)
     g_input->StopFF(-1);
     g_input->StopAllFF();
 }
+
+TEST_F(ForceFeedbackTest, ThePlayersEffectFilesLoadFromTheDataFolder)
+{
+    // The build copies Data/ to build/Data; the game runs in build/Bin.
+    cWorkDir here(ZD_BINARY_DIR "/Bin");
+    int id = 0;
+    for (const char* name : {".\\..\\Data\\FFE\\afb.ffe", ".\\..\\Data\\FFE\\afbStart.ffe",
+                             ".\\..\\Data\\FFE\\primaryF.ffe", ".\\..\\Data\\FFE\\secondaryF.ffe"})
+        EXPECT_EQ(g_input->LoadFFE(name), id++) << name << "\n" << log.DebugText();
+    EXPECT_EQ(dev->effects.size(), 6u);
+    EXPECT_EQ(dev->effects[0].duration, INP_INFINITE);
+}
