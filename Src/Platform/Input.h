@@ -141,3 +141,11 @@ void InpInjectKey(int usage, int down, int repeat);
 void InpInjectMouseMotion(int dx, int dy);
 void InpInjectMouseWheel(int notches);
 void InpInjectMouseButton(int button, int down); // 0 left, 1 right, 2 middle, 3 and 4 the side buttons
+
+// For tests: a controller made in software (no force feedback), found by the system like a plugged-in one.
+// Attaching again after a detach plugs the same controller back in. 1 on success.
+int InpAttachVirtualController(int axes, int buttons, int hats);
+enum { INP_VIRTUAL_AXIS, INP_VIRTUAL_BUTTON, INP_VIRTUAL_HAT };
+// Axis values -32768..32767, buttons 0 or 1, hats as readings (hundredths of a degree, INP_POV_CENTRED).
+void InpSetVirtualController(int what, int index, int value);
+void InpDetachVirtualController();

@@ -125,7 +125,8 @@ public:
         if (foreground && !focused)
             return INP_OTHERAPPHASPRIO;
         if (!acquired)
-            OnAcquire();
+            if (int r = OnAcquire())
+                return r;
         acquired = true;
         lost = false;
         return INP_OK;
@@ -190,7 +191,8 @@ public:
     }
 
 protected:
-    virtual void OnAcquire() {}
+    // INP_OK when the device can be had.
+    virtual int OnAcquire() { return INP_OK; }
     virtual void OnUnacquire() {}
     // INP_OK when the device can be read now.
     int ReadState() const
@@ -294,10 +296,11 @@ public:
 
 protected:
     // An exclusive mouse owns the pointer: relative motion, no cursor.
-    void OnAcquire() override
+    int OnAcquire() override
     {
         if (exclusive && WndSdlWindow(window) && SDL_SetRelativeMouseMode(SDL_TRUE) != 0)
             Report("no relative mouse mode");
+        return INP_OK;
     }
     void OnUnacquire() override
     {
@@ -414,6 +417,7 @@ public:
         SDL_JoystickUpdate();
         if (!joy || !SDL_JoystickGetAttached(joy)) {
             Close();
+            acquired = false;
             lost = true;
             return INP_INPUTLOST;
         }
@@ -520,10 +524,11 @@ public:
     }
 
 protected:
-    void OnAcquire() override
+    int OnAcquire() override
     {
         if (!joy)
             Reopen();
+        return joy ? INP_OK : INP_INPUTLOST;
     }
 
 private:
@@ -771,4 +776,60 @@ void InpInjectMouseButton(int button, int down)
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.button.clicks = 1;
     Push(e);
+}
+
+namespace {
+SDL_Joystick* s_virtual = nullptr;
+}
+
+int InpAttachVirtualController(int axes, int buttons, int hats)
+{
+    if (s_virtual || SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+        return 0;
+    int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_FLIGHT_STICK, axes, buttons, hats);
+    s_virtual = index >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (!s_virtual) {
+        Report("no virtual controller");
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        return 0;
+    }
+    return 1;
+}
+
+void InpSetVirtualController(int what, int index, int value)
+{
+    if (!s_virtual)
+        return;
+    switch (what) {
+    case INP_VIRTUAL_AXIS:
+        SDL_JoystickSetVirtualAxis(s_virtual, index, Sint16(std::max(-32768, std::min(32767, value))));
+        break;
+    case INP_VIRTUAL_BUTTON:
+        SDL_JoystickSetVirtualButton(s_virtual, index, Uint8(value ? 1 : 0));
+        break;
+    case INP_VIRTUAL_HAT: {
+        static const Uint8 kHats[] = {SDL_HAT_UP,   SDL_HAT_RIGHTUP,  SDL_HAT_RIGHT, SDL_HAT_RIGHTDOWN,
+                                      SDL_HAT_DOWN, SDL_HAT_LEFTDOWN, SDL_HAT_LEFT,  SDL_HAT_LEFTUP};
+        Uint8 hat = value >= 0 && value < 36000 && value % 4500 == 0 ? kHats[value / 4500] : SDL_HAT_CENTERED;
+        SDL_JoystickSetVirtualHat(s_virtual, index, hat);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void InpDetachVirtualController()
+{
+    if (!s_virtual)
+        return;
+    SDL_JoystickID id = SDL_JoystickInstanceID(s_virtual);
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+        if (SDL_JoystickGetDeviceInstanceID(i) == id) {
+            SDL_JoystickDetachVirtual(i);
+            break;
+        }
+    SDL_JoystickClose(s_virtual);
+    s_virtual = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }

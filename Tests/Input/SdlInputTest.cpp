@@ -173,3 +173,54 @@ TEST_F(SdlInputTest, WithoutControllersForceFeedbackIsASilentNoOp)
     EXPECT_EQ(joyOn, 0);
     EXPECT_EQ(ffOn, 0);
 }
+
+TEST_F(SdlInputTest, AControllerIsReadLostAndFoundAgain)
+{
+    DoneInput();
+    ASSERT_EQ(InpAttachVirtualController(8, 16, 1), 1);
+    InpSetVirtualController(INP_VIRTUAL_HAT, 0, int(INP_POV_CENTRED));
+    useJoystick = useForceFB = 1; // the set-up's start found none and said so
+    g_input = new cInput;
+    ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);
+    ASSERT_NE(g_input->FindDevice(INPUT_JOYSTICK), nullptr) << Log();
+    EXPECT_NE(Log().find("[INPUT]: Detected game controller :'"), std::string::npos);
+    EXPECT_EQ(useJoystick, 1);
+    EXPECT_EQ(joyOn, 1);
+    EXPECT_EQ(useForceFB, 0); // a controller without force feedback
+    EXPECT_EQ(g_input->ffDevice, nullptr);
+    // Exclusive to the focused window.
+    WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
+    Drain();
+    g_input->Update();
+
+    struct tCase {
+        int axis, value;
+        float read;
+    };
+    const tCase cases[] = {{0, 32767, 1.0f}, {1, -32768, -1.0f}, {5, 16384, 0.5f}, {0, 6000, 0.0f}, {7, -32768, -1.0f}};
+    for (const tCase& c : cases) {
+        InpSetVirtualController(INP_VIRTUAL_AXIS, c.axis, c.value);
+        g_input->Update();
+        EXPECT_FLOAT_EQ(g_input->axes[3 + c.axis], c.read) << c.axis << " " << c.value;
+    }
+    InpSetVirtualController(INP_VIRTUAL_BUTTON, 2, 1);
+    InpSetVirtualController(INP_VIRTUAL_HAT, 0, 4500);
+    g_input->Update();
+    EXPECT_EQ(g_input->buttons[265], 0x80);
+    EXPECT_EQ(g_input->buttons[279], 0x80);
+    EXPECT_EQ(g_input->buttons[282], 0x80);
+
+    // Unplugged: lost, the state kept; plugged in again: read again.
+    InpDetachVirtualController();
+    EXPECT_EQ(g_input->Update(), 0);
+    EXPECT_EQ(g_input->Update(), 0);
+    EXPECT_NE(Log().find("[INPUT]: JOYSTICK: Input lost !\n"), std::string::npos);
+    EXPECT_EQ(g_input->buttons[265], 0x80);
+    ASSERT_EQ(InpAttachVirtualController(8, 16, 1), 1);
+    InpSetVirtualController(INP_VIRTUAL_AXIS, 1, 32767);
+    g_input->Update(); // acquires: found again
+    g_input->Update();
+    EXPECT_FLOAT_EQ(g_input->axes[4], 1.0f);
+    EXPECT_EQ(g_input->buttons[265], 0);
+    InpDetachVirtualController();
+}
