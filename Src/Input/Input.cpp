@@ -34,6 +34,26 @@ void LogAquireFailure(const char* device, int result)
     if (what)
         g_log.Print(LOG_INPUT, "%s: %s\n", device, what);
 }
+// Creates the system mouse or keyboard for the device with its cooperative level and buffer; 0 after the
+// failing step's message.
+int OpenBuffered(cInputDevice& d, cInpSystem* system, tWndHandle window, int coop, int buffer)
+{
+    const char* name = d.Kind() == INPUT_MOUSE ? "mouse" : "keyboard";
+    d.device = system ? system->CreateDevice(d.Kind(), 0) : nullptr;
+    if (!d.device) {
+        g_log.Print(LOG_INPUT, "ERROR Creating %s input object\n", name);
+        return 0;
+    }
+    if (d.device->SetCooperativeLevel(window, coop) != INP_OK) {
+        g_log.Print(LOG_INPUT, "ERROR Setting %s cooperative level\n", name);
+        return 0;
+    }
+    if (d.device->SetBufferSize(buffer) != INP_OK) {
+        g_log.Print(LOG_INPUT, "ERROR Setting %s property\n", name);
+        return 0;
+    }
+    return 1;
+}
 } // namespace
 
 tInputConfig g_inputConfig = {&s_useJoystick, &s_useForceFB, &s_xRes, &s_yRes};
@@ -46,24 +66,27 @@ cInputDevice::~cInputDevice()
     }
 }
 
+int cInputDevice::ReadRecords(tInpRecord* records, int* count, const char* failure)
+{
+    int r = device->GetRecords(records, count);
+    if (r == INP_INPUTLOST || r == INP_NOTACQUIRED) {
+        Aquire();
+        return 0;
+    }
+    if (r != INP_OK) {
+        g_log.Print(LOG_INPUT, "%s", failure);
+        return 0;
+    }
+    return 1;
+}
+
 // --- mouse ---
 
 int cInputMouse::Init(tWndHandle window, cInpSystem* system)
 {
     TRACE_BEGIN("cInputMouse::Init");
-    device = system ? system->CreateDevice(INP_KIND_MOUSE, 0) : nullptr;
-    if (!device) {
-        g_log.Print(LOG_INPUT, "ERROR Creating mouse input object\n");
+    if (!OpenBuffered(*this, system, window, INP_EXCLUSIVE | INP_FOREGROUND, BUFFER))
         return 0;
-    }
-    if (device->SetCooperativeLevel(window, INP_EXCLUSIVE | INP_FOREGROUND) != INP_OK) {
-        g_log.Print(LOG_INPUT, "ERROR Setting mouse cooperative level\n");
-        return 0;
-    }
-    if (device->SetBufferSize(BUFFER) != INP_OK) {
-        g_log.Print(LOG_INPUT, "ERROR Setting mouse property\n");
-        return 0;
-    }
     int granularity = 0;
     if (device->GetWheelGranularity(&granularity) != INP_OK)
         g_log.Print(LOG_INPUT, "ERROR Geting mouse Z granularity\n");
@@ -101,15 +124,8 @@ int cInputMouse::Update()
     if (!device)
         return 0;
     int count = BUFFER;
-    int r = device->GetRecords(data, &count);
-    if (r == INP_INPUTLOST || r == INP_NOTACQUIRED) {
-        Aquire();
+    if (!ReadRecords(data, &count, "ERROR Retriving mouse data\n"))
         return 0;
-    }
-    if (r != INP_OK) {
-        g_log.Print(LOG_INPUT, "ERROR Retriving mouse data\n");
-        return 0;
-    }
     axes[0] = axes[1] = axes[2] = 0.0f;
     int sumX = 0, sumY = 0, sumZ = 0;
     const int xRes = *g_inputConfig.xRes, yRes = *g_inputConfig.yRes;
@@ -153,19 +169,8 @@ cInputKeyboard::~cInputKeyboard()
 int cInputKeyboard::Init(tWndHandle window, cInpSystem* system)
 {
     TRACE_BEGIN("cInputKeyboard::Init");
-    device = system ? system->CreateDevice(INP_KIND_KEYBOARD, 0) : nullptr;
-    if (!device) {
-        g_log.Print(LOG_INPUT, "ERROR Creating keyboard input object\n");
+    if (!OpenBuffered(*this, system, window, INP_NONEXCLUSIVE | INP_BACKGROUND, BUFFER))
         return 0;
-    }
-    if (device->SetCooperativeLevel(window, INP_NONEXCLUSIVE | INP_BACKGROUND) != INP_OK) {
-        g_log.Print(LOG_INPUT, "ERROR Setting keyboard cooperative level\n");
-        return 0;
-    }
-    if (device->SetBufferSize(BUFFER) != INP_OK) {
-        g_log.Print(LOG_INPUT, "ERROR Setting keyboard property\n");
-        return 0;
-    }
     if (!Aquire())
         g_log.Print(LOG_INPUT, "ERROR Aquiring keyboard\n");
     return 1;
@@ -189,15 +194,8 @@ int cInputKeyboard::Update()
         return 0;
     if (readMode == MODE_BUFFERED) {
         int count = BUFFER;
-        int r = device->GetRecords(data, &count);
-        if (r == INP_INPUTLOST || r == INP_NOTACQUIRED) {
-            Aquire();
+        if (!ReadRecords(data, &count, "ERROR Gathering keyboard data\n"))
             return 0;
-        }
-        if (r != INP_OK) {
-            g_log.Print(LOG_INPUT, "ERROR Gathering keyboard data\n");
-            return 0;
-        }
         for (int i = 0; i < count && i < BUFFER; ++i) {
             if (data[i].offset > 255)
                 continue;

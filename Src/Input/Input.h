@@ -65,6 +65,11 @@ public:
     float* axes = nullptr;
     float sensitivity = 1.0f;
     cInpDevice* device = nullptr;
+
+protected:
+    // Takes up to *count buffered records; 0 when none could be read: a lost device is acquired again, other
+    // failures log the line given.
+    int ReadRecords(tInpRecord* records, int* count, const char* failure);
 };
 
 class cInputMouse : public cInputDevice {

@@ -51,28 +51,25 @@ void ToggleFF()
     TRACE_END;
 }
 
+namespace {
+// 1 becomes 0; anything else becomes 1.
+void Invert(int& flag, const char* what)
+{
+    flag = flag == 1 ? 0 : 1;
+    g_log.Print(LOG_SYSTEM, "Invert %s %s !\n", what, flag ? "ON" : "OFF");
+}
+} // namespace
+
 void ToggleInvMou()
 {
     TRACE_BEGIN("ToggleInvMou");
-    if (invMouse == 1) {
-        invMouse = 0;
-        g_log.Print(LOG_SYSTEM, "Invert Mouse OFF !\n");
-    } else {
-        invMouse = 1;
-        g_log.Print(LOG_SYSTEM, "Invert Mouse ON !\n");
-    }
+    Invert(invMouse, "Mouse");
     TRACE_END;
 }
 
 void ToggleInvSli()
 {
     TRACE_BEGIN("ToggleInvSli");
-    if (invSlide == 1) {
-        invSlide = 0;
-        g_log.Print(LOG_SYSTEM, "Invert Slide OFF !\n");
-    } else {
-        invSlide = 1;
-        g_log.Print(LOG_SYSTEM, "Invert Slide ON !\n");
-    }
+    Invert(invSlide, "Slide");
     TRACE_END;
 }

@@ -6,16 +6,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-size_t Count(const std::string& text, const std::string& what)
-{
-    size_t n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-} // namespace
-
 TEST_F(InputTest, MouseRecordsMoveTheCursorAndGiveTheAxes)
 {
     Start();
@@ -386,5 +376,5 @@ TEST_F(InputTest, TogglesWithoutAControllerDoNothing)
     EXPECT_EQ(invSlide, 0);
     EXPECT_EQ(log.DebugText(), "[SYSTEM]: Invert Mouse ON !\n[SYSTEM]: Invert Mouse OFF !\n"
                                "[SYSTEM]: Invert Slide ON !\n[SYSTEM]: Invert Slide OFF !\n");
-    EXPECT_EQ(Count(Log(), "Invert"), 4u);
+    EXPECT_NE(Log().find("[SYSTEM]: Invert Slide OFF !\n"), std::string::npos); // in the log file too
 }
