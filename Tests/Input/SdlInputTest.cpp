@@ -5,9 +5,12 @@
 #include "Core/Console.h"
 #include "Platform/Window.h"
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -223,4 +226,36 @@ TEST_F(SdlInputTest, AControllerIsReadLostAndFoundAgain)
     EXPECT_FLOAT_EQ(g_input->axes[4], 1.0f);
     EXPECT_EQ(g_input->buttons[265], 0);
     InpDetachVirtualController();
+}
+
+// Keys and pointer moves made by the X server's test extension, as a player's would arrive.
+TEST_F(SdlInputTest, KeysAndMotionFromTheXServerArrive)
+{
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs xdotool (test.sh installs it)";
+    auto pump = [this] {
+        for (int i = 0; i < 10; ++i) {
+            Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    std::string id = std::to_string(WndGetNativeId(window));
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
+    pump();
+    g_input->Update(); // the mouse is acquired now that the window has the focus
+    cConsole console;
+    // Focused again right before: other tests' windows share the server.
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " type --delay 10 'zorvan drift'").c_str()), 0);
+    pump();
+    g_input->Update();
+    console.ProcessInput();
+    EXPECT_STREQ(console.editLine, "zorvan drift");
+
+    g_input->cursor[0] = g_input->cursor[1] = 100;
+    ASSERT_EQ(std::system("xdotool mousemove_relative -- 20 10 mousemove_relative -- 5 5 click 4"), 0);
+    pump();
+    EXPECT_EQ(g_input->Update(), 1);
+    EXPECT_EQ(g_input->cursor[0], 100 + 54 + 13);
+    EXPECT_EQ(g_input->cursor[1], 100 + 27 + 13);
+    EXPECT_EQ(g_input->cursor[2], 2); // one notch up
 }
