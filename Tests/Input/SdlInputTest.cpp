@@ -8,9 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,13 +65,66 @@ TEST(ScanCodes, EveryKeyOfA105KeyKeyboardHasItsOwnCode)
         EXPECT_EQ(InpScanCodeForUsage(c.usage), c.code) << c.usage;
 }
 
+// A display of the test's own: real key and pointer events, focus changes and the exclusive mouse's pointer
+// grab neither reach nor come from other tests' windows.
+class cPrivateDisplay {
+public:
+    cPrivateDisplay()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its number once it is up; the pipe stays open while it runs.
+        readEnd = fds[0];
+        std::string number;
+        char c = 0;
+        while (pid > 0 && number.size() < 8 && read(readEnd, &c, 1) == 1 && c != '\n')
+            number += c;
+        if (!number.empty()) {
+            const char* old = std::getenv("DISPLAY");
+            saved = old ? old : "";
+            display = ":" + number;
+            setenv("DISPLAY", display.c_str(), 1);
+        }
+    }
+    ~cPrivateDisplay()
+    {
+        if (!display.empty())
+            setenv("DISPLAY", saved.c_str(), 1);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (readEnd >= 0)
+            close(readEnd);
+    }
+    bool Up() const { return !display.empty(); }
+
+private:
+    pid_t pid = -1;
+    int readEnd = -1;
+    std::string display, saved;
+};
+
 class SdlInputTest : public InputTest {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "needs a display (test.sh starts Xvfb)";
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "needs Xvfb (test.sh installs it)";
         InputTest::SetUp();
+        WndShutdown(); // the window system comes up again on the test's own display
+        display.reset(new cPrivateDisplay);
+        ASSERT_TRUE(display->Up());
         tWndClass wc{0, &Noop, nullptr, nullptr, "InputTest"};
         ASSERT_EQ(WndRegisterClass(&wc), 1);
         window = WndCreate("InputTest", "Zorvan Drift", WNDS_CAPTION, 320, 240, nullptr);
@@ -80,6 +138,7 @@ protected:
     {
         InputTest::TearDown();
         WndShutdown();
+        display.reset();
     }
     void Drain()
     {
@@ -96,6 +155,7 @@ protected:
         }
     }
     tWndHandle window = 0;
+    std::unique_ptr<cPrivateDisplay> display;
 };
 
 TEST_F(SdlInputTest, ATypedWordReachesTheConsoleOnRelease)
@@ -131,7 +191,7 @@ TEST_F(SdlInputTest, ATypedWordReachesTheConsoleOnRelease)
 
 TEST_F(SdlInputTest, RelativeMouseMotionMovesTheCursor)
 {
-    // The mouse is exclusive to the focused window: focus it, whatever the X server did.
+    // The mouse is exclusive to the focused window: focus it.
     WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
     Drain();
     cInputDevice* mouse = g_input->FindDevice(INPUT_MOUSE);
@@ -244,8 +304,7 @@ TEST_F(SdlInputTest, KeysAndMotionFromTheXServerArrive)
     pump();
     g_input->Update(); // the mouse is acquired now that the window has the focus
     cConsole console;
-    // Focused again right before: other tests' windows share the server.
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " type --delay 10 'zorvan drift'").c_str()), 0);
+    ASSERT_EQ(std::system("xdotool type --delay 10 'zorvan drift'"), 0);
     pump();
     g_input->Update();
     console.ProcessInput();
