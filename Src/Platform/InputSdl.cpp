@@ -623,6 +623,19 @@ private:
 
 int SDLCALL Watch(void*, SDL_Event* e)
 {
+    // Only what the main thread's pump queues; other threads push only their own wake-up events.
+    switch (e->type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEWHEEL:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_WINDOWEVENT:
+        break;
+    default:
+        return 1;
+    }
     // Copied: a device may go away while the events of its last frame arrive.
     std::vector<cSdlDevice*> devices = s_devices;
     for (cSdlDevice* d : devices)
