@@ -232,7 +232,7 @@ void cConsole::Toggle()
     open = !open;
     if (open)
         if (cInputKeyboard* keyboard = g_input ? g_input->Keyboard() : nullptr)
-            keyboard->released.Clear();
+            keyboard->scanCodes->Clear();
     TRACE_END;
 }
 
@@ -244,7 +244,7 @@ void cConsole::ProcessInput()
     if (!keyboard)
         return;
     int shifted = keyboard->IsDown(KEY_LSHIFT) || keyboard->IsDown(KEY_RSHIFT);
-    for (int code = keyboard->released.Pop(); code >= 0; code = keyboard->released.Pop())
+    for (int code = keyboard->scanCodes->Pop(); code >= 0; code = keyboard->scanCodes->Pop())
         HandleKey(code, shifted);
     TRACE_END;
 }

@@ -104,6 +104,7 @@ void InitInput(void* instance, void* window)
     g_log.Print(LOG_SYSTEM, "Initializing input .....\n");
     if (g_input)
         return;
+    g_inputConfig = {&useJoystick, &useForceFB, &XRes, &YRes};
     g_input = new cInput;
     g_input->Init(instance, window);
     TRACE_END;

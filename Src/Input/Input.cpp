@@ -2,70 +2,538 @@
 
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
-#include "Core/NotThereYet.h"
+#include "Input/FFEFile.h"
+#include "Input/InputNatives.h"
 
+#include <cmath>
 #include <cstring>
 
 cInput* g_input = nullptr;
 int useJoystick = 1;
 int useForceFB = 1;
 
-cInputKeyboard::cInputKeyboard() : cInputDevice(INPUT_KEYBOARD)
+namespace {
+int s_useJoystick = 1, s_useForceFB = 1;
+const int s_xRes = 640, s_yRes = 480;
+
+float Clamp1(float v)
 {
-    std::memset(state, 0, sizeof state);
+    return v < -1.0f ? -1.0f : v > 1.0f ? 1.0f : v;
 }
 
-void cInputKeyboard::KeyDown(uint8_t scanCode)
+int ClampInt(int v, int lo, int hi)
 {
-    state[scanCode] = 1;
+    return v < lo ? lo : v > hi ? hi : v;
 }
 
-void cInputKeyboard::KeyUp(uint8_t scanCode)
+// The log line of a failed acquire of the mouse or the keyboard; other failures say nothing.
+void LogAquireFailure(const char* device, int result)
 {
-    state[scanCode] = 0;
-    released.Push(scanCode);
+    const char* what = result == INP_OTHERAPPHASPRIO  ? "Other aplication has the IO device"
+                       : result == INP_NOTINITIALIZED ? "Not Initialized"
+                       : result == INP_INVALIDPARAM   ? "Invalid param"
+                                                      : nullptr;
+    if (what)
+        g_log.Print(LOG_INPUT, "%s: %s\n", device, what);
+}
+// Creates the system mouse or keyboard for the device with its cooperative level and buffer; 0 after the
+// failing step's message.
+int OpenBuffered(cInputDevice& d, cInpSystem* system, tWndHandle window, int coop, int buffer)
+{
+    const char* name = d.Kind() == INPUT_MOUSE ? "mouse" : "keyboard";
+    d.device = system ? system->CreateDevice(d.Kind(), 0) : nullptr;
+    if (!d.device) {
+        g_log.Print(LOG_INPUT, "ERROR Creating %s input object\n", name);
+        return 0;
+    }
+    if (d.device->SetCooperativeLevel(window, coop) != INP_OK) {
+        g_log.Print(LOG_INPUT, "ERROR Setting %s cooperative level\n", name);
+        return 0;
+    }
+    if (d.device->SetBufferSize(buffer) != INP_OK) {
+        g_log.Print(LOG_INPUT, "ERROR Setting %s property\n", name);
+        return 0;
+    }
+    return 1;
+}
+} // namespace
+
+tInputConfig g_inputConfig = {&s_useJoystick, &s_useForceFB, &s_xRes, &s_yRes};
+
+cInputDevice::~cInputDevice()
+{
+    if (device) {
+        device->Unacquire();
+        delete device;
+    }
+}
+
+int cInputDevice::ReadRecords(tInpRecord* records, int* count, const char* failure)
+{
+    int r = device->GetRecords(records, count);
+    if (r == INP_INPUTLOST || r == INP_NOTACQUIRED) {
+        Aquire();
+        return 0;
+    }
+    if (r != INP_OK) {
+        g_log.Print(LOG_INPUT, "%s", failure);
+        return 0;
+    }
+    return 1;
+}
+
+// --- mouse ---
+
+int cInputMouse::Init(tWndHandle window, cInpSystem* system)
+{
+    TRACE_BEGIN("cInputMouse::Init");
+    if (!OpenBuffered(*this, system, window, INP_EXCLUSIVE | INP_FOREGROUND, BUFFER))
+        return 0;
+    int granularity = 0;
+    if (device->GetWheelGranularity(&granularity) != INP_OK)
+        g_log.Print(LOG_INPUT, "ERROR Geting mouse Z granularity\n");
+    else if (granularity > 0) // a zero would divide every wheel reading by nothing
+        wheelGranularity = granularity;
+    g_log.Print(LOG_INPUT, "Mouse Z Granularity: %d\n", wheelGranularity);
+    if (!Aquire())
+        g_log.Print(LOG_INPUT, "ERROR Aquiring mouse\n");
+    return 1;
+    TRACE_END;
+}
+
+int cInputMouse::Aquire()
+{
+    if (!device)
+        return 0;
+    int r = device->Acquire();
+    if (r != INP_OK)
+        LogAquireFailure("MOUSE", r);
+    return r == INP_OK;
+}
+
+int cInputMouse::ScaleAxis(int raw)
+{
+    float scaled = float(raw) * (mouseSpd * 4.0f + 0.7f);
+    // A wild speed from a script must not make the conversion undefined.
+    if (!(std::fabs(scaled) < 1.0e9f))
+        return std::isnan(scaled) ? 0 : scaled < 0 ? -1000000000 : 1000000000;
+    return int(scaled);
+}
+
+int cInputMouse::Update()
+{
+    TRACE_BEGIN("cInputMouse::Update");
+    if (!device)
+        return 0;
+    int count = BUFFER;
+    if (!ReadRecords(data, &count, "ERROR Retriving mouse data\n"))
+        return 0;
+    axes[0] = axes[1] = axes[2] = 0.0f;
+    int sumX = 0, sumY = 0, sumZ = 0;
+    const int xRes = *g_inputConfig.xRes, yRes = *g_inputConfig.yRes;
+    for (int i = 0; i < count && i < BUFFER; ++i) {
+        const int32_t value = int32_t(data[i].data);
+        const uint32_t offset = data[i].offset;
+        if (offset == INP_MOUSE_X) {
+            int d = ScaleAxis(value + offsetX);
+            cursor[0] = ClampInt(cursor[0] + d, 0, xRes);
+            sumX += d;
+        } else if (offset == INP_MOUSE_Y) {
+            int d = ScaleAxis(value + offsetY);
+            cursor[1] = ClampInt(cursor[1] + d, 0, yRes);
+            sumY += d;
+        } else if (offset == INP_MOUSE_Z) {
+            int d = ScaleAxis(value / wheelGranularity + offsetZ);
+            cursor[2] += d;
+            sumZ += d;
+        } else if (offset >= INP_MOUSE_BUTTON0 && offset < INP_MOUSE_BUTTON0 + 8) {
+            buttons[INPUT_MOUSE_BUTTON0 + (offset - INP_MOUSE_BUTTON0)] = (value & 0x80) ? 0x80 : 0;
+        }
+    }
+    if (count > 0) {
+        axes[0] = Clamp1(float(sumX) / sensitivity);
+        axes[1] = Clamp1(float(sumY) / sensitivity);
+        axes[2] = Clamp1(float(sumZ));
+    }
+    return 1;
+    TRACE_END;
+}
+
+// --- keyboard ---
+
+cInputKeyboard::cInputKeyboard() : scanCodes(new cKeyQueue) {}
+
+cInputKeyboard::~cInputKeyboard()
+{
+    delete scanCodes;
+}
+
+int cInputKeyboard::Init(tWndHandle window, cInpSystem* system)
+{
+    TRACE_BEGIN("cInputKeyboard::Init");
+    if (!OpenBuffered(*this, system, window, INP_NONEXCLUSIVE | INP_BACKGROUND, BUFFER))
+        return 0;
+    if (!Aquire())
+        g_log.Print(LOG_INPUT, "ERROR Aquiring keyboard\n");
+    return 1;
+    TRACE_END;
+}
+
+int cInputKeyboard::Aquire()
+{
+    if (!device)
+        return 0;
+    int r = device->Acquire();
+    if (r != INP_OK)
+        LogAquireFailure("KEYBOARD", r);
+    return r == INP_OK;
+}
+
+int cInputKeyboard::Update()
+{
+    TRACE_BEGIN("cInputKeyboard::Update");
+    if (!device)
+        return 0;
+    if (readMode == MODE_BUFFERED) {
+        int count = BUFFER;
+        if (!ReadRecords(data, &count, "ERROR Gathering keyboard data\n"))
+            return 0;
+        for (int i = 0; i < count && i < BUFFER; ++i) {
+            if (data[i].offset > 255)
+                continue;
+            uint8_t code = uint8_t(data[i].offset);
+            if (data[i].data & 0x80) {
+                buttons[code] |= 0x80;
+            } else {
+                buttons[code] &= 0x7F;
+                scanCodes->Push(code); // typed keys reach the console on release
+            }
+        }
+        return 1;
+    }
+    if (readMode == MODE_IMMEDIATE) {
+        int r = device->GetKeyState(buttons);
+        if (r == INP_INPUTLOST || r == INP_NOTACQUIRED) {
+            Aquire();
+            return 0;
+        }
+        return 1;
+    }
+    return 1;
+    TRACE_END;
+}
+
+void cInputKeyboard::SetProperty(int kind, int value)
+{
+    if (kind == 1)
+        readMode = uint8_t(value);
+}
+
+// --- joystick ---
+
+int cInputJoystick::Create(int controller, cInpSystem* system)
+{
+    TRACE_BEGIN("cInputJoystick::Create");
+    device = system ? system->CreateDevice(INP_KIND_JOYSTICK, controller) : nullptr;
+    return device != nullptr;
+    TRACE_END;
+}
+
+int cInputJoystick::Init(tWndHandle window, cInpSystem* system)
+{
+    TRACE_BEGIN("cInputJoystick::Init");
+    if (!device)
+        return 0;
+    if (device->SetCooperativeLevel(window, INP_EXCLUSIVE | INP_FOREGROUND) != INP_OK) {
+        g_log.Print(LOG_INPUT, "ERROR Setting joystick cooperative level\n");
+        return 0;
+    }
+    struct tAxes {
+        static int Range(int axis, void* user)
+        {
+            return static_cast<cInpDevice*>(user)->SetAxisRange(axis, -1000, 1000) == INP_OK;
+        }
+    };
+    if (device->EnumAxes(&tAxes::Range, device) != INP_OK)
+        return 0;
+    Aquire();
+    return 1;
+    TRACE_END;
+}
+
+int cInputJoystick::Aquire()
+{
+    if (!device)
+        return 0;
+    if (device->Acquire() != INP_OK) {
+        g_log.Print(LOG_INPUT, "JOYSTICK: Input lost !\n");
+        return 0;
+    }
+    return 1;
+}
+
+int cInputJoystick::Update()
+{
+    TRACE_BEGIN("cInputJoystick::Update");
+    if (!device || !joyOn)
+        return 1;
+    if (device->Poll() != INP_OK) {
+        Aquire();
+        return 0;
+    }
+    tInpJoyState s;
+    if (device->GetJoyState(&s) != INP_OK)
+        return 0;
+    const int32_t raw[8] = {s.axes[0], s.axes[1], s.axes[2], s.axes[3], s.axes[4], s.axes[5], s.sliders[0], s.sliders[1]};
+    for (int i = 0; i < 8; ++i) {
+        float v = float(raw[i]) * 0.001f;
+        if (std::fabs(v) < 0.2f)
+            v = 0.0f;
+        // The stick's three axes are clamped; rotations and sliders are not.
+        axes[3 + i] = i < 3 ? Clamp1(v) : v;
+    }
+    for (int i = 0; i < 16; ++i)
+        buttons[INPUT_JOY_BUTTON0 + i] = (s.buttons[i] & 0x80) ? 0x80 : 0;
+    const uint32_t r = s.povs[0];
+    uint8_t* hat = buttons + INPUT_HAT_UP;
+    enum { UP = 0, LEFT = 1, DOWN = 2, RIGHT = 3 };
+    if (r > 36001) {
+        std::memset(hat, 0, 4);
+    } else {
+        // Diagonals and moves set bytes and clear none: a direction stays set until the hat is centred.
+        switch (r) {
+        case 0: hat[UP] = 0x80; break;
+        case 4500: hat[UP] = hat[RIGHT] = 0x80; break;
+        case 9000: hat[RIGHT] = 0x80; break;
+        case 13500: hat[RIGHT] = hat[DOWN] = 0x80; break;
+        case 18000: hat[DOWN] = 0x80; break;
+        case 22500: hat[DOWN] = hat[LEFT] = 0x80; break;
+        case 27000: hat[LEFT] = 0x80; break;
+        case 31500: hat[LEFT] = hat[UP] = 0x80; break;
+        default: break;
+        }
+    }
+    return 1;
+    TRACE_END;
+}
+
+// --- the input object ---
+
+cInput::cInput() : devices(3, 1), ffeNames(4), ffeLists(4, 4), freeIds(4, 4)
+{
+    std::memset(buttons, 0, sizeof buttons);
+    std::memset(cursor, 0, sizeof cursor);
+    std::memset(axes, 0, sizeof axes);
 }
 
 cInput::~cInput()
 {
     TRACE_BEGIN("cInput::~cInput");
-    for (cInputDevice* d : devices)
-        delete d;
+    // Effects live on the force-feedback device: they go before the devices do.
+    if (ffDevice)
+        for (int handle : effectObjects)
+            ffDevice->ReleaseEffect(handle);
+    effectObjects.clear();
+    ffDevice = nullptr;
+    for (int i = 0; i < devices.Count(); ++i)
+        delete devices[i];
+    devices.Clear();
+    delete system;
+    system = nullptr;
+    for (int i = 0; i < ffeLists.Count(); ++i)
+        delete ffeLists[i];
+    ffeLists.Clear();
     TRACE_END;
 }
 
-int cInput::Init(void* instance, void* window)
+int cInput::Init(void* instance, void* wnd)
 {
     TRACE_BEGIN("cInput::Init");
-    AddDevice(new cInputMouse, window);
-    AddDevice(new cInputKeyboard, window);
-    if (useJoystick)
-        NotThereYet(LOG_INPUT, "cInput::Init (joysticks)");
+    window = tWndHandle(reinterpret_cast<uintptr_t>(wnd));
+    system = InpCreateSystem();
+    if (!system) {
+        g_log.Print(LOG_INPUT, "Could not initialize input device !\n");
+        return 0;
+    }
+    cInputMouse* mouse = new cInputMouse;
+    if (mouse->Init(window, system)) {
+        mouse->sensitivity = 150.0f;
+        AddDevice(mouse);
+    } else {
+        delete mouse;
+        g_log.Print(LOG_INPUT, "Could not initialize mouse device !\n");
+    }
+    cInputKeyboard* keyboard = new cInputKeyboard;
+    if (keyboard->Init(window, system)) {
+        AddDevice(keyboard);
+    } else {
+        delete keyboard;
+        g_log.Print(LOG_INPUT, "Could not initialize keyboard device !\n");
+    }
+    if (*g_inputConfig.useJoystick)
+        InitControllers();
     return 1;
     TRACE_END;
 }
 
-int cInput::AddDevice(cInputDevice* device, void* window)
+void cInput::InitControllers()
+{
+    TRACE_BEGIN("cInput::InitControllers");
+    *g_inputConfig.useJoystick = 0;
+    struct tEnum {
+        // Only the first controller that starts is used.
+        static int Callback(int controller, const char* name, void* user)
+        {
+            cInput* input = static_cast<cInput*>(user);
+            cInputJoystick* joystick = new cInputJoystick;
+            g_log.Print(LOG_INPUT, "Detected game controller :'%s'\n", name);
+            if (!joystick->Create(controller, input->system)) {
+                delete joystick;
+                g_log.Print(LOG_INPUT, "Could not create the joystick device !\n");
+                return 1;
+            }
+            if (!joystick->Init(input->window, input->system)) {
+                delete joystick;
+                g_log.Print(LOG_INPUT, "Could not initialize the joystick device !\n");
+                return 1;
+            }
+            input->AddDevice(joystick);
+            *g_inputConfig.useJoystick = 1;
+            joyOn = 1;
+            input->SetFFDevice(nullptr);
+            if (*g_inputConfig.useForceFB) {
+                *g_inputConfig.useForceFB = 0;
+                int caps = 0;
+                if (joystick->device->GetCaps(&caps) == INP_OK && (caps & INP_CAPS_FORCEFEEDBACK)) {
+                    input->SetFFDevice(joystick->device);
+                    *g_inputConfig.useForceFB = 1;
+                    ffOn = 1;
+                }
+            }
+            return 0;
+        }
+    };
+    if (system)
+        system->EnumControllers(&tEnum::Callback, this);
+    savedFFOn = ffOn;
+    savedUseForceFB = *g_inputConfig.useForceFB;
+    TRACE_END;
+}
+
+int cInput::AddDevice(cInputDevice* device)
 {
     TRACE_BEGIN("cInput::AddDevice");
-    if (!device)
-        return 0;
-    if (!device->Init(window)) {
-        g_log.Print(LOG_INPUT, "Could not initialize the %s device !\n", device->Name());
-        delete device;
-        return 0;
-    }
-    devices.push_back(device);
-    return 1;
+    device->buttons = buttons;
+    device->cursor = cursor;
+    device->axes = axes;
+    return devices.Append(device);
+    TRACE_END;
+}
+
+int cInput::Update()
+{
+    TRACE_BEGIN("cInput::Update");
+    int result = 1;
+    for (int i = 0; i < devices.Count(); ++i)
+        if (!devices[i]->Update())
+            result = 0;
+    return result;
     TRACE_END;
 }
 
 cInputDevice* cInput::FindDevice(int kind) const
 {
-    for (cInputDevice* d : devices)
-        if (d->kind == kind)
-            return d;
+    for (int i = 0; i < devices.Count(); ++i)
+        if (devices[i]->Kind() == kind)
+            return devices[i];
     return nullptr;
+}
+
+// --- force feedback ---
+
+void cInput::SetFFDevice(cInpDevice* device)
+{
+    TRACE_BEGIN("cInput::SetFFDevice");
+    ffDevice = device;
+    if (ffDevice)
+        ffDevice->SetGain(INP_FF_NOMINALMAX);
+    TRACE_END;
+}
+
+int cInput::LoadFFE(const char* fileName)
+{
+    TRACE_BEGIN("cInput::LoadFFE");
+    if (!ffDevice || !fileName)
+        return -1;
+    int id = ffeNames.Find(fileName);
+    if (id >= 0)
+        return id;
+    cFFEList* list = new cFFEList;
+    loading = list;
+    std::vector<tInpEffect> effects;
+    if (ReadFFE(fileName, effects))
+        for (const tInpEffect& e : effects)
+            if (!EnumEffectsInFileProc(e))
+                break;
+    loading = nullptr;
+    if (list->count == 0) {
+        // Not remembered: the next call reads the file again.
+        delete list;
+        return -1;
+    }
+    id = freeIds.Pop();
+    if (id >= 0)
+        ffeLists[id] = list;
+    else
+        id = ffeLists.Append(list);
+    list->id = id;
+    ffeNames.Add(fileName, id);
+    return id;
+    TRACE_END;
+}
+
+int cInput::EnumEffectsInFileProc(const tInpEffect& effect)
+{
+    int handle = -1;
+    if (ffDevice->CreateEffect(effect, &handle) != INP_OK)
+        return 0;
+    effectObjects.push_back(handle);
+    if (loading->count >= cFFEList::MAX_EFFECTS)
+        return 0; // created, kept, never played
+    loading->effects[loading->count++] = int(effectObjects.size()) - 1;
+    return 1;
+}
+
+void cInput::PlayFF(int id, uint32_t iterations)
+{
+    TRACE_BEGIN("cInput::PlayFF");
+    if (!ffOn || !ffDevice)
+        return;
+    cFFEList* list = ffeLists.Get(id);
+    if (!list)
+        return;
+    for (int i = 0; i < list->count; ++i)
+        ffDevice->StartEffect(effectObjects[size_t(list->effects[i])], iterations);
+    TRACE_END;
+}
+
+void cInput::StopFF(int id)
+{
+    TRACE_BEGIN("cInput::StopFF");
+    cFFEList* list = ffDevice ? ffeLists.Get(id) : nullptr;
+    if (!list)
+        return;
+    for (int i = 0; i < list->count; ++i)
+        ffDevice->StopEffect(effectObjects[size_t(list->effects[i])]);
+    TRACE_END;
+}
+
+void cInput::StopAllFF()
+{
+    TRACE_BEGIN("cInput::StopAllFF");
+    for (int id = 0; id < ffeLists.Count(); ++id)
+        StopFF(id);
+    TRACE_END;
 }
 
 void DoneInput()

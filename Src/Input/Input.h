@@ -1,74 +1,179 @@
-// The input system: its devices in one list. The mouse comes first and the keyboard
-// second when both start; a device that fails to start is left out, so users find a
-// device by its kind, never by its place in the list.
+// The input object: up to three devices (mouse, keyboard, the first game controller that starts) writing one
+// state record once per frame, which the game, the menus and the console read; and the force-feedback
+// effect lists played on that controller.
+//
+// A device that fails to start is left out of the list, so the keyboard is not always second: users find a
+// device by its kind.
 #pragma once
+#include "Core/IndexHeap.h"
+#include "Core/PtrArray.h"
+#include "Core/StrHash.h"
 #include "Input/KeyQueue.h"
+#include "Platform/Input.h"
 
 #include <cstdint>
 #include <vector>
 
-enum eInputKind { INPUT_MOUSE = 0, INPUT_KEYBOARD = 1, INPUT_JOYSTICK = 2 };
+enum eInputKind { INPUT_MOUSE = INP_KIND_MOUSE, INPUT_KEYBOARD = INP_KIND_KEYBOARD, INPUT_JOYSTICK = INP_KIND_JOYSTICK };
+
+// Indices of the state record's buttons.
+enum {
+    INPUT_BUTTONS = 283,
+    INPUT_MOUSE_BUTTON0 = 256, // mouse buttons 0..7
+    INPUT_JOY_BUTTON0 = 263,   // controller buttons 0..15 (263 is also mouse button 7)
+    INPUT_HAT_UP = 279,
+    INPUT_HAT_LEFT = 280,
+    INPUT_HAT_DOWN = 281,
+    INPUT_HAT_RIGHT = 282,
+    INPUT_CURSORS = 11,
+    INPUT_AXES = 11,
+};
+
+// The configuration variables read here (and the two switches rewritten at start-up). They belong to the
+// engine's configuration, which points these at its own before InitInput; until then they point at defaults.
+struct tInputConfig {
+    int* useJoystick;
+    int* useForceFB;
+    const int* xRes;
+    const int* yRes;
+};
+extern tInputConfig g_inputConfig;
 
 class cInputDevice {
 public:
-    explicit cInputDevice(int kind) : kind(kind) {}
-    virtual ~cInputDevice() {}
+    cInputDevice() {}
+    // Unacquires and releases the platform device.
+    virtual ~cInputDevice();
     cInputDevice(const cInputDevice&) = delete;
     cInputDevice& operator=(const cInputDevice&) = delete;
 
-    // Starts the device for the window; 0 when it cannot be used.
-    virtual int Init(void* window) { return 1; }
-    virtual void Update() {}
-    virtual const char* Name() const = 0;
+    // 1 when the device is acquired.
+    virtual int Aquire() { return 0; }
+    // Creates and configures the device; 1 on success.
+    virtual int Init(tWndHandle window, cInpSystem* system) { return 0; }
+    // Only the controller creates its device here, from its place in the enumeration.
+    virtual int Create(int controller, cInpSystem* system) { return 1; }
+    // Reads the device into the state record; 0 when it was not read.
+    virtual int Update() { return 0; }
+    virtual int GetNumButtons() { return 0; }
+    virtual int GetNumAxes() { return 0; }
+    virtual void SetProperty(int kind, int value) {}
+    virtual int Kind() const = 0;
 
-    const int kind;
+    uint8_t* buttons = nullptr;
+    int32_t* cursor = nullptr;
+    float* axes = nullptr;
+    float sensitivity = 1.0f;
+    cInpDevice* device = nullptr;
+
+protected:
+    // Takes up to *count buffered records; 0 when none could be read: a lost device is acquired again, other
+    // failures log the line given.
+    int ReadRecords(tInpRecord* records, int* count, const char* failure);
 };
 
 class cInputMouse : public cInputDevice {
 public:
-    cInputMouse() : cInputDevice(INPUT_MOUSE) {}
-    const char* Name() const override { return "mouse"; }
+    enum { BUFFER = 16 };
+    int Aquire() override;
+    int Init(tWndHandle window, cInpSystem* system) override;
+    int Update() override;
+    int GetNumButtons() override { return 8; }
+    int GetNumAxes() override { return 3; }
+    int Kind() const override { return INPUT_MOUSE; }
+    // A raw count scaled by the mouse speed, truncated toward zero.
+    virtual int ScaleAxis(int raw);
+
+    tInpRecord data[BUFFER];
+    int32_t offsetX = 0, offsetY = 0, offsetZ = 0;
+    int32_t wheelGranularity = 1;
 };
 
 class cInputKeyboard : public cInputDevice {
 public:
-    enum { KEY_COUNT = 256 };
-
+    enum { BUFFER = 1024, MODE_BUFFERED = 1, MODE_IMMEDIATE = 2 };
     cInputKeyboard();
-    const char* Name() const override { return "keyboard"; }
+    ~cInputKeyboard() override;
+    int Aquire() override;
+    int Init(tWndHandle window, cInpSystem* system) override;
+    int Update() override;
+    int GetNumButtons() override { return 256; }
+    void SetProperty(int kind, int value) override;
+    int Kind() const override { return INPUT_KEYBOARD; }
 
-    // What the platform reports of one key; a release is queued for the console.
-    void KeyDown(uint8_t scanCode);
-    void KeyUp(uint8_t scanCode);
-    int IsDown(uint8_t scanCode) const { return state[scanCode] != 0; }
+    int IsDown(int scanCode) const { return buttons && scanCode >= 0 && scanCode < 256 && (buttons[scanCode] & 0x80); }
 
-    cKeyQueue released;
+    uint8_t readMode = MODE_BUFFERED;
+    tInpRecord data[BUFFER];
+    cKeyQueue* scanCodes;
+};
 
-private:
-    uint8_t state[KEY_COUNT];
+class cInputJoystick : public cInputDevice {
+public:
+    int Aquire() override;
+    int Init(tWndHandle window, cInpSystem* system) override;
+    int Create(int controller, cInpSystem* system) override;
+    int Update() override;
+    int Kind() const override { return INPUT_JOYSTICK; }
+};
+
+// One loaded effect file: up to four effects, by their place in the input object's effect table.
+class cFFEList {
+public:
+    enum { MAX_EFFECTS = 4 };
+    virtual ~cFFEList() {}
+    int32_t id = -1;
+    int32_t count = 0;
+    int32_t effects[MAX_EFFECTS] = {-1, -1, -1, -1};
 };
 
 class cInput {
 public:
-    cInput() {}
+    cInput();
     virtual ~cInput();
     cInput(const cInput&) = delete;
     cInput& operator=(const cInput&) = delete;
 
-    // Adds the mouse and the keyboard, and the joysticks when they are wanted;
-    // 1 when the input system exists.
+    // 1, or 0 when the platform has no input system (the object then stays, with no devices).
     virtual int Init(void* instance, void* window);
-    // Starts the device and takes it into the list; a device that does not start is
-    // logged and deleted. 1 when it was added.
-    int AddDevice(cInputDevice* device, void* window);
+    // Gives the device the state pointers and appends it; its index in the list.
+    virtual int AddDevice(cInputDevice* device);
+    // Every device in list order; 1 when all of them were read.
+    virtual int Update();
+    // The effect list of the file: its id, or -1 (no force-feedback device, no effect created).
+    virtual int LoadFFE(const char* fileName);
+    virtual void PlayFF(int id, uint32_t iterations);
+    virtual void StopFF(int id);
+    virtual void StopAllFF();
+
+    void InitControllers();
+    // Makes the device (or none) the force-feedback device, at full gain.
+    void SetFFDevice(cInpDevice* device);
+
     // The first device of the kind, or null.
     cInputDevice* FindDevice(int kind) const;
     cInputKeyboard* Keyboard() const { return static_cast<cInputKeyboard*>(FindDevice(INPUT_KEYBOARD)); }
-    int DeviceCount() const { return int(devices.size()); }
-    cInputDevice* GetDevice(int i) const { return i >= 0 && i < DeviceCount() ? devices[i] : nullptr; }
+    int DeviceCount() const { return devices.Count(); }
+    cInputDevice* GetDevice(int i) const { return devices.Get(i); }
+
+    // The state record.
+    uint8_t buttons[INPUT_BUTTONS];
+    int32_t cursor[INPUT_CURSORS];
+    float axes[INPUT_AXES];
+
+    cFFEList* loading = nullptr;
+    tWndHandle window = 0;
+    cInpSystem* system = nullptr;
+    cPtrArray<cInputDevice> devices;
+    cStrHash ffeNames;
+    cPtrArray<cFFEList> ffeLists;
+    std::vector<int> effectObjects; // handles on the force-feedback device
+    cInpDevice* ffDevice = nullptr;
+    cIndexHeap freeIds;
 
 private:
-    std::vector<cInputDevice*> devices;
+    // Creates one effect of the file being loaded; 0 stops the file.
+    int EnumEffectsInFileProc(const tInpEffect& effect);
 };
 
 extern cInput* g_input;
@@ -76,5 +181,5 @@ extern cInput* g_input;
 // Configuration variables: joystick and force feedback wanted.
 extern int useJoystick, useForceFB;
 
-// Deletes g_input.
+// Deletes g_input and clears it.
 void DoneInput();

@@ -2,27 +2,27 @@
 
 void cKeyQueue::Push(uint8_t code)
 {
-    if (last >= capacity - 1) {
-        read = (read + 1) % capacity;
-        --last;
+    ++newest;
+    storage[(oldest + newest) % capacity] = code;
+    if (newest == capacity) {
+        newest = capacity - 1;
+        oldest = (oldest + 1) % capacity;
     }
-    ++last;
-    ring[(read + last) % capacity] = code;
 }
 
 int cKeyQueue::Pop()
 {
-    if (last < 0)
+    if (newest < 0)
         return -1;
-    int code = ring[read];
-    read = (read + 1) % capacity;
-    --last;
+    int code = storage[oldest];
+    oldest = (oldest + 1) % capacity;
+    --newest;
     return code;
 }
 
 void cKeyQueue::Clear()
 {
     capacity = CAPACITY;
-    last = -1;
-    read = 0;
+    newest = -1;
+    oldest = 0;
 }

@@ -1,5 +1,5 @@
-// The queue of released keys: the keyboard appends the scan code of every key it reports
-// released, the console takes them oldest first.
+// The ring of released keys: the keyboard pushes the scan code of every key it reads released, the console
+// takes them oldest first. A full ring drops its oldest code.
 #pragma once
 #include <cstdint>
 
@@ -9,17 +9,14 @@ public:
 
     cKeyQueue() { Clear(); }
 
-    // Appends a scan code; a full ring drops its oldest code.
     void Push(uint8_t code);
-    // The oldest code, or -1 when the queue is empty.
+    // The oldest code, or -1 when the ring is empty.
     int Pop();
     void Clear();
-    int Count() const { return last + 1; }
+    int Count() const { return newest + 1; }
 
+    uint8_t storage[CAPACITY];
     int32_t capacity;
-    int32_t last;  // index of the newest code counted from read; -1 when empty
-    int32_t read;  // ring position of the oldest code
-
-private:
-    uint8_t ring[CAPACITY];
+    int32_t newest; // index of the newest code counted from the oldest; -1 when empty
+    int32_t oldest; // ring position of the oldest code
 };

@@ -6,10 +6,12 @@
 #include "Engine/Console.h"
 #include "Engine/ExportTables.h"
 #include "Input/Input.h"
+#include "Input/InputNatives.h"
 #include "Platform/Window.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/Export.h"
 #include "Script/ScriptTypes.h"
+#include "Support/FakeInput.h"
 #include "Support/FakeRender.h"
 
 #include <cstdlib>
@@ -24,12 +26,6 @@ enum {
     K_RIGHT = 205, K_END = 207, K_DOWN = 208, K_DEL = 211
 };
 
-// A mouse that never starts: the keyboard is then the first device of the list.
-class cDeadMouse : public cInputMouse {
-public:
-    int Init(void*) override { return 0; }
-};
-
 class ConsoleTest : public ScripterTest {
 protected:
     void SetUp() override
@@ -38,9 +34,13 @@ protected:
         // anyone types a command.
         Start({{"boot.prs", "boot.src\n"}, {"boot.src", "void Boot()\n{\n    AddDebugString(\"boot\");\n}\n"}});
         ASSERT_EQ(Load("boot.prs"), 1);
+        // A mouse that never starts: the keyboard is then the first device of the list.
+        cFakeInpSystem* system = new cFakeInpSystem;
+        system->mouseOpens = false;
+        cFakeInpSystem::Install(system);
         g_input = new cInput;
-        g_input->AddDevice(new cDeadMouse, nullptr);
-        g_input->AddDevice(new cInputKeyboard, nullptr);
+        g_input->Init(nullptr, nullptr);
+        keyboard = system->keyboard;
         console = new cConsole;
         log.ClearDebug();
     }
@@ -48,19 +48,22 @@ protected:
     {
         delete console;
         DoneInput();
+        cFakeInpSystem::Uninstall();
         ScripterTest::TearDown();
     }
     void Keys(const std::vector<int>& codes)
     {
         for (int c : codes) {
-            g_input->Keyboard()->KeyDown(uint8_t(c));
-            g_input->Keyboard()->KeyUp(uint8_t(c));
+            keyboard->Key(c, true);
+            keyboard->Key(c, false);
         }
+        g_input->Update();
         console->ProcessInput();
     }
     std::string Newest() const { return console->lines[console->lineHead]; }
 
     cConsole* console = nullptr;
+    cFakeInpDevice* keyboard = nullptr;
 };
 
 }  // namespace
@@ -75,8 +78,8 @@ TEST(KeyQueue, FullRingDropsTheOldestCode)
     EXPECT_EQ(q.Pop(), 3);
     EXPECT_EQ(q.Pop(), 4);
     q.Clear();
-    EXPECT_EQ(q.last, -1);
-    EXPECT_EQ(q.read, 0);
+    EXPECT_EQ(q.newest, -1);
+    EXPECT_EQ(q.oldest, 0);
     q.Push(9);
     EXPECT_EQ(q.Pop(), 9);
     EXPECT_EQ(q.Pop(), -1);
@@ -84,7 +87,7 @@ TEST(KeyQueue, FullRingDropsTheOldestCode)
 
 TEST_F(ConsoleTest, LineEditor)
 {
-    ASSERT_EQ(g_input->GetDevice(0)->kind, INPUT_KEYBOARD);  // the mouse failed
+    ASSERT_EQ(g_input->GetDevice(0)->Kind(), INPUT_KEYBOARD);  // the mouse failed
     struct tCase {
         const char* name;
         std::vector<int> keys;
@@ -117,8 +120,9 @@ TEST_F(ConsoleTest, LineEditor)
     // Shift held gives capitals.
     console->editLine[0] = 0;
     console->cursor = 0;
-    g_input->Keyboard()->KeyDown(K_LSHIFT);
-    g_input->Keyboard()->KeyUp(K_Q);
+    keyboard->Key(K_LSHIFT, true);
+    keyboard->Key(K_Q, false);
+    g_input->Update();
     console->ProcessInput();
     EXPECT_STREQ(console->editLine, "Q");
 }
@@ -147,7 +151,8 @@ TEST_F(ConsoleTest, EnterRecordsAndUpDownBrowseTheHistory)
 
 TEST_F(ConsoleTest, OpeningDiscardsQueuedKeysAndShowsThePanel)
 {
-    g_input->Keyboard()->KeyUp(K_A);
+    keyboard->Key(K_A, false);
+    g_input->Update();
     console->Toggle();
     EXPECT_EQ(console->open, 1);
     console->ProcessInput();
@@ -190,6 +195,20 @@ TEST_F(ConsoleTest, NamesOfVariablesShowTheirValues)
     EXPECT_EQ(Newest(), "Command not found !");
     EXPECT_EQ(console->lineColour[console->lineHead], cConsole::COLOUR_RED);
     EXPECT_STREQ(console->history[console->historyHead], "XRes");
+}
+
+TEST_F(ConsoleTest, CommandsSwitchTheInputOptions)
+{
+    console->Execute("invMouse = 5; ToggleInvMou(); ToggleInvSli();", 1);
+    EXPECT_EQ(invMouse, 1);
+    EXPECT_EQ(invSlide, 1);
+    console->Execute("ToggleInvSli(); ToggleJoy(); ToggleFF();", 1);
+    EXPECT_EQ(invSlide, 0);
+    EXPECT_EQ(joyOn, 0); // no controller: nothing to switch
+    EXPECT_EQ(ffOn, 0);
+    EXPECT_NE(log.FileText().find("[SYSTEM]: Invert Mouse ON !\n[SYSTEM]: Invert Slide ON !\n[SYSTEM]: Invert Slide OFF !\n"),
+              std::string::npos)
+        << log.FileText();
 }
 
 TEST_F(ConsoleTest, BoolVariablesShowTrueOrFalseAndOtherTypesCannotBeShown)

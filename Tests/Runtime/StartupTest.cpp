@@ -5,6 +5,7 @@
 #include "Core/FileManager.h"
 #include "Engine/Console.h"
 #include "Input/Input.h"
+#include "Support/FakeInput.h"
 #include "Interface/InterfaceFX.h"
 #include "Render/Font.h"
 #include "Render/ShaderManager.h"
@@ -221,10 +222,12 @@ TEST(Services, StartAndStopWithTheirLogLines)
     InitGlobalFonts("NormalFont.zdf");
     EXPECT_EQ(g_globalFont, nullptr);
 
+    cFakeInpSystem::Install(new cFakeInpSystem);
     InitInput(nullptr, nullptr);
+    cFakeInpSystem::Uninstall();
     ASSERT_NE(g_input, nullptr);
     ASSERT_EQ(g_input->DeviceCount(), 2);
-    EXPECT_EQ(g_input->GetDevice(0)->kind, INPUT_MOUSE);
+    EXPECT_EQ(g_input->GetDevice(0)->Kind(), INPUT_MOUSE);
     EXPECT_NE(g_input->Keyboard(), nullptr);
     cInput* input = g_input;
     InitInput(nullptr, nullptr);

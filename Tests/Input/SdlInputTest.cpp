@@ -1,0 +1,320 @@
+// The window system's own input: the scan-code table, and real SDL events through the input object into
+// the state record and the console.
+#include "InputFixture.h"
+
+#include "Engine/Console.h"
+#include "Platform/Window.h"
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// USB keyboard usages of a 105-key (ISO) keyboard.
+std::vector<int> IsoKeyboard()
+{
+    std::vector<int> keys;
+    for (int u = 4; u <= 48; ++u) // letters, digits, Enter, Escape, Backspace, Tab, Space, - = [ ]
+        keys.push_back(u);
+    for (int u = 50; u <= 101; ++u) // # ; ' ` , . / Caps F1-F12, the editing and arrow keys, the keypad, \ and Menu
+        keys.push_back(u);
+    for (int u = 224; u <= 231; ++u) // the modifiers
+        keys.push_back(u);
+    return keys;
+}
+
+long Noop(const tWndMsg* msg)
+{
+    return WndDefProc(msg);
+}
+
+} // namespace
+
+TEST(ScanCodes, EveryKeyOfA105KeyKeyboardHasItsOwnCode)
+{
+    std::vector<int> keys = IsoKeyboard();
+    ASSERT_EQ(keys.size(), 105u);
+    std::set<int> codes;
+    for (int usage : keys) {
+        int code = InpScanCodeForUsage(usage);
+        EXPECT_NE(code, 0) << usage;
+        codes.insert(code);
+    }
+    EXPECT_EQ(codes.size(), 105u);
+    struct tCase {
+        int usage, code;
+    };
+    const tCase cases[] = {
+        {4, 0x1E},    {29, 0x2C},  {30, 0x02},   {39, 0x0B},  {40, 0x1C},   {41, 0x01},  {53, 0x29},
+        {49, 0x2B},   {50, 0x2B},  {100, 0x56},  {58, 0x3B},  {67, 0x44},   {68, 0x57},  {69, 0x58},
+        {70, 0xB7},   {72, 0xC5},  {73, 0xD2},   {74, 0xC7},  {76, 0xD3},   {82, 0xC8},  {80, 0xCB},
+        {84, 0xB5},   {88, 0x9C},  {98, 0x52},   {99, 0x53},  {101, 0xDD},  {224, 0x1D}, {225, 0x2A},
+        {226, 0x38},  {227, 0xDB}, {228, 0x9D},  {229, 0x36}, {230, 0xB8},  {0, 0},      {-5, 0},
+        {5000, 0},
+    };
+    for (const tCase& c : cases)
+        EXPECT_EQ(InpScanCodeForUsage(c.usage), c.code) << c.usage;
+}
+
+// A display of the test's own: real key and pointer events, focus changes and the exclusive mouse's pointer
+// grab neither reach nor come from other tests' windows.
+class cPrivateDisplay {
+public:
+    cPrivateDisplay()
+    {
+        int fds[2];
+        if (pipe(fds) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // The server writes its number once it is up; the pipe stays open while it runs.
+        readEnd = fds[0];
+        std::string number;
+        char c = 0;
+        while (pid > 0 && number.size() < 8 && read(readEnd, &c, 1) == 1 && c != '\n')
+            number += c;
+        if (!number.empty()) {
+            const char* old = std::getenv("DISPLAY");
+            saved = old ? old : "";
+            display = ":" + number;
+            setenv("DISPLAY", display.c_str(), 1);
+        }
+    }
+    ~cPrivateDisplay()
+    {
+        if (!display.empty())
+            setenv("DISPLAY", saved.c_str(), 1);
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (readEnd >= 0)
+            close(readEnd);
+    }
+    bool Up() const { return !display.empty(); }
+
+private:
+    pid_t pid = -1;
+    int readEnd = -1;
+    std::string display, saved;
+};
+
+class SdlInputTest : public InputTest {
+protected:
+    void SetUp() override
+    {
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "needs Xvfb (test.sh installs it)";
+        InputTest::SetUp();
+        WndShutdown(); // the window system comes up again on the test's own display
+        display.reset(new cPrivateDisplay);
+        ASSERT_TRUE(display->Up());
+        tWndClass wc{0, &Noop, nullptr, nullptr, "InputTest"};
+        ASSERT_EQ(WndRegisterClass(&wc), 1);
+        window = WndCreate("InputTest", "Zorvan Drift", WNDS_CAPTION, 320, 240, nullptr);
+        ASSERT_NE(window, 0u);
+        WndShow(window, WND_SW_SHOWNORMAL);
+        Drain();
+        g_input = new cInput;
+        ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);
+    }
+    void TearDown() override
+    {
+        InputTest::TearDown();
+        WndShutdown();
+        display.reset();
+    }
+    void Drain()
+    {
+        tWndMsg msg;
+        while (WndPeekMessage(&msg))
+            WndDispatchMessage(&msg);
+    }
+    void Type(const std::vector<int>& usages)
+    {
+        for (int u : usages) {
+            InpInjectKey(u, 1, 0);
+            InpInjectKey(u, 1, 1); // a held key's repeats are no new presses
+            InpInjectKey(u, 0, 0);
+        }
+    }
+    tWndHandle window = 0;
+    std::unique_ptr<cPrivateDisplay> display;
+};
+
+TEST_F(SdlInputTest, ATypedWordReachesTheConsoleOnRelease)
+{
+    cInputKeyboard* kb = g_input->Keyboard();
+    ASSERT_NE(kb, nullptr);
+    cConsole console;
+    // The window's pump runs first, as in a frame: the input still sees every key.
+    InpInjectKey(7, 1, 0); // 'd' pressed, not yet released
+    Drain();
+    g_input->Update();
+    EXPECT_EQ(g_input->buttons[0x20], 0x80);
+    EXPECT_EQ(kb->scanCodes->Count(), 0);
+    InpInjectKey(7, 0, 0);
+    Type({29, 18, 21, 25, 4, 17}); // z o r v a n
+    Drain();
+    g_input->Update();
+    EXPECT_EQ(g_input->buttons[0x20], 0);
+    const int expected[] = {0x20, 0x2C, 0x18, 0x13, 0x2F, 0x1E, 0x31};
+    ASSERT_EQ(kb->scanCodes->Count(), 7);
+    for (int code : expected)
+        EXPECT_EQ(kb->scanCodes->Pop(), code);
+    Type({29, 18, 21, 25, 4, 17});
+    g_input->Update();
+    console.ProcessInput();
+    EXPECT_STREQ(console.editLine, "zorvan");
+    InpInjectKey(225, 1, 0); // shift held: a capital
+    Type({7});
+    g_input->Update();
+    console.ProcessInput();
+    EXPECT_STREQ(console.editLine, "zorvanD");
+}
+
+TEST_F(SdlInputTest, RelativeMouseMotionMovesTheCursor)
+{
+    // The mouse is exclusive to the focused window: focus it.
+    WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
+    Drain();
+    cInputDevice* mouse = g_input->FindDevice(INPUT_MOUSE);
+    ASSERT_NE(mouse, nullptr) << Log();
+    mouse->Aquire();
+    g_input->Update();
+    g_input->cursor[0] = g_input->cursor[1] = 100;
+    InpInjectMouseMotion(10, -5);
+    InpInjectMouseWheel(1);
+    InpInjectMouseButton(1, 1);
+    g_input->Update();
+    EXPECT_EQ(g_input->cursor[0], 127);
+    EXPECT_EQ(g_input->cursor[1], 87);
+    EXPECT_EQ(g_input->cursor[2], 2);
+    EXPECT_FLOAT_EQ(g_input->axes[0], 0.18f);
+    EXPECT_FLOAT_EQ(g_input->axes[2], 1.0f);
+    EXPECT_EQ(g_input->buttons[257], 0x80); // SDL's right button is the engine's button 1
+
+    // Losing the focus loses the exclusive mouse; it is acquired again once the focus is back.
+    WndInjectSystemEvent(window, WNDSYS_FOCUS_LOST);
+    Drain();
+    InpInjectMouseMotion(10, 0);
+    EXPECT_EQ(g_input->Update(), 0);
+    EXPECT_EQ(g_input->cursor[0], 127);
+    WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
+    Drain();
+    EXPECT_EQ(g_input->Update(), 0); // this frame acquires
+    InpInjectMouseMotion(10, 0);
+    EXPECT_EQ(g_input->Update(), 1);
+    EXPECT_EQ(g_input->cursor[0], 154);
+}
+
+TEST_F(SdlInputTest, WithoutControllersForceFeedbackIsASilentNoOp)
+{
+    // Xvfb has no controller: the game runs on mouse and keyboard.
+    EXPECT_EQ(g_input->FindDevice(INPUT_JOYSTICK), nullptr);
+    EXPECT_EQ(useJoystick, 0);
+    EXPECT_EQ(g_input->LoadFFE(".\\..\\Data\\FFE\\afb.ffe"), -1);
+    g_input->PlayFF(0, INP_INFINITE);
+    ToggleJoy();
+    ToggleFF();
+    EXPECT_EQ(joyOn, 0);
+    EXPECT_EQ(ffOn, 0);
+}
+
+TEST_F(SdlInputTest, AControllerIsReadLostAndFoundAgain)
+{
+    DoneInput();
+    ASSERT_EQ(InpAttachVirtualController(8, 16, 1), 1);
+    InpSetVirtualController(INP_VIRTUAL_HAT, 0, int(INP_POV_CENTRED));
+    useJoystick = useForceFB = 1; // the set-up's start found none and said so
+    g_input = new cInput;
+    ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);
+    ASSERT_NE(g_input->FindDevice(INPUT_JOYSTICK), nullptr) << Log();
+    EXPECT_NE(Log().find("[INPUT]: Detected game controller :'"), std::string::npos);
+    EXPECT_EQ(useJoystick, 1);
+    EXPECT_EQ(joyOn, 1);
+    EXPECT_EQ(useForceFB, 0); // a controller without force feedback
+    EXPECT_EQ(g_input->ffDevice, nullptr);
+    // Exclusive to the focused window.
+    WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
+    Drain();
+    g_input->Update();
+
+    struct tCase {
+        int axis, value;
+        float read;
+    };
+    const tCase cases[] = {{0, 32767, 1.0f}, {1, -32768, -1.0f}, {5, 16384, 0.5f}, {0, 6000, 0.0f}, {7, -32768, -1.0f}};
+    for (const tCase& c : cases) {
+        InpSetVirtualController(INP_VIRTUAL_AXIS, c.axis, c.value);
+        g_input->Update();
+        EXPECT_FLOAT_EQ(g_input->axes[3 + c.axis], c.read) << c.axis << " " << c.value;
+    }
+    InpSetVirtualController(INP_VIRTUAL_BUTTON, 2, 1);
+    InpSetVirtualController(INP_VIRTUAL_HAT, 0, 4500);
+    g_input->Update();
+    EXPECT_EQ(g_input->buttons[265], 0x80);
+    EXPECT_EQ(g_input->buttons[279], 0x80);
+    EXPECT_EQ(g_input->buttons[282], 0x80);
+
+    // Unplugged: lost, the state kept; plugged in again: read again.
+    InpDetachVirtualController();
+    EXPECT_EQ(g_input->Update(), 0);
+    EXPECT_EQ(g_input->Update(), 0);
+    EXPECT_NE(Log().find("[INPUT]: JOYSTICK: Input lost !\n"), std::string::npos);
+    EXPECT_EQ(g_input->buttons[265], 0x80);
+    ASSERT_EQ(InpAttachVirtualController(8, 16, 1), 1);
+    InpSetVirtualController(INP_VIRTUAL_AXIS, 1, 32767);
+    g_input->Update(); // acquires: found again
+    g_input->Update();
+    EXPECT_FLOAT_EQ(g_input->axes[4], 1.0f);
+    EXPECT_EQ(g_input->buttons[265], 0);
+    InpDetachVirtualController();
+}
+
+// Keys and pointer moves made by the X server's test extension, as a player's would arrive.
+TEST_F(SdlInputTest, KeysAndMotionFromTheXServerArrive)
+{
+    if (std::system("command -v xdotool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs xdotool (test.sh installs it)";
+    auto pump = [this] {
+        for (int i = 0; i < 10; ++i) {
+            Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    };
+    std::string id = std::to_string(WndGetNativeId(window));
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id).c_str()), 0);
+    pump();
+    g_input->Update(); // the mouse is acquired now that the window has the focus
+    cConsole console;
+    ASSERT_EQ(std::system("xdotool type --delay 10 'zorvan drift'"), 0);
+    pump();
+    g_input->Update();
+    console.ProcessInput();
+    EXPECT_STREQ(console.editLine, "zorvan drift");
+
+    g_input->cursor[0] = g_input->cursor[1] = 100;
+    ASSERT_EQ(std::system("xdotool mousemove_relative -- 20 10 mousemove_relative -- 5 5 click 4"), 0);
+    pump();
+    EXPECT_EQ(g_input->Update(), 1);
+    EXPECT_EQ(g_input->cursor[0], 100 + 54 + 13);
+    EXPECT_EQ(g_input->cursor[1], 100 + 27 + 13);
+    EXPECT_EQ(g_input->cursor[2], 2); // one notch up
+}
