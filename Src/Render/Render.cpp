@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Core/Config.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Render/Camera.h"
@@ -317,6 +318,27 @@ void cTexture::SetTextureName(const char* newName)
         name = new char[n];
         std::memcpy(name, newName, n);
     }
+}
+
+int SelectVideoMode(cRender* render)
+{
+    TRACE_BEGIN("SelectVideoMode");
+    if (render->Select())
+        return 1;
+    g_log.Print(LOG_SYSTEM, "Configured settings are invalid for this video device. Trying to autoconfigure...\n");
+    XRes = 640;
+    YRes = 480;
+    if (render->Select())
+        return 1;
+    BPP = 16;
+    if (render->Select())
+        return 1;
+    ZBPP = 16;
+    if (render->Select())
+        return 1;
+    g_log.Print(LOG_SYSTEM, "Unable to find a good video mode !\n");
+    TRACE_END;
+    return 0;
 }
 
 void DoneRender()

@@ -235,6 +235,10 @@ struct tRenderMeshHooks {
 };
 extern tRenderMeshHooks g_renderMeshHooks;
 
+// Select with the game's fallbacks: 640x480, then 16-bit colour, then 16-bit depth. 1 when a mode
+// was found.
+int SelectVideoMode(cRender* render);
+
 // A new renderer on the OpenGL device.
 cRender* CreateRenderDX();
 
