@@ -368,6 +368,8 @@ public:
 class cGfxSurface : public cGfxResource {
 public:
     virtual int32_t GetDesc(tGfxSurfaceDesc* desc) = 0;
+    // The pixels as ARGB words, rows top first; count must be width x height.
+    virtual int32_t ReadPixels(uint32_t* argb, uint32_t count) { return GFXERR_NOTAVAILABLE; }
 };
 
 class cGfxTexture : public cGfxResource {

@@ -102,6 +102,7 @@ public:
         *desc = {format, usage, 0, width, height};
         return GFX_OK;
     }
+    int32_t ReadPixels(uint32_t* argb, uint32_t count) override;
     // Attaches the surface to the bound draw or read framebuffer.
     void Attach(GLenum framebuffer, GLenum attachment);
 
@@ -314,6 +315,24 @@ cSurfaceGL::~cSurfaceGL()
         device->MakeCurrent();
         glDeleteRenderbuffers(1, &renderbuffer);
     }
+}
+
+int32_t cSurfaceGL::ReadPixels(uint32_t* argb, uint32_t count)
+{
+    if (!argb || count != width * height || IsDepthFormat(format))
+        return GFXERR_INVALIDCALL;
+    device->MakeCurrent();
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    Attach(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, (GLsizei)width, (GLsizei)height, GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, argb);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, (GLuint)previous);
+    glDeleteFramebuffers(1, &fbo);
+    return GFX_OK;
 }
 
 void cSurfaceGL::Attach(GLenum framebuffer, GLenum attachment)
@@ -1016,7 +1035,10 @@ void ColourValue(GLint loc, const tGfxColourValue& c)
 bool cDeviceGL::Prepare(GLuint vbo, const uint8_t* base, uint32_t stride)
 {
     tProgramKey key;
-    MakeProgramKey(fvf, rs, tss, light0Enabled, &key);
+    uint32_t textureMask = 0;
+    for (int s = 0; s < GFX_MAX_STAGES; ++s)
+        textureMask |= textures[s] ? 1u << s : 0;
+    MakeProgramKey(fvf, rs, tss, light0Enabled, textureMask, &key);
     tProgramGL* program = ProgramFor(key);
     if (!program || !program->program)
         return false;

@@ -5,7 +5,7 @@
 #include "Core/Log.h"
 
 void MakeProgramKey(uint32_t fvf, const uint32_t* rs, const uint32_t (*tss)[GFXTSS_COUNT], int light0Enabled,
-                    tProgramKey* key)
+                    uint32_t textureMask, tProgramKey* key)
 {
     std::memset(key, 0, sizeof *key);
     key->rhw = (fvf & GFXFVF_POSITION_MASK) == GFXFVF_XYZRHW;
@@ -45,6 +45,7 @@ void MakeProgramKey(uint32_t fvf, const uint32_t* rs, const uint32_t (*tss)[GFXT
         k.alphaArg1 = (uint8_t)st[GFXTSS_ALPHAARG1];
         k.alphaArg2 = (uint8_t)st[GFXTSS_ALPHAARG2];
         k.texCoord = (uint8_t)(st[GFXTSS_TEXCOORDINDEX] & 7);
+        k.hasTexture = (textureMask >> s) & 1;
         key->stageCount = (uint8_t)(s + 1);
     }
 }
@@ -206,7 +207,8 @@ std::string FragmentSource(const tProgramKey& k)
         const tStageKey& st = k.stages[i];
         std::string n = std::to_string(i);
         if (UsesTexture(st))
-            s += "  vec4 t" + n + " = texture(uTex" + n + ", vTex" + n + ");\n";
+            s += "  vec4 t" + n + " = " + (st.hasTexture ? "texture(uTex" + n + ", vTex" + n + ")" : "vec4(1.0)") +
+                 ";\n";
         std::string colour = Op(st.colourOp, Arg(st.colourArg0, i), Arg(st.colourArg1, i), Arg(st.colourArg2, i), i);
         if (st.colourOp == GFXTOP_DOTPRODUCT3) {
             // The dot product goes to all four channels.

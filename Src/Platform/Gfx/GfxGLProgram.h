@@ -13,6 +13,7 @@ struct tStageKey {
     uint8_t colourOp, colourArg0, colourArg1, colourArg2;
     uint8_t alphaOp, alphaArg0, alphaArg1, alphaArg2;
     uint8_t texCoord;
+    uint8_t hasTexture; // a stage without a texture reads opaque white
 };
 
 // Compared and hashed as bytes: always made zeroed by MakeProgramKey.
@@ -47,6 +48,6 @@ struct tProgramGL {
 };
 
 void MakeProgramKey(uint32_t fvf, const uint32_t* renderStates, const uint32_t (*stageStates)[GFXTSS_COUNT],
-                    int light0Enabled, tProgramKey* key);
+                    int light0Enabled, uint32_t textureMask, tProgramKey* key);
 // The program for the key; its program name is 0 when GL refused it (logged).
 tProgramGL* BuildProgramGL(const tProgramKey& key);
