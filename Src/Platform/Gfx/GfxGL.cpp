@@ -287,7 +287,12 @@ void cBufferGL<Base>::Upload()
         return;
     device->MakeCurrent();
     glBindBuffer(GL_ARRAY_BUFFER, name);
-    glBufferSubData(GL_ARRAY_BUFFER, dirtyBegin, dirtyEnd - dirtyBegin, shadow.data() + dirtyBegin);
+    // A whole new content gets new storage: the draws still queued keep reading the old one
+    // instead of waiting for it.
+    if (dirtyBegin == 0 && dirtyEnd == shadow.size())
+        glBufferData(GL_ARRAY_BUFFER, (GLsizeiptr)shadow.size(), shadow.data(), GL_DYNAMIC_DRAW);
+    else
+        glBufferSubData(GL_ARRAY_BUFFER, dirtyBegin, dirtyEnd - dirtyBegin, shadow.data() + dirtyBegin);
     dirtyBegin = UINT32_MAX;
     dirtyEnd = 0;
 }
