@@ -36,6 +36,8 @@ if [ -z "${DISPLAY:-}" ]; then
   for _ in $(seq 50); do [ -e /tmp/.X11-unix/X97 ] && break; sleep 0.1; done
 fi
 export ALSOFT_DRIVERS=null
+# Start-up errors of the renderer are logged, not shown in a box nobody can close.
+export ZD_NO_MSGBOX=1
 
 # Fuzz targets: a second tree built by clang with AddressSanitizer; each gets a short smoke run on its seeds.
 fuzz_status=0

@@ -47,7 +47,6 @@ static_assert(sizeof(tVertexWorld) == 24 && sizeof(tVertex2D) == 28 && sizeof(tV
 const int kBatchVertices = 1105; // storage
 const int kBatchLimit = 1100;    // a queuing operation flushes first above this
 const int kWorldBytes = kBatchVertices * 24;
-const int kIndexBytes = kBatchVertices * 2;
 const int kIndexLimit = 1100; // bytes of queued indices
 
 const tMatrix4 s_identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
