@@ -80,28 +80,51 @@ cVBufferDX::~cVBufferDX()
         buffer->Release();
 }
 
-int cVBufferDX::Lock(void** out, int size)
+namespace {
+
+// Lock of `size` bytes from `used` on, never past the buffer (nor past a limit above 0).
+template <class B>
+int LockFrom(B* buffer, int used, int size, int limit, void** data, void** out)
 {
     if (!buffer || used < 0 || size < 0 || (int64_t)used + size > (int64_t)buffer->Size() ||
-        (capacity > 0 && used + size > capacity))
+        (limit > 0 && used + size > limit))
         return 0;
-    if (GfxFailed(buffer->Lock(used, size, &data, 0)))
+    if (GfxFailed(buffer->Lock(used, size, data, 0)))
         return 0;
-    *out = data;
+    *out = *data;
     return 1;
+}
+
+template <class B>
+int LockWhole(B* buffer, void** data, void** out)
+{
+    if (!buffer || GfxFailed(buffer->Lock(0, 0, data, 0)))
+        return 0;
+    *out = *data;
+    return 1;
+}
+
+template <class B>
+int Unlock(B* buffer)
+{
+    return buffer && !GfxFailed(buffer->Unlock()) ? 1 : 0;
+}
+
+} // namespace
+
+int cVBufferDX::Lock(void** out, int size)
+{
+    return LockFrom(buffer, used, size, capacity, &data, out);
 }
 
 int cVBufferDX::LockAll(void** out)
 {
-    if (!buffer || GfxFailed(buffer->Lock(0, 0, &data, 0)))
-        return 0;
-    *out = data;
-    return 1;
+    return LockWhole(buffer, &data, out);
 }
 
 int cVBufferDX::UnLock()
 {
-    return buffer && !GfxFailed(buffer->Unlock()) ? 1 : 0;
+    return Unlock(buffer);
 }
 
 cVIndexDX::~cVIndexDX()
@@ -112,25 +135,17 @@ cVIndexDX::~cVIndexDX()
 
 int cVIndexDX::Lock(void** out, int size)
 {
-    if (!buffer || used < 0 || size < 0 || (int64_t)used + size > (int64_t)buffer->Size())
-        return 0;
-    if (GfxFailed(buffer->Lock(used, size, &data, 0)))
-        return 0;
-    *out = data;
-    return 1;
+    return LockFrom(buffer, used, size, 0, &data, out);
 }
 
 int cVIndexDX::LockAll(void** out)
 {
-    if (!buffer || GfxFailed(buffer->Lock(0, 0, &data, 0)))
-        return 0;
-    *out = data;
-    return 1;
+    return LockWhole(buffer, &data, out);
 }
 
 int cVIndexDX::UnLock()
 {
-    return buffer && !GfxFailed(buffer->Unlock()) ? 1 : 0;
+    return Unlock(buffer);
 }
 
 static cVBuffer* MakeVB(cGfxDevice* device, int bytes, uint32_t usage, uint32_t fvf, int capacity)
