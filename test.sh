@@ -4,8 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build bison ccache libgtest-dev libgmock-dev libbenchmark-dev clang
-          libclang-rt-14-dev libsdl2-dev libgl-dev libopenal-dev libstb-dev libgtk-3-dev xvfb
-          xauth x11-utils xdotool valgrind zlib1g-dev lua5.4 file)
+          libclang-rt-14-dev libsdl2-dev libgl-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0 libopenal-dev libstb-dev
+          libgtk-3-dev xvfb xauth x11-utils xdotool valgrind zlib1g-dev lua5.4 file)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -29,13 +29,18 @@ cmake --build build -j "$(nproc)"
 
 xvfb_pid=
 if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:97
+  # A display number no other server holds: runs side by side must not share (and end) one.
+  n=97
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  export DISPLAY=:$n
   Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   trap '[ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true' EXIT
-  for _ in $(seq 50); do [ -e /tmp/.X11-unix/X97 ] && break; sleep 0.1; done
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
 fi
 export ALSOFT_DRIVERS=null
+# Start-up errors of the renderer are logged, not shown in a box nobody can close.
+export ZD_NO_MSGBOX=1
 
 # Fuzz targets: a second tree built by clang with AddressSanitizer; each gets a short smoke run on its seeds.
 fuzz_status=0

@@ -8,7 +8,6 @@
 #include "Script/Runtime/ExportRows.h"
 #include "Script/Runtime/ScriptHost.h"
 
-int setupChg = 0;
 int cthirdperson = 2;
 int aidisable = 0;
 int god = 0;

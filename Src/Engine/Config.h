@@ -7,7 +7,7 @@
 #include "Script/Runtime/Scripter.h"
 #include "Sound/SoundNatives.h"
 
-extern int setupChg, cthirdperson, aidisable, god, hipower, camdebug, shpdebug, aidebug;
+extern int cthirdperson, aidisable, god, hipower, camdebug, shpdebug, aidebug;
 
 enum {
     CFG_VARIABLE_COUNT = 44,

@@ -15,6 +15,10 @@ __attribute__((constructor(101))) static void LowHeapInit()
 {
     mallopt(M_MMAP_MAX, 0);
     mallopt(M_ARENA_MAX, 1);
+    // Without mappings, large blocks come from the break too; keep freed space at the top rather
+    // than moving the break down and up again for a renderer's per-frame buffers.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TOP_PAD, 16 << 20);
     s_active = true;
 }
 

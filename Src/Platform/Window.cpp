@@ -327,6 +327,27 @@ void WndPostQuitMessage(int code)
     }
 }
 
+int WndSetStyle(tWndHandle window, int style)
+{
+    tWndRec* rec = Find(window);
+    if (!rec)
+        return 0;
+    rec->style = style;
+    SDL_SetWindowBordered(rec->sdl, (style & WNDS_CAPTION) && !(style & WNDS_POPUP) ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowResizable(rec->sdl, (style & WNDS_SIZEFRAME) ? SDL_TRUE : SDL_FALSE);
+    return 1;
+}
+
+int WndSetClientRect(tWndHandle window, int x, int y, int width, int height)
+{
+    tWndRec* rec = Find(window);
+    if (!rec || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return 0;
+    SDL_SetWindowSize(rec->sdl, width, height);
+    SDL_SetWindowPosition(rec->sdl, x, y);
+    return 1;
+}
+
 int WndGetClientSize(tWndHandle window, int* width, int* height)
 {
     tWndRec* rec = Find(window);

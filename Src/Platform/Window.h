@@ -89,6 +89,11 @@ void WndWaitMessage();
 // Safe from any thread.
 void WndPostQuitMessage(int code);
 
+// Changes the frame (WNDS_* bits) of a live window.
+int WndSetStyle(tWndHandle window, int style);
+// Places the window with its client area at x, y and of that size.
+int WndSetClientRect(tWndHandle window, int x, int y, int width, int height);
+
 // What the window reports of itself.
 int WndGetClientSize(tWndHandle window, int* width, int* height);
 const char* WndGetTitle(tWndHandle window); // "" for no window

@@ -7,6 +7,8 @@ public:
     virtual ~cFont() {}
     // Draws text with its top-left corner at x, y (whole pixels).
     virtual void DrawString(int x, int y, const char* text, uint32_t colour, float scale) = 0;
+    // Draws the queued glyphs.
+    virtual void FlushBuffer() {}
 
     // A new font from the font file, or null when it cannot be loaded; logs nothing.
     static cFont* LoadZDFont(const char* name);

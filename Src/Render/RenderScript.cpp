@@ -1,29 +1,48 @@
+#include "Core/Exceptions.h"
 #include "Core/Log.h"
-#include "Core/NotThereYet.h"
 #include "Render/Render.h"
 #include "Render/RenderSettings.h"
 
 void cRender::ShouldApply()
 {
-    NotThereYet(LOG_RENDER, "cRender::ShouldApply");
+    if (!g_render)
+        return;
+    bool same = Windowed == g_render->windowed && renderMode == g_render->modeIndex && VSync == sVSync;
+    setupChg = same ? 0 : 1;
 }
 
-void cRender::s_EnableFog(int)
+void cRender::s_EnableFog(int on)
 {
-    NotThereYet(LOG_RENDER, "cRender::s_EnableFog");
+    if (!g_render) {
+        g_log.Print(LOG_SYSTEM, "Render not initialized !\n");
+        return;
+    }
+    g_render->EnableFog(on == 1 ? 1 : 0);
 }
 
-void cRender::s_FogParams(float, float, int)
+void cRender::s_FogParams(float start, float end, int colour)
 {
-    NotThereYet(LOG_RENDER, "cRender::s_FogParams");
+    if (!g_render) {
+        g_log.Print(LOG_SYSTEM, "Render not initialized !\n");
+        return;
+    }
+    g_render->SetFogColor((uint32_t)colour);
+    g_render->SetFogRange(start, end);
 }
 
 void ToggleBloom()
 {
-    NotThereYet(LOG_RENDER, "ToggleBloom");
+    if (r_glowEnabled == 1) {
+        r_glowEnabled = 0;
+        g_log.Print(LOG_SYSTEM, "Bloom OFF !\n");
+    } else {
+        r_glowEnabled = 1;
+        g_log.Print(LOG_SYSTEM, "Bloom ON !\n");
+    }
 }
 
-void RenderNewSettings(int, int)
+void RenderNewSettings(int mode, int windowedMode)
 {
-    NotThereYet(LOG_RENDER, "cRenderDX::NewSettings");
+    if (g_render)
+        g_render->NewSettings(mode, windowedMode);
 }

@@ -8,6 +8,7 @@ int BPP = 16;
 int ZBPP = 16;
 int TBPP = 32;
 int API = 0;
+int setupChg = 0;
 int Adapter = 0;
 int ClearColor = 255;
 float ZNEAR = 0.1f;

@@ -5,6 +5,8 @@
 extern int Windowed, VSync, XRes, YRes, BPP, ZBPP, TBPP, API, Adapter, ClearColor;
 extern float ZNEAR, ZFAR;
 extern int renderMode, sVSync;
+// Set by ShouldApply when the chosen display settings differ from the running ones.
+extern int setupChg;
 extern int rdrawaxis, rdrawpath, rdrawaabb, rdrawoobb, rdrawhud, rdrawcam, rdrawoct, rdrawnrm, rdrawplanet,
     rdrawfaces, rdrawedges, rdrawsphere, rdrawtriggers;
 extern int r_useRenderTarget, r_glowEnabled;

@@ -22,3 +22,15 @@ int cShaderManager::LoadShaders(const char* path)
     NotThereYet(LOG_RENDER, "cShaderManager::LoadShaders");
     return 0;
 }
+
+cShaderManager::~cShaderManager()
+{
+    for (int i = 0; i < shaders.Count(); ++i)
+        delete shaders.Get(i);
+}
+
+int cShaderManager::AddShader(cShader* shader, const char* name)
+{
+    shader->id = shaders.Append(shader);
+    return shader->id;
+}

@@ -1,9 +1,16 @@
 // The registry of shaders and textures, and the shader clock that drives texture animations.
 #pragma once
+#include "Core/PtrArray.h"
+#include "Render/Shader.h"
 
 class cShaderManager {
 public:
-    virtual ~cShaderManager() {}
+    cShaderManager() : shaders(10, 10) {}
+    virtual ~cShaderManager();
+    // Appends the shader (owned from now on) and gives it its index as ID; returns the ID.
+    virtual int AddShader(cShader* shader, const char* name);
+    // The shader of that ID, or null.
+    virtual cShader* GetShader(int id) { return shaders.Get(id); }
     // The shader's identifier; -1 for a null or unknown name.
     virtual int GetShaderID(const char* name);
     // Runs the shader script project and finalises the new shaders; 1 on success.
@@ -40,6 +47,8 @@ public:
     static void SetSpecular(float, float, float, float);
     static void SetEmisive(float, float, float, float);
     static void SetPower(float);
+
+    cPtrArray<cShader> shaders;
 };
 
 extern cShaderManager* g_shaderManager;

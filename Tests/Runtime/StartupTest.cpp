@@ -246,9 +246,10 @@ TEST(Services, StartAndStopWithTheirLogLines)
     EXPECT_EQ(Count(file, "Initializing render"), 1);
     EXPECT_NE(file.find("[SYSTEM]: Initializing global font to NormalFont.zdf\n"), std::string::npos);
     EXPECT_EQ(Count(file, "[SYSTEM]: Initializing input .....\n"), 2);
-    EXPECT_NE(file.find("[SYSTEM]: Loading shaders from shaders\\shaders.shp\n[SYSTEM]: Unable to load default shaders\n"),
-              std::string::npos)
-        << file;
+    // The renderer made the shader manager, which refuses the missing project.
+    size_t loading = file.find("[SYSTEM]: Loading shaders from shaders\\shaders.shp\n");
+    EXPECT_NE(loading, std::string::npos) << file;
+    EXPECT_NE(file.find("[SYSTEM]: Unable to load default shaders\n", loading), std::string::npos) << file;
 }
 
 TEST(Services, RenderOnlyForApiZero)

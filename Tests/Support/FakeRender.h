@@ -23,7 +23,7 @@ public:
 
     void UnReadyPaint() override;
     void Flush2D() override;
-    void DrawTriangle2D(const tPoint2& p0, const tPoint2& t0, const tPoint2& p1, const tPoint2& t1,
+    int DrawTriangle2D(const tPoint2& p0, const tPoint2& t0, const tPoint2& p1, const tPoint2& t1,
                         const tPoint2& p2, const tPoint2& t2, uint32_t colour, float rhw) override;
 
     int paints = 0;

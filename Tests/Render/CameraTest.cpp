@@ -1,0 +1,96 @@
+// Camera numbers and the frustum box test.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "Render/RenderDX/CameraDX.h"
+
+namespace {
+
+cCameraDX Looking(const tVector3& target, const tVector3& up = {0, 1, 0})
+{
+    cCameraDX camera;
+    camera.SetViewportParams(0, 0, 100, 100);
+    camera.SetProjParams(3.14159265f / 2, 1.0f, 1.0f, 100.0f, 0);
+    camera.SetViewParams({0, 0, 0}, target, up);
+    return camera;
+}
+
+TEST(Camera, NearAndFarPlanesAndTheWidenedNearRectangle)
+{
+    cCameraDX c = Looking({0, 0, 10});
+    const tFrustumPlane& n = c.planes[FRUSTUM_NEAR];
+    const tFrustumPlane& f = c.planes[FRUSTUM_FAR];
+    EXPECT_FLOAT_EQ(n.normal.z, 1.0f);
+    EXPECT_FLOAT_EQ(n.d, 1.0f);
+    EXPECT_FLOAT_EQ(f.normal.z, -1.0f);
+    EXPECT_FLOAT_EQ(f.d, -100.0f);
+    EXPECT_EQ(f.signCode, 4);
+    EXPECT_FLOAT_EQ(c.nearTopLeft.y, 1.0f) << "the top edge is not widened";
+    EXPECT_FLOAT_EQ(c.nearBottomLeft.y, -1.01f);
+    EXPECT_FLOAT_EQ(c.nearTopLeft.x, -1.01f);
+    EXPECT_FLOAT_EQ(c.nearTopRight.x, 1.01f);
+    EXPECT_FLOAT_EQ(c.right.x, 1.0f);
+    EXPECT_FLOAT_EQ(c.focalLength, 50.0f);
+    EXPECT_FLOAT_EQ(c.billboardUp.y, -1.0f);
+    // Every side plane points inwards: the axis point (0,0,50) is inside all of them.
+    for (const tFrustumPlane& p : c.planes)
+        EXPECT_GE(p.normal.z * 50.0f, p.d);
+}
+
+TEST(Camera, LookingStraightUpTakesTheSecondBillboardCandidate)
+{
+    cCameraDX c = Looking({0, 10, 0}, {0, 0, 1});
+    EXPECT_FLOAT_EQ(c.billboardRight.x, -1.0f);
+    EXPECT_FLOAT_EQ(c.billboardRight.y, 0.0f);
+    EXPECT_FLOAT_EQ(c.billboardRight.z, 0.0f);
+}
+
+TEST(Camera, FocalLengthNeedsTheViewportFirst)
+{
+    cCameraDX c;
+    c.SetProjParams(1.0f, 1.0f, 1.0f, 10.0f, 0);
+    EXPECT_EQ(c.focalLength, 0.0f);
+    cCameraDX o;
+    o.SetProjParams(200.0f, 100.0f, 1.0f, 10.0f, 1);
+    EXPECT_EQ(o.fov, 0.0f) << "orthographic keeps the perspective values";
+    EXPECT_FLOAT_EQ(o.projMatrix[0], 0.01f);
+}
+
+TEST(Camera, BoxesAgainstTheFrustum)
+{
+    cCameraDX c = Looking({0, 0, 10});
+    const struct {
+        const char* what;
+        float box[6];
+        int outside;
+    } boxes[] = {
+        {"in front", {-1, -1, 10, 1, 1, 12}, 0},
+        {"behind the eye", {-1, -1, -5, 1, 1, -2}, 1},
+        {"beyond the far plane", {-1, -1, 101, 1, 1, 105}, 1},
+        {"left, beyond the margin", {-30, -1, 19, -20.5f, 1, 20}, 1},
+        // The left plane at z=20 passes x = -20.2; a box 0.05 past it still counts as in.
+        {"left, within the margin", {-30, -1, 19.9f, -20.25f, 1, 20}, 0},
+        {"straddling", {-25, -1, 19, -15, 1, 20}, 0},
+    };
+    for (const auto& b : boxes)
+        EXPECT_EQ(c.BoxOutside(b.box), b.outside) << b.what;
+    float inside[6] = {-1, -1, 10, 1, 1, 12};
+    for (const tFrustumPlane& p : c.planes)
+        EXPECT_EQ(BoxInsidePlane(p, inside), 1);
+    float straddle[6] = {-1, -1, 0, 1, 1, 12};
+    EXPECT_EQ(BoxInsidePlane(c.planes[FRUSTUM_NEAR], straddle), 0);
+}
+
+TEST(Camera, SignCodesAndCornerTables)
+{
+    EXPECT_EQ(PlaneSignCode({1, 1, 1}), 0);
+    EXPECT_EQ(PlaneSignCode({-1, 0, 2}), 1);
+    EXPECT_EQ(PlaneSignCode({0, -0.5f, -1}), 6);
+    EXPECT_EQ(PlaneSignCode({NAN, 1, 1}), 1);
+    for (int code = 0; code < 8; ++code)
+        for (int axis = 0; axis < 3; ++axis)
+            EXPECT_EQ(g_boxFarCorner[code][axis] + g_boxNearCorner[code][axis], 2 * axis + 3) << code;
+}
+
+} // namespace

@@ -1,0 +1,3 @@
+#include "RenderFixture.h"
+
+cRecordingGfx* RenderFixture::s_pending = nullptr;

@@ -1,0 +1,70 @@
+// The renderer's natives driven from script source, on a renderer over the recording device.
+#include "ScriptRunFixture.h"
+#include "Render/RenderDX/RenderDX.h"
+#include "Engine/ExportTables.h"
+#include "Support/LogCapture.h"
+#include "Support/RecordingGfx.h"
+
+namespace {
+
+cRecordingGfx* s_gfx = nullptr;
+
+// The engine's core natives join the test's own before the declaration file is written.
+class RenderNativesTest : public ScriptRunTest {
+protected:
+    void SetUp() override
+    {
+        CoreExport();
+        ScriptRunTest::SetUp();
+    }
+};
+
+TEST_F(RenderNativesTest, FogAndBloomFromAScript)
+{
+    const int windowed = Windowed, xres = XRes, yres = YRes, bpp = BPP, zbpp = ZBPP, glow = r_glowEnabled;
+    s_gfx = new cRecordingGfx;
+    UseStandardAdapter(s_gfx);
+    {
+        cRenderDX render([]() -> cGfxSystem* { return s_gfx; });
+        g_render = &render;
+        Windowed = 1;
+        XRes = 640;
+        YRes = 480;
+        BPP = 16;
+        ZBPP = 16;
+        s_gfx->AddRef();
+        ASSERT_EQ(render.Init(0, 0), 1);
+        ASSERT_EQ(render.Select(), 1);
+        ASSERT_EQ(render.Restart(), 1);
+        r_glowEnabled = 1;
+        ASSERT_TRUE(Build({{"main.prs", R"(
+void Fog() { EnableFog(1); FogParams(10.0, 50.0, 255); ToggleBloom(); }
+void NoFog() { EnableFog(2); }
+)"}}));
+        size_t mark = s_gfx->calls.size();
+        Run("Fog");
+        EXPECT_EQ(render.fogEnabled, 1);
+        EXPECT_EQ(render.fogStart, 10.0f);
+        EXPECT_EQ(render.fogEnd, 50.0f);
+        EXPECT_EQ(render.fogColour, 255u);
+        EXPECT_EQ(r_glowEnabled, 0);
+        EXPECT_EQ(s_gfx->Since(mark), "SetRenderState(28,1) SetRenderState(140,3) SetRenderState(34,255) "
+                                      "SetRenderState(36,1092616192) SetRenderState(37,1112014848)");
+        Run("NoFog");
+        EXPECT_EQ(render.fogEnabled, 0) << "only 1 switches fog on";
+        g_render = nullptr;
+    }
+    cLogCapture log;
+    Run("Fog");
+    EXPECT_NE(log.FileText().find("[SYSTEM]: Render not initialized !\n"), std::string::npos);
+    s_gfx->Release();
+    s_gfx = nullptr;
+    Windowed = windowed;
+    XRes = xres;
+    YRes = yres;
+    BPP = bpp;
+    ZBPP = zbpp;
+    r_glowEnabled = glow;
+}
+
+} // namespace
