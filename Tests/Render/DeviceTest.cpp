@@ -228,6 +228,21 @@ TEST_F(Device, FrameClearsBeginsAppliesTheViewAndPresents)
     EXPECT_EQ(calls.substr(calls.size() - 20), "EndScene() Present()");
 }
 
+TEST_F(Device, CameraDebugSwitchDrawsTheViewPyramid)
+{
+    Start();
+    render->lineShader = g_shaderManager->AddShader(new cNamedShader(gfx, "L"), "L");
+    rdrawcam = 1;
+    render->StartFrame();
+    size_t mark = Mark();
+    render->EndFrame();
+    EXPECT_EQ(gfx->Since(mark, "Shader|DrawPrimitive"), "Shader L DrawPrimitive(2,0,12)");
+    const float* v = reinterpret_cast<const float*>(gfx->draws.back().vertices.data());
+    const cCamera* c = render->GetCurCamera();
+    EXPECT_FLOAT_EQ(v[0], c->nearTopLeft.x) << "the near ring starts at the top-left corner";
+    EXPECT_FLOAT_EQ(v[10], c->zFar) << "the far ring lies at the far distance";
+}
+
 TEST_F(Device, LostDeviceSkipsFramesUntilItCanBeReset)
 {
     Start();

@@ -185,6 +185,9 @@ private:
     void DrawBatch(cVBuffer* batch, int shader, int localIdentity);
     void DrawSimpleBatch(cVBuffer* batch, int shader, int bytesPerPrimitive, uint32_t fvf, int stride, int type);
     int ApplyShader(int id);
+    // Stream, layout, indices and one indexed triangle-list draw; 1 when the device drew.
+    int DrawIndexed(cVBuffer* vb, cVIndex* vi, uint32_t fvf, int stride, int baseVertex, int minIndex,
+                    int vertexCount, int start, int count);
     // Makes room for n vertices in the current triangle batch; writes nothing past its storage.
     void MakeRoom(cVBuffer* batch, int n);
     int AddVertices(const tVector3* p, const tPoint2* uv, const uint32_t* colours, int n);

@@ -636,6 +636,15 @@ int cRenderDX::DrawBuffer(cVBuffer* buffer, uint32_t fvf, int stride, int count,
     return 0;
 }
 
+int cRenderDX::DrawIndexed(cVBuffer* vb, cVIndex* vi, uint32_t fvf, int stride, int baseVertex, int minIndex,
+                           int vertexCount, int start, int count)
+{
+    device->SetStreamSource(0, VB(vb), stride);
+    device->SetVertexShader(fvf);
+    device->SetIndices(IB(vi), baseVertex);
+    return GfxFailed(device->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, minIndex, vertexCount, start, count)) ? 0 : 1;
+}
+
 int cRenderDX::DrawIndexBuffer(cVBuffer* vb, cVIndex* vi, int baseVertex, int count, uint32_t fvf, int stride,
                                int shader)
 {
@@ -644,10 +653,7 @@ int cRenderDX::DrawIndexBuffer(cVBuffer* vb, cVIndex* vi, int baseVertex, int co
         return 1;
     if (!device || !vb || !vi || !ApplyShader(shader))
         return 0;
-    device->SetStreamSource(0, VB(vb), stride);
-    device->SetVertexShader(fvf);
-    device->SetIndices(IB(vi), baseVertex);
-    return GfxFailed(device->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 3 * count, 0, count)) ? 0 : 1;
+    return DrawIndexed(vb, vi, fvf, stride, baseVertex, 0, 3 * count, 0, count);
     TRACE_END;
     return 0;
 }
@@ -655,30 +661,20 @@ int cRenderDX::DrawIndexBuffer(cVBuffer* vb, cVIndex* vi, int baseVertex, int co
 int cRenderDX::DrawIndexBuffer(cVBuffer* vb, cVIndex* vi, int baseVertex, int count, uint32_t fvf, int stride)
 {
     TRACE_BEGIN("cRenderDX::DrawIndexBuffer");
-    if (count < 1 || !device || !vb || !vi)
-        return 1;
-    device->SetStreamSource(0, VB(vb), stride);
-    device->SetVertexShader(fvf);
-    device->SetIndices(IB(vi), baseVertex);
-    device->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, 0, 3 * count, 0, count);
-    return 1;
+    if (count >= 1 && device && vb && vi)
+        DrawIndexed(vb, vi, fvf, stride, baseVertex, 0, 3 * count, 0, count);
     TRACE_END;
-    return 0;
+    return 1;
 }
 
 int cRenderDX::DrawIndexBufferEx(cVBuffer* vb, cVIndex* vi, int first, int count, uint32_t fvf, int stride,
                                  int vertexCount)
 {
     TRACE_BEGIN("cRenderDX::DrawIndexBufferEx");
-    if (count < 1 || !device || !vb || !vi)
-        return 1;
-    device->SetStreamSource(0, VB(vb), stride);
-    device->SetVertexShader(fvf);
-    device->SetIndices(IB(vi), 0);
-    device->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, first, vertexCount, first, count);
-    return 1;
+    if (count >= 1 && device && vb && vi)
+        DrawIndexed(vb, vi, fvf, stride, 0, first, vertexCount, first, count);
     TRACE_END;
-    return 0;
+    return 1;
 }
 
 int cRenderDX::DrawIndexBufferEx2(cVBuffer* vb, cVIndex* vi, int first, int count, uint32_t fvf, int stride,
@@ -689,10 +685,7 @@ int cRenderDX::DrawIndexBufferEx2(cVBuffer* vb, cVIndex* vi, int first, int coun
         return 1;
     if (!device || !vb || !vi || !ApplyShader(shader))
         return 0;
-    device->SetStreamSource(0, VB(vb), stride);
-    device->SetVertexShader(fvf);
-    device->SetIndices(IB(vi), 0);
-    return GfxFailed(device->DrawIndexedPrimitive(GFXPT_TRIANGLELIST, first, 3 * count, first, count)) ? 0 : 1;
+    return DrawIndexed(vb, vi, fvf, stride, 0, first, 3 * count, first, count);
     TRACE_END;
     return 0;
 }
