@@ -213,9 +213,20 @@ void copies() {
   a = a;
   Note(a.name);
 }
+// A class parameter assigned to or from an object stands for the object it names.
+void into(P & d) { P t; t.name = "made"; t.n = 4; d = t; }
+class Board based cBaseClass { P kept; void Keep(P & s) { kept = s; kept.name += "-kept"; } }
+void params() {
+  P a; Board bd<managed>;
+  into(a); Note(a.name); NoteInt(a.n);
+  bd.Keep(a); a.name = "changed"; Note(bd.kept.name); Note(a.name);
+}
 )"}}));
     Run("copies");
     EXPECT_EQ(NativeJournal(), "first\nsecond\ninner\ninner!\n3\nfirst\n");
+    NativeJournal().clear();
+    Run("params");
+    EXPECT_EQ(NativeJournal(), "made\n4\nmade-kept\nchanged\n");
 }
 
 // A project whose unit is over the instruction limit fails its load with its own line, once.

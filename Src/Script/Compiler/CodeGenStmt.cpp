@@ -113,8 +113,11 @@ int Assignment(cTreeNod* n, tUnits* units, cCodeSeq& s)
     switch (n->m_kind) {
     case SNT_ASN:
         // An object copy: the variant 0 between two class-typed sides.
-        if (v == 0 && target->m_resType >= 0 && target->m_resType < 1000000)
-            s.Add(CAT_ASG, OP_AGC, GetClSize(target->m_eltDef));
+        if (v == 0 && target->m_resType >= 0 && target->m_resType < 1000000) {
+            // A class parameter that stands for its object has the size of the other side's.
+            bool named = target->m_elt == ELT_CLASSPAR && !(target->m_state & NST_OBJREF);
+            s.Add(CAT_ASG, OP_AGC, GetClSize((named ? n->m_child[1] : target)->m_eltDef));
+        }
         else
             s.Add(CAT_ASG, OP_AGI + v);
         break;
