@@ -38,11 +38,13 @@ TEST_F(CodeGenFlowTest, LoopShapes)
         // A constant false condition still pushes and pops the loop's words.
         {"while (false) i--;",
          "OP_PSTO; JMP_CNT; OP_PUSH 0; OP_TJZ @9; SLT AD_VARS 0; MAT OP_DEC; OP_JMP @3; JMP_BRK; OP_PPTO"},
+        // A continue restarts the switch through an end and a new begin of its scope, which drop
+        // the value word MOVI left on the data stack.
         {"switch (i) { case 1 or 2 or 3: i = 0; case 4: break; default: continue; }",
-         "OP_PSTO; JMP_CNT; SLT AD_VS 0; OP_MOVI; OP_MOVS; OP_PUSH 1; BIN OP_CPI; OP_MOVS; OP_PUSH 2; BIN OP_CPI; "
+         "OP_PSTO; JMP_TRG; SLT AD_VS 0; OP_MOVI; OP_MOVS; OP_PUSH 1; BIN OP_CPI; OP_MOVS; OP_PUSH 2; BIN OP_CPI; "
          "BIN OP_LOR; OP_MOVS; OP_PUSH 3; BIN OP_CPI; BIN OP_LOR; OP_TJZ @21; SLT AD_VARS 0; OP_PUSH 0; "
-         "ASG OP_AGI; JMP_TRG; OP_MOVS; OP_PUSH 4; BIN OP_CPI; OP_TJZ @28; OP_PUSH 0; OPT_BRK @31; JMP_TRG; "
-         "OP_PUSH 1; OPT_CNT @3; JMP_BRK; OP_DISI; OP_PPTO"},
+         "ASG OP_AGI; JMP_TRG; OP_MOVS; OP_PUSH 4; BIN OP_CPI; OP_TJZ @28; OP_PUSH 0; OPT_BRK @36; JMP_TRG; "
+         "OP_PUSH 1; OPT_CNT @32; OP_JMP @36; JMP_CNT; OP_PPTO; OP_PSTO; OP_JMP @3; JMP_BRK; OP_DISI; OP_PPTO"},
     };
     const std::string prologue = "OP_NOP; OP_NOP; ";
     for (const auto& c : cases) {
@@ -59,15 +61,17 @@ TEST_F(CodeGenFlowTest, BreakAndContinueReachTheirOwnLoop)
                     "while (i > 0) { for (i = 0; i < 3; i++) { if (i == 1) break; continue; } continue; } }"),
               1)
         << Log();
-    // The for's break goes to its JMP_BRK (@30) and its continue to its step (@26); the while's
-    // continue to its test (@3). The loop bodies hold only int work, so they keep no scope and
-    // nothing is dropped.
+    // The for's break goes to its JMP_BRK (@34) and its continue to its restart (@30), which ends
+    // and begins the loop's scope and jumps to the step (@26); the while's continue to its restart
+    // (@39), which jumps to its test (@3). The loop bodies hold only int work, so they keep no
+    // scope and nothing is dropped.
     EXPECT_EQ(Function("f"),
-              "OP_NOP; OP_NOP; OP_PSTO; JMP_CNT; SLT AD_VS 0; OP_PUSH 0; BIN OP_GRI; OP_TJZ @35; "
+              "OP_NOP; OP_NOP; OP_PSTO; JMP_TRG; SLT AD_VS 0; OP_PUSH 0; BIN OP_GRI; OP_TJZ @43; "
               "SLT AD_VARS 0; OP_PUSH 0; ASG OP_AGI; OP_PSTO; JMP_TRG; SLT AD_VS 0; OP_PUSH 3; BIN OP_LSI; "
-              "OP_TJZ @30; SLT AD_VS 0; OP_PUSH 1; BIN OP_CPI; OP_TJZ @23; OP_PUSH 0; OPT_BRK @30; "
-              "JMP_TRG; OP_PUSH 0; OPT_CNT @26; JMP_CNT; SLT AD_VARS 0; MAT OP_INC; OP_JMP @12; JMP_BRK; "
-              "OP_PPTO; OP_PUSH 0; OPT_CNT @3; OP_JMP @3; JMP_BRK; OP_PPTO; OP_PPIP");
+              "OP_TJZ @34; SLT AD_VS 0; OP_PUSH 1; BIN OP_CPI; OP_TJZ @23; OP_PUSH 0; OPT_BRK @34; "
+              "JMP_TRG; OP_PUSH 0; OPT_CNT @30; JMP_TRG; SLT AD_VARS 0; MAT OP_INC; OP_JMP @12; JMP_CNT; "
+              "OP_PPTO; OP_PSTO; OP_JMP @26; JMP_BRK; OP_PPTO; OP_PUSH 0; OPT_CNT @39; OP_JMP @3; JMP_CNT; "
+              "OP_PPTO; OP_PSTO; OP_JMP @3; JMP_BRK; OP_PPTO; OP_PPIP");
     // A body that makes a string keeps its scope, and its break and continue drop its two words.
     ASSERT_EQ(Build("void f() { int i; string s;\n"
                     "while (i > 0) { s = left(s, 1); if (i == 1) break; continue; } }"),

@@ -55,10 +55,17 @@ TEST(OptimizeFinal, BreakAndContinueReachTheirOwnStatement)
         ExpectPrologueAndNoNop(b);
         std::vector<int> cnt = Find(b, OP_CNT), jmp = Find(b, OP_JMP);
         ASSERT_EQ(cnt.size(), 1u);
-        ASSERT_EQ(jmp.size(), 1u);
-        int loopStart = Arg(b, jmp[0]);
-        EXPECT_GT(Arg(b, cnt[0]), loopStart) << b.listing;
-        EXPECT_LT(Arg(b, cnt[0]), cnt[0]) << b.listing;
+        // The loop's jump back is the last; the continue lands on the switch's restart (its
+        // scope ended and begun again), whose jump goes back to the switch, inside the loop.
+        ASSERT_EQ(jmp.size(), 3u) << b.listing;
+        int loopStart = Arg(b, jmp.back());
+        int restart = Arg(b, cnt[0]);
+        ASSERT_LT(restart + 2, b.count);
+        EXPECT_EQ(b.code[restart].code, OP_PPTO) << b.listing;
+        EXPECT_EQ(b.code[restart + 1].code, OP_PSTO) << b.listing;
+        ASSERT_EQ(b.code[restart + 2].code, OP_JMP) << b.listing;
+        EXPECT_GT(Arg(b, restart + 2), loopStart) << b.listing;
+        EXPECT_LT(Arg(b, restart + 2), cnt[0]) << b.listing;
     }
     {
         // A break ahead of a nested loop leaves the outer loop.
@@ -74,7 +81,8 @@ TEST(OptimizeFinal, BreakAndContinueReachTheirOwnStatement)
         EXPECT_NE(Arg(b, brk[0]), Arg(b, tjz[2])) << b.listing;
     }
     {
-        // Two loops in a row, and two continues in one body: each goes to the start of its own loop.
+        // Two loops in a row, and two continues in one body: each goes to the restart of its own
+        // loop, whose jump goes to the loop's start, as the loop's own jump back does.
         tBuffer b;
         CompileText(*f.scaner,
                     "void F() { int a; int b; while (a < 1) { if (a == 2) continue; a++; continue; }\n"
@@ -83,11 +91,14 @@ TEST(OptimizeFinal, BreakAndContinueReachTheirOwnStatement)
         ASSERT_EQ(b.result, 1) << f.Log();
         std::vector<int> cnt = Find(b, OP_CNT), jmp = Find(b, OP_JMP);
         ASSERT_EQ(cnt.size(), 3u) << b.listing;
-        ASSERT_EQ(jmp.size(), 2u) << b.listing;
-        EXPECT_EQ(Arg(b, cnt[0]), Arg(b, jmp[0])) << b.listing;
-        EXPECT_EQ(Arg(b, cnt[1]), Arg(b, jmp[0])) << b.listing;
-        EXPECT_EQ(Arg(b, cnt[2]), Arg(b, jmp[1])) << b.listing;
-        EXPECT_NE(Arg(b, jmp[0]), Arg(b, jmp[1]));
+        // Per loop: the jump back, then the restart's jump.
+        ASSERT_EQ(jmp.size(), 4u) << b.listing;
+        EXPECT_EQ(Arg(b, cnt[0]), jmp[1] - 2) << b.listing;
+        EXPECT_EQ(Arg(b, cnt[1]), jmp[1] - 2) << b.listing;
+        EXPECT_EQ(Arg(b, cnt[2]), jmp[3] - 2) << b.listing;
+        EXPECT_EQ(Arg(b, jmp[0]), Arg(b, jmp[1])) << b.listing;
+        EXPECT_EQ(Arg(b, jmp[2]), Arg(b, jmp[3])) << b.listing;
+        EXPECT_NE(Arg(b, jmp[0]), Arg(b, jmp[2]));
     }
 }
 

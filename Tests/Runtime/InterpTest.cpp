@@ -525,6 +525,7 @@ TEST_F(InterpTest, InstructionRunsActAsTheirInstructions)
         {"call, full call stack", {Sys(OP_PSIP), Sys(OP_CALL, 3), Sys(OP_JMP, 99), Sys(OP_PUSH, 1)}, -1, 127, false},
     };
     struct tOutcome {
+        int result;                // 1, or RUN_FAILED where a stack overflowed
         std::vector<tWord> words;  // the data stack up to two words above its top
         int32_t callTop;
         std::string log;
@@ -558,8 +559,8 @@ TEST_F(InterpTest, InstructionRunsActAsTheirInstructions)
             s->callStack->Push(0);
         if (c.nullFrame)
             s->framePtr = nullptr;
-        EXPECT_EQ(m.ExecuteFrom(4), 1) << c.name;
         tOutcome out;
+        out.result = m.ExecuteFrom(4);
         const int top = s->dataStack->GetTop();
         tWord* base = s->dataStack->GetPointer();
         for (int i = 0; i < std::min(top + 3, 128); ++i) {
@@ -583,6 +584,7 @@ TEST_F(InterpTest, InstructionRunsActAsTheirInstructions)
     for (const tCase& c : cases) {
         tOutcome together = run(c, false);
         tOutcome apart = run(c, true);
+        EXPECT_EQ(together.result, apart.result) << c.name;
         EXPECT_EQ(together.words, apart.words) << c.name;
         EXPECT_EQ(together.callTop, apart.callTop) << c.name;
         EXPECT_EQ(together.log, apart.log) << c.name;
@@ -592,15 +594,16 @@ TEST_F(InterpTest, InstructionRunsActAsTheirInstructions)
     ASSERT_GE(result.words.size(), 3u);
     EXPECT_EQ(result.words[0], 10u);
     EXPECT_EQ(result.words[1], 2u);
-    // The call runs: the return address pushed, or the overflow reported and the jump taken.
+    // The call runs: the return address pushed, or the overflow reported once and the run ended.
     tOutcome call = run(cases[cases.size() - 2], false);
+    EXPECT_EQ(call.result, 1);
     EXPECT_EQ(call.words[0], 1u);
     EXPECT_EQ(call.callTop, 3);
     EXPECT_EQ(call.log, "");
     tOutcome full = run(cases.back(), false);
-    EXPECT_EQ(full.words[0], 1u);
+    EXPECT_EQ(full.result, RUN_FAILED);
     EXPECT_EQ(full.callTop, 127);
-    EXPECT_NE(full.log.find("SCRIPTER STACK OVERFLOW ERROR!"), std::string::npos);
+    EXPECT_EQ(full.log, "[SCRIPTER]: SCRIPTER STACK OVERFLOW ERROR!\n");
 }
 
 // Code run in another state with return address 0 ends at OP_PESA and gives the

@@ -186,13 +186,14 @@ void print() {
   longer = "..........";
   sprintf(longer, "%d", 42);
   Note(longer);
-  longer = "..........";
-  sprintf(longer, "%s|%s", longer, "abcdefghijklmnop");
+  longer = "0123456789";
+  sprintf(longer, "%s|%s", "xy", longer);
   Note(longer);
 }
 )"}}));
     Run("print");
-    EXPECT_EQ(NativeJournal(), "1234\n\n42\n..........\n") << Listing();
+    // The last print reads its own destination as it writes it: "xy|" then what is there by then.
+    EXPECT_EQ(NativeJournal(), "1234\n\n42\nxy|xy|3456\n") << Listing();
 }
 
 }  // namespace

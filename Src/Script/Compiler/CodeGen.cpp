@@ -498,7 +498,12 @@ static void MarkObjectOperand(cTreeNod* node)
     if (p->m_kind != SNT_ASN && p->m_kind != SNT_INVALI && p->m_kind != SNT_GETIDX && p->m_kind != SNT_SETIDX)
         return;
     node->m_state |= NST_ADDRESS;
-    if (node->m_elt == ELT_CLASSPAR || node->m_elt == ELT_MANAGED)
+    // Between two references an assignment copies the reference. A class parameter assigned
+    // to or from an object stands for the object it names: its bytes are copied, not the
+    // frame words at the parameter.
+    auto reference = [](const cTreeNod* n) { return n && (n->m_elt == ELT_CLASSPAR || n->m_elt == ELT_MANAGED); };
+    const cTreeNod* other = p->m_kind == SNT_ASN ? (p->m_child[0] == node ? p->m_child[1] : p->m_child[0]) : nullptr;
+    if (node->m_elt == ELT_MANAGED || (node->m_elt == ELT_CLASSPAR && (p->m_kind != SNT_ASN || reference(other))))
         node->m_state |= NST_OBJREF;
 }
 

@@ -3,7 +3,7 @@
 // Loops and switches keep two call-stack words while they run (OP_PSTO .. OP_PPTO), a switch a
 // third one with its value (OP_MOVI .. OP_DISI). Every path out of or back into them leaves the
 // call stack as it found it: break and continue drop the words of the blocks they leave and jump
-// to labels of their own loop, placed after the loop's OP_PSTO.
+// to labels of their own loop: a break to its end, a continue to a restart of its scope.
 #include <unordered_map>
 
 #include "Script/Compiler/CodeGen.h"
@@ -52,7 +52,8 @@ cIntCod* LoopLabel(const cTreeNod* loop, bool brk, cCodeSeq& seq)
 }
 
 // The loop's labels, made by its breaks and continues or now; the loop places them.
-tLoopLabels TakeLabels(const cTreeNod* loop, cCodeSeq& seq)
+// continued tells whether a continue of the loop was compiled.
+tLoopLabels TakeLabels(const cTreeNod* loop, cCodeSeq& seq, bool* continued)
 {
     tLoopLabels l;
     auto it = s_loopLabels.find(loop);
@@ -60,11 +61,24 @@ tLoopLabels TakeLabels(const cTreeNod* loop, cCodeSeq& seq)
         l = it->second;
         s_loopLabels.erase(it);
     }
+    *continued = l.cnt != nullptr;
     if (!l.brk)
         l.brk = seq.Make(CAT_SYS, JMP_BRK);
     if (!l.cnt)
         l.cnt = seq.Make(CAT_SYS, JMP_CNT);
     return l;
+}
+
+// Where continues land: LC ; PPTO ; PSTO ; JMP again (without a continue, LC marks again). Ending and beginning the loop's scope
+// puts the data top back where the loop began (a switch's value word goes) and frees what
+// the iteration made, so the next one starts as the first did. Only loops with a continue
+// have it; it stands where no run falls into it.
+void ContinueEntry(const tLoopLabels& l, cIntCod* again, cCodeSeq& s)
+{
+    s.Put(l.cnt);
+    s.Add(CAT_SYS, OP_PPTO);
+    s.Add(CAT_SYS, OP_PSTO);
+    s.Add(CAT_SYS, OP_JMP, 0, again);
 }
 
 // Missing child i is error -17 - i, before anything is emitted.
@@ -99,8 +113,11 @@ int Assignment(cTreeNod* n, tUnits* units, cCodeSeq& s)
     switch (n->m_kind) {
     case SNT_ASN:
         // An object copy: the variant 0 between two class-typed sides.
-        if (v == 0 && target->m_resType >= 0 && target->m_resType < 1000000)
-            s.Add(CAT_ASG, OP_AGC, GetClSize(target->m_eltDef));
+        if (v == 0 && target->m_resType >= 0 && target->m_resType < 1000000) {
+            // A class parameter that stands for its object has the size of the other side's.
+            bool named = target->m_elt == ELT_CLASSPAR && !(target->m_state & NST_OBJREF);
+            s.Add(CAT_ASG, OP_AGC, GetClSize((named ? n->m_child[1] : target)->m_eltDef));
+        }
         else
             s.Add(CAT_ASG, OP_AGI + v);
         break;
@@ -170,34 +187,44 @@ int Conditional(cTreeNod* n, tUnits* units, cCodeSeq& s)
     return 1;
 }
 
-// while: PSTO ; LC ; cond ; TJZ LB ; body ; JMP LC ; LB ; PPTO
-// do:    PSTO ; L0 ; body ; LC ; cond ; TJNZ L0 ; LB ; PPTO
-// for:   init ; PSTO ; L0 ; cond ; TJZ LB ; body ; LC ; step ; JMP L0 ; LB ; PPTO
+// while: PSTO ; LT ; cond ; TJZ LB ; body ; JMP LT ; LB ; PPTO
+// do:    PSTO ; L0 ; body ; LT ; cond ; TJNZ L0 ; LB ; PPTO
+// for:   init ; PSTO ; LT ; cond ; TJZ LB ; body ; LS ; step ; JMP LT ; LB ; PPTO
+// A continue goes through ContinueEntry to LT (while, do) or LS (for).
 int Loop(cTreeNod* n, tUnits* units, cCodeSeq& s)
 {
-    tLoopLabels l = TakeLabels(n, s);
+    bool continued;
+    tLoopLabels l = TakeLabels(n, s, &continued);
     unsigned need = n->m_kind == SNT_FOR ? 15 : 3;
     int r = Need(n, units, need);
     if (r < 0)
         return r;
     cTreeNod* const* c = n->m_child;
+    // The point a continue restarts at: LT of while and do, LS of for.
+    cIntCod* again = continued ? s.Label() : l.cnt;
     switch (n->m_kind) {
     case SNT_WHILE:
         s.Add(CAT_SYS, OP_PSTO);
-        s.Put(l.cnt);
+        s.Put(again);
         s.Child(c[0]);
         s.Add(CAT_SYS, OP_TJZ, 0, l.brk);
         s.Child(c[1]);
-        s.Add(CAT_SYS, OP_JMP, 0, l.cnt);
+        s.Add(CAT_SYS, OP_JMP, 0, again);
+        if (continued)
+            ContinueEntry(l, again, s);
         break;
     case SNT_DO: {
         cIntCod* body = s.Label();
         s.Add(CAT_SYS, OP_PSTO);
         s.Put(body);
         s.Child(c[0]);
-        s.Put(l.cnt);
+        s.Put(again);
         s.Child(c[1]);
         s.Add(CAT_SYS, OP_TJNZ, 0, body);
+        if (continued) {
+            s.Add(CAT_SYS, OP_JMP, 0, l.brk);
+            ContinueEntry(l, again, s);
+        }
         break;
     }
     default: {  // for: the condition is tested before every run of the body, the first included
@@ -208,9 +235,11 @@ int Loop(cTreeNod* n, tUnits* units, cCodeSeq& s)
         s.Child(c[1]);
         s.Add(CAT_SYS, OP_TJZ, 0, l.brk);
         s.Child(c[3]);
-        s.Put(l.cnt);
+        s.Put(again);
         s.Child(c[2]);
         s.Add(CAT_SYS, OP_JMP, 0, test);
+        if (continued)
+            ContinueEntry(l, again, s);
         break;
     }
     }
@@ -219,19 +248,25 @@ int Loop(cTreeNod* n, tUnits* units, cCodeSeq& s)
     return 1;
 }
 
-// PSTO ; LC ; value ; MOVI ; cases ; LB ; DISI ; PPTO. A continue inside restarts the switch
-// with its value word dropped.
+// PSTO ; LT ; value ; MOVI ; cases ; LB ; DISI ; PPTO. A continue inside restarts the switch at
+// LT through ContinueEntry, with the value word dropped from both stacks.
 int Switch(cTreeNod* n, tUnits* units, cCodeSeq& s)
 {
-    tLoopLabels l = TakeLabels(n, s);
+    bool continued;
+    tLoopLabels l = TakeLabels(n, s, &continued);
     int r = Need(n, units, 3);
     if (r < 0)
         return r;
+    cIntCod* top = continued ? s.Label() : l.cnt;
     s.Add(CAT_SYS, OP_PSTO);
-    s.Put(l.cnt);
+    s.Put(top);
     s.Child(n->m_child[0]);
     s.Add(CAT_SYS, OP_MOVI);
     s.Child(n->m_child[1]);
+    if (continued) {
+        s.Add(CAT_SYS, OP_JMP, 0, l.brk);
+        ContinueEntry(l, top, s);
+    }
     s.Put(l.brk);
     s.Add(CAT_SYS, OP_DISI);
     s.Add(CAT_SYS, OP_PPTO);

@@ -314,10 +314,9 @@ int cDiskScaner::Linker()
         }
         g_log.Print(LOG_SCRIPTER, "%s", pass.done);
     }
-    if (!Compile()) {
-        g_log.Print(LOG_SCRIPTER, "Error(s) compiling ...\n");
+    // Compile reports its own stage; CompileProject then says the compile failed, once.
+    if (!Compile())
         return 0;
-    }
     g_log.Print(LOG_SCRIPTER, "Compilation done ...\n");
     return 1;
     TRACE_END;

@@ -49,7 +49,7 @@ int cClassManager::RunScript(cObjRecord* record, int entry, int frameWords, cons
         s->dataStack->Push(args ? args[i] : 0);
     // The frame holds the parameters whatever the entry says.
     int r = vm->ExecuteDirect(entry, frameWords > count ? frameWords : count, s, 0, 0);
-    if (r)
+    if (r > 0)  // a failed run left no results
         for (int i = 0; i < resultWords; ++i)
             s->dataStack->Pop();
     return r;

@@ -27,9 +27,13 @@ cVMStack::~cVMStack()
     words = nullptr;
 }
 
+bool cVMStack::s_overflowEnds = false;
+
 void cVMStack::Overflow()
 {
     g_log.Print(LOG_SCRIPTER, "%s", kOverflow);
+    if (s_overflowEnds)
+        throw cStackOverflow{};
 }
 
 void cVMStack::Underflow()
@@ -95,7 +99,7 @@ cResList::~cResList()
     delete[] items;
 }
 
-int cResList::Append(tWord pointer, int index, int kind)
+int cResList::Append(tWord pointer, int index, int kind, int room)
 {
     if (capacity - last < 2) {
         tResource* grown = new tResource[capacity + growth];
@@ -109,6 +113,7 @@ int cResList::Append(tWord pointer, int index, int kind)
     items[last].pointer = pointer;
     items[last].index = index;
     items[last].kind = kind;
+    items[last].room = room;
     return last;
 }
 
@@ -123,7 +128,9 @@ cState::cState(int flag, int dataWords, int callWords, int resCapacity, int resG
       ip(SCRIPT_NO_IP),
       resumeIp(SCRIPT_NO_IP),
       savedObjectPtr(nullptr),
-      savedFramePtr(nullptr)
+      savedFramePtr(nullptr),
+      runCallTop(-1),
+      runObjectPtr(nullptr)
 {
     TRACE_BEGIN("cState::cState");
     resources = new cResList(resCapacity, resGrowth);
@@ -153,9 +160,11 @@ void ReleaseEntry(const tResource& entry)
     case RES_BLOCK:
         std::free(WordToPtr(entry.pointer));
         break;
-    case RES_OBJECT:
+    case RES_OBJECT: {
+        tOverflowEnds native(false);
         WordToPtr<cBaseClass>(entry.pointer)->DestroyClass();
         break;
+    }
     default:  // references own nothing
         break;
     }

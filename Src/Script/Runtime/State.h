@@ -11,7 +11,12 @@ enum { SCRIPT_NO_IP = 999999999 };
 // Fill pattern of unused data-stack words.
 const tWord STACK_FILL = 0xFCFCFCFCu;
 
-// A bounded stack of words. Overflow and underflow are logged on SCRIPTER and survived.
+// Thrown by a refused push, SetTop or GetBase while the script machine runs instructions:
+// the run ends at its entry point instead of going on with lost words.
+struct cStackOverflow {};
+
+// A bounded stack of words. Overflow and underflow are logged on SCRIPTER and survived; while
+// an interpreter runs (tOverflowEnds), an overflow after its line throws cStackOverflow.
 class cVMStack {
 public:
     cVMStack(int size, cState* owner);
@@ -68,12 +73,28 @@ public:
     // The SCRIPTER lines of a refused push or pop.
     static void Overflow();
     static void Underflow();
+    // Whether an overflow throws (see tOverflowEnds).
+    static bool s_overflowEnds;
 
 private:
     tWord* words;
     int32_t size;
     int32_t top;
     cState* owner;
+};
+
+// While it lives, an overflow throws (ends) or is only logged (!ends), as before it was made.
+// The interpreter sets it for its instructions and clears it around native and manager code,
+// which does not expect to be unwound.
+class tOverflowEnds {
+public:
+    explicit tOverflowEnds(bool ends) : before(cVMStack::s_overflowEnds) { cVMStack::s_overflowEnds = ends; }
+    ~tOverflowEnds() { cVMStack::s_overflowEnds = before; }
+    tOverflowEnds(const tOverflowEnds&) = delete;
+    tOverflowEnds& operator=(const tOverflowEnds&) = delete;
+
+private:
+    bool before;
 };
 
 // The machine's stack of interrupted states; grows by its step, never loses a state.
@@ -111,6 +132,9 @@ struct tResource {
     tWord pointer;
     int32_t index;
     int32_t kind;
+    // The room of a buffer made by alloc(n) (n), of the block or of the string the slot holds
+    // now; a print may fill it. 0 for every other text: a print keeps within its length.
+    int32_t room;
 };
 
 // The growable list of a state's resources (grows like cPtrArray).
@@ -121,7 +145,7 @@ public:
     cResList(const cResList&) = delete;
     cResList& operator=(const cResList&) = delete;
 
-    int Append(tWord pointer, int index, int kind);
+    int Append(tWord pointer, int index, int kind, int room = 0);
     int GetLast() const { return last; }
     int GetCount() const { return last + 1; }
     int GetCapacity() const { return capacity; }
@@ -156,6 +180,10 @@ public:
     int32_t resumeIp;
     tWord* savedObjectPtr;
     tWord* savedFramePtr;
+    // Where the run that a latent call suspended began (the call top after its caller's
+    // three words, the object pointer): a resumed run that fails unwinds to there.
+    int32_t runCallTop;
+    tWord* runObjectPtr;
 };
 
 // Releases the state's resources from index from (0 when negative) to the last, in the

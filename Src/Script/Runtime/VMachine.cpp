@@ -143,7 +143,7 @@ cVMachine::cVMachine(int dataWords, int callWords, const char* compiledExt, cons
       m_exit(0),
       m_exitIp(0),
       m_tolerance(0.0001f),
-      m_scratch{0, 0, 0},
+      m_scratch{0, 0, 0, 0},
       m_manager(nullptr),
       m_dependencies(nullptr),
       m_projects(nullptr),
@@ -281,8 +281,9 @@ void cVMachine::ReleaseScope(int from, cState* state)
 // block entry. When the caller is script code of this state (returnIp, the address the call
 // returns to, is not a prologue or entry address) it passes to the caller's scope: the count it
 // restores is raised past it. Otherwise it stays in the scope that the caller ends (OP_CPST,
-// Execute), which hands it on with the result words (PassResultBlocks).
-void cVMachine::ReleaseUnderResult(cState* s, int32_t t, const tWord* result, int32_t d, int32_t returnIp)
+// Execute), which hands it on with the result words (PassResultBlocks). A result that points
+// inside such a text (right or mid of a local) gets a copy of its own, kept the same way.
+void cVMachine::ReleaseUnderResult(cState* s, int32_t t, tWord* result, int32_t d, int32_t returnIp)
 {
     cVMStack* calls = s->callStack;
     if (calls->GetTop() < 0)
@@ -293,25 +294,33 @@ void cVMachine::ReleaseUnderResult(cState* s, int32_t t, const tWord* result, in
     cResList& list = *s->resources;
     bool scriptCaller = returnIp >= PROLOGUE_LENGTH && returnIp < m_codeCount;
     enum { MAX_KEPT = 4 };
-    tWord kept[MAX_KEPT];
+    tResource kept[MAX_KEPT];
     int keptCount = 0;
     for (int i = from; result && i <= list.GetLast() && keptCount < MAX_KEPT; ++i) {
         tResource& e = list[i];
         tWord* slot = e.kind == RES_STRING_SLOT ? WordToPtr<tWord>(e.pointer) : nullptr;
         tWord owned = slot ? *slot : e.kind == RES_BLOCK ? e.pointer : 0;
-        for (int32_t j = 0; owned && j < d; ++j) {
-            if (result[j] != owned)
-                continue;
-            if (slot)
-                *slot = 0;
-            e.pointer = 0;
-            kept[keptCount++] = owned;
-            break;
+        for (int32_t j = 0; owned && j < d && keptCount < MAX_KEPT; ++j) {
+            if (result[j] == owned) {
+                kept[keptCount++] = tResource{owned, t + 1, RES_BLOCK, e.room};
+                if (slot)
+                    *slot = 0;
+                e.pointer = 0;
+                break;
+            }
+            const char* text = WordToPtr<const char>(owned);
+            if (result[j] > owned && result[j] <= owned + std::strlen(text)) {
+                const char* inside = WordToPtr<const char>(result[j]);
+                char* copy = NewText(inside, std::strlen(inside));
+                result[j] = copy ? PtrToWord(copy) : 0;
+                if (copy)
+                    kept[keptCount++] = tResource{result[j], t + 1, RES_BLOCK, 0};
+            }
         }
     }
     ReleaseScope(from, s);
     for (int i = 0; i < keptCount; ++i)
-        list.Append(kept[i], t + 1, RES_BLOCK);
+        list.Append(kept[i].pointer, kept[i].index, RES_BLOCK, kept[i].room);
     calls->Pop();
     calls->Push(static_cast<tWord>(!scriptCaller || list.GetCount() < from ? from : list.GetCount()));
 }
@@ -452,18 +461,41 @@ void cVMachine::Load(const tWord* p, int variant)
 // the caller's text (a variable's or the unit's constant), which is not freed here. Such a word
 // gets an entry, so the scope frees the text given to it. Other words (members of another
 // object, exported variables) own what they hold, but never a constant.
-bool cVMachine::OwnsText(tWord* word, const char* text)
+bool cVMachine::OwnsText(tWord* word, const char* text, int* entry)
 {
     cState* s = m_current;
     const int at = DataIndex(word);
+    if (entry)
+        *entry = -1;
     if (at < 0 || at >= s->dataStack->GetSize())
         return text && !IsConstantText(text);
     cResList& list = *s->resources;
     for (int i = list.GetLast(); i >= 0; --i)
-        if (list[i].kind == RES_STRING_SLOT && list[i].pointer == PtrToWord(word))
+        if (list[i].kind == RES_STRING_SLOT && list[i].pointer == PtrToWord(word)) {
+            if (entry)
+                *entry = i;
             return text && !IsConstantText(text);
-    list.Append(PtrToWord(word), at, RES_STRING_SLOT);
+        }
+    const int added = list.Append(PtrToWord(word), at, RES_STRING_SLOT);
+    if (entry)
+        *entry = added;
     return false;
+}
+
+int32_t cVMachine::BufferRoom(tWord text)
+{
+    cResList& list = *m_current->resources;
+    if (!text)
+        return 0;
+    for (int i = list.GetLast(); i >= 0; --i) {
+        const tResource& e = list[i];
+        if (e.room <= 0 || !e.pointer)
+            continue;
+        if ((e.kind == RES_BLOCK && e.pointer == text) ||
+            (e.kind == RES_STRING_SLOT && *WordToPtr<tWord>(e.pointer) == text))
+            return e.room;
+    }
+    return 0;
 }
 
 bool cVMachine::IsConstantText(const char* text) const
@@ -476,11 +508,11 @@ bool cVMachine::IsConstantText(const char* text) const
     return false;
 }
 
-void cVMachine::PushBlock(char* block)
+void cVMachine::PushBlock(char* block, int32_t room)
 {
     cState* s = m_current;
     if (block)
-        s->resources->Append(PtrToWord(block), s->dataStack->GetTop() + 1, RES_BLOCK);
+        s->resources->Append(PtrToWord(block), s->dataStack->GetTop() + 1, RES_BLOCK, room);
     Push(block ? PtrToWord(block) : 0);
 }
 
@@ -534,7 +566,6 @@ constexpr tFastTable MakeFastTable()
     auto sys = [&t](int code, int op) { t.op[CAT_SYS][code] = static_cast<unsigned char>(op); };
     sys(OP_NOP, FO_NOP);
     sys(OP_NPP, FO_NOP);
-    sys(OP_TRC, FO_NOP);
     sys(OP_JMP, FO_JMP);
     sys(OP_CALL, FO_JMP);
     sys(OP_EXCL, FO_JMP);
@@ -707,6 +738,9 @@ int cVMachine::ExecuteFrom(int start)
         return 1;
     m_exit = 0;
     m_exitIp = 0;
+    // An overflow ends the run here; the entry point that called the loop unwinds it.
+    tOverflowEnds overflowEnds(true);
+    try {
 
     static void* const kLabels[FO_COUNT] = {
         &&slow, &&op_nop, &&op_jmp, &&op_tjz, &&op_tjnz, &&op_push, &&op_pop, &&op_ret, &&op_reta,
@@ -1167,6 +1201,10 @@ done:
     // An outer run, when this one was nested in a native call, goes on with a clear flag.
     m_exit = 0;
     return 1;
+    } catch (const cStackOverflow&) {
+        m_exit = 0;
+        return RUN_FAILED;
+    }
     TRACE_END;
 }
 
@@ -1199,8 +1237,10 @@ void cVMachine::ExecSys(int code, int32_t a)
     case OP_DCE: {
         tWord* slot = (code == OP_DCF ? F : O) + PopI();
         cBaseClass* object = nullptr;
-        if (a >= 0 && a < g_classImportCount)
+        if (a >= 0 && a < g_classImportCount) {
+            tOverflowEnds native(false);
             object = cClassManager::CreateClass(g_classImports[a]);
+        }
         else
             g_log.Print(LOG_SCRIPTER, "Class ID out of range %i\n", a);
         *slot = object ? PtrToWord(object) : 0;
@@ -1304,6 +1344,14 @@ void cVMachine::ExecSys(int code, int32_t a)
         DropCalls(PopI());
         Jump(a);
         break;
+    case OP_TRC: {
+        // Prints nothing, but its argument words were pushed: they go, or a trace in a loop
+        // would fill the stack.
+        cVMStack* data = s->dataStack;
+        const int32_t n = a < 0 ? 0 : std::min(a, data->GetTop() + 1);
+        data->SetTop(data->GetTop() - n);
+        break;
+    }
     case OP_SPR: {
         if (a < 2 || a > MAX_PRINT_WORDS) {
             for (int i = 0; i < a; ++i)
@@ -1321,7 +1369,12 @@ void cVMachine::ExecSys(int code, int32_t a)
             g_log.Print(LOG_SCRIPTER, "String constant not written IP: %i\n", s->ip);
             break;
         }
-        if (destination && format)
+        if (!destination || !format)
+            break;
+        // An alloc(n) buffer takes n - 1 characters and its NUL; any other text keeps its length.
+        if (const int32_t room = BufferRoom(m_args[0]))
+            destination[SPrintF(destination, room - 1, format, m_args + 2, a - 2)] = 0;
+        else
             SPrintF(destination, static_cast<int>(std::strlen(destination)), format, m_args + 2, a - 2);
         break;
     }
@@ -1429,7 +1482,11 @@ void cVMachine::CreateManagedScript(int32_t classIndex, tWord* slot)
     cClassManager* manager = Manager();
     int count;
     tFncEntry* table = ClassTable(classIndex, &count);
-    cObjRecord* record = manager && table && count > 0 ? manager->CreateManaged(classIndex, 1, 1) : nullptr;
+    cObjRecord* record = nullptr;
+    if (manager && table && count > 0) {
+        tOverflowEnds native(false);
+        record = manager->CreateManaged(classIndex, 1, 1);
+    }
     if (!record || !record->state || !record->state->dataStack) {
         g_log.Print(LOG_SCRIPTER, "Could not create script object %i IP: %i\n", classIndex, m_current->ip);
         slot[0] = 0;
@@ -1441,10 +1498,11 @@ void cVMachine::CreateManagedScript(int32_t classIndex, tWord* slot)
     cState* target = record->state;
     slot[0] = PtrToWord(target->objectPtr);
     slot[2] = static_cast<tWord>(record->objectID);
-    m_stateStack->Push(m_current);
-    m_current = target;
     cVMStack* data = target->dataStack;
     data->SetTop(data->GetTop() + c->size / 4);
+    // Marked with its members: an unwinding keeps the object, as far as it was built.
+    SwitchMark(target);
+    m_current = target;
     target->callStack->Push(PROLOGUE_PPSA_RETURN);
     target->resources->Append(m_scratch.pointer, FRAME_ID, RES_REFERENCE);
     Jump(table[0].entry);
@@ -1454,8 +1512,10 @@ void cVMachine::CreateManagedNative(int32_t import, tWord* slot)
 {
     cClassManager* manager = Manager();
     cObjRecord* record = nullptr;
-    if (manager && import >= 0 && import < g_classImportCount)
+    if (manager && import >= 0 && import < g_classImportCount) {
+        tOverflowEnds native(false);
         record = manager->CreateManaged(g_classImports[import], 0, 1);
+    }
     if (!record || !record->native) {
         g_log.Print(LOG_SCRIPTER, "Could not create native object %i IP: %i\n", import, m_current->ip);
         slot[0] = 0;
@@ -1511,13 +1571,15 @@ void cVMachine::CallOtherObject(int32_t e)
     }
     cVMStack* data = target->dataStack;
     cVMStack* calls = target->callStack;
+    // Marked before anything is pushed on the target: an overflow here or in the call unwinds it.
+    SwitchMark(target);
     calls->Push(PtrToWord(target->objectPtr));
     calls->Push(PtrToWord(target->framePtr));
     calls->Push(static_cast<tWord>(target->ResourceCount()));
     int32_t t = data->GetTop();
     if (t + n >= data->GetSize()) {
-        g_log.Print(LOG_SCRIPTER, "SCRIPTER STACK OVERFLOW ERROR!\n");
-        calls->SetTop(calls->GetTop() - 3);
+        UnwindSwitches(m_stateStack->GetTop() - 1);
+        cVMStack::Overflow();
         return;
     }
     std::memmove(data->GetPointer() + t + 1, s->dataStack->GetPointer() + s->dataStack->GetTop() - n + 1,
@@ -1528,7 +1590,6 @@ void cVMachine::CallOtherObject(int32_t e)
     data->SetTop(t + words);
     calls->Push(static_cast<tWord>(t));
     calls->Push(PROLOGUE_PPSA_RETURN);
-    m_stateStack->Push(s);
     m_current = target;
     Jump(table[e].entry);
 }
@@ -1614,6 +1675,7 @@ void cVMachine::SwitchObjectState(int32_t index)
     }
     int32_t ip = s->ip;
     cClassManager* manager = Manager();
+    tOverflowEnds noUnwind(false);
     manager->EndOne(record);
     record->currentState = index;
     s->objectPtr[1] = PtrToWord(table);
@@ -1953,8 +2015,11 @@ void cVMachine::Compound(int family, int variant)
         const char* add = Text(v);
         size_t keep = family == 1 && old ? std::strlen(old) : 0;
         size_t extra = std::strlen(add);
+        // A variable given an alloc buffer gets a buffer of that room, for a print to fill.
+        const int32_t room = family == 0 ? BufferRoom(v) : 0;
+        const size_t bytes = std::max(keep + extra, static_cast<size_t>(room)) + 1;
         // Built before the old text is freed: the value may be that very text.
-        char* text = static_cast<char*>(std::malloc(keep + extra + 1));
+        char* text = static_cast<char*>(room ? std::calloc(bytes, 1) : std::malloc(bytes));
         if (!text) {
             g_log.Print(LOG_SCRIPTER, "Out of memory IP: %i\n", m_current->ip);
             return;
@@ -1962,13 +2027,74 @@ void cVMachine::Compound(int family, int variant)
         if (keep)
             std::memcpy(text, old, keep);
         std::memcpy(text + keep, add, extra + 1);
-        if (OwnsText(p, old))
+        int entry;
+        if (OwnsText(p, old, &entry))
             std::free(const_cast<char*>(old));
+        if (entry >= 0)
+            (*m_current->resources)[entry].room = room;
         *p = PtrToWord(text);
         break;
     }
     default:
         break;
+    }
+}
+
+// The state whose data stack holds the word: the current one, one the run left for another
+// object's, or the machine's own; null for any other memory.
+cState* cVMachine::StackOwner(const tWord* word)
+{
+    auto holds = [word](cState* s) {
+        cVMStack* data = s ? s->dataStack : nullptr;
+        return data && word >= data->GetPointer() && word < data->GetPointer() + data->GetSize();
+    };
+    if (holds(m_current))
+        return m_current;
+    for (int i = m_stateStack->GetTop(); i >= 0; --i)
+        if (holds(m_stateStack->Get(i)))
+            return m_stateStack->Get(i);
+    return holds(m_mainState) ? m_mainState : nullptr;
+}
+
+// b = a for objects: their bytes are copied, but each keeps texts and native parts of its own.
+// A string member of the destination (a string entry of its state) gets a copy of the source's
+// text and frees its old one; a native object made for the destination stays where it was.
+// Otherwise both would own one string (freed twice) or one native object.
+void cVMachine::CopyObject(tWord* dst, const tWord* src, int32_t bytes)
+{
+    cState* owner = StackOwner(dst);
+    const int32_t words = bytes / 4;
+    struct tKeep {
+        tWord* word;
+        tWord value;
+        bool text;
+    };
+    std::vector<tKeep> keep;
+    if (owner && owner->resources) {
+        cResList& list = *owner->resources;
+        tWord* base = owner->dataStack->GetPointer();
+        for (int i = 0; i <= list.GetLast(); ++i) {
+            const tResource& e = list[i];
+            if (!e.pointer)
+                continue;
+            tWord* word = e.kind == RES_STRING_SLOT ? WordToPtr<tWord>(e.pointer)
+                          : e.kind == RES_OBJECT    ? base + e.index
+                                                    : nullptr;
+            if (word && word >= dst && word < dst + words)
+                keep.push_back({word, *word, e.kind == RES_STRING_SLOT});
+        }
+    }
+    std::memmove(dst, src, static_cast<size_t>(bytes));
+    for (const tKeep& k : keep) {
+        if (!k.text) {
+            *k.word = k.value;
+            continue;
+        }
+        const char* text = Text(*k.word);
+        char* copy = NewText(text, std::strlen(text));
+        *k.word = copy ? PtrToWord(copy) : 0;
+        if (k.value != *k.word)
+            std::free(WordToPtr(k.value));
     }
 }
 
@@ -1987,7 +2113,7 @@ void cVMachine::ExecAsg(int code, int32_t a)
         tWord* src = PopAddress();
         tWord* dst = PopAddress();
         if (src && dst && a > 0)
-            std::memmove(dst, src, static_cast<size_t>(a));
+            CopyObject(dst, src, a);
         break;
     }
     case OP_MAI: {
@@ -2286,8 +2412,8 @@ void cVMachine::ExecFnc(int code)
             g_log.Print(LOG_SCRIPTER, "Negative buffer size %i IP: %i\n", n, m_current->ip);
             n = 0;
         }
-        // Cleared, so a later print into it sees an empty text, never old heap bytes.
-        PushBlock(static_cast<char*>(std::calloc(static_cast<size_t>(n) + 1, 1)));
+        // Cleared, so it reads as an empty text; a print may fill its room.
+        PushBlock(static_cast<char*>(std::calloc(static_cast<size_t>(n) + 1, 1)), n);
         break;
     }
     default:  // the string and vector forms of max and min, codes past OP_ALOC
@@ -2350,7 +2476,11 @@ void cVMachine::FunctionCall(cExportKey* record, cBaseClass* object)
         }
         return;
     }
-    tWord r = CallMemberHandler(record->address, object, m_args);
+    tWord r;
+    {
+        tOverflowEnds native(false);
+        r = CallMemberHandler(record->address, object, m_args);
+    }
     if (record->type == TYPE_VOID)
         return;
     m_result[0] = r;
@@ -2368,7 +2498,11 @@ void cVMachine::NativeMemberCall(int code, int32_t a)
             return;
         }
         TakeArgs(record->count);
-        tWord r = CallGlobalHandler(record->address, m_args);
+        tWord r;
+        {
+            tOverflowEnds native(false);
+            r = CallGlobalHandler(record->address, m_args);
+        }
         m_current->ip = ip;
         if (record->type != TYPE_VOID) {
             m_result[0] = r;
@@ -2431,9 +2565,13 @@ int cVMachine::ExecuteDirect(int start, int frameWords, cState* state, int resum
     if (!state || !state->dataStack || !state->callStack)
         return 1;
     const int depth = m_stateStack->GetTop();
-    m_stateStack->Push(m_current);
-    m_current = state;
+    EntrySwitch(state);
+    const int32_t outerCallTop = state->runCallTop;
+    tWord* const outerObjectPtr = state->runObjectPtr;
     if (!resume) {
+        // The caller's three words are on the call stack: a failed run unwinds to them.
+        state->runCallTop = state->callStack->GetTop();
+        state->runObjectPtr = state->objectPtr;
         int32_t t = WI(state->callStack->Pop());
         if (tWord* fp = state->dataStack->GetBase(t + 1)) {
             state->framePtr = fp;
@@ -2442,9 +2580,19 @@ int cVMachine::ExecuteDirect(int start, int frameWords, cState* state, int resum
         state->callStack->Push(static_cast<tWord>(t));
         state->callStack->Push(PROLOGUE_PESA_RETURN);
     }
-    if (!ExecuteFrom(start)) {
+    const int r = ExecuteFrom(start);
+    if (!r) {
         m_current = m_stateStack->Pop();
         return 0;
+    }
+    if (r == RUN_FAILED) {
+        UnwindSwitches(depth + 1);
+        state->callStack->SetTop(state->runCallTop);
+        state->objectPtr = state->runObjectPtr;
+    }
+    if (!resume) {
+        state->runCallTop = outerCallTop;
+        state->runObjectPtr = outerObjectPtr;
     }
     // A run that ended without its OP_PESA still gives the caller's state back.
     while (m_stateStack->GetTop() > depth)
@@ -2453,7 +2601,7 @@ int cVMachine::ExecuteDirect(int start, int frameWords, cState* state, int resum
     ReleaseScope(WI(state->callStack->Pop()), state);
     if (tWord* fp = WordToPtr<tWord>(state->callStack->Pop()))
         state->framePtr = fp;
-    return 1;
+    return r == RUN_FAILED ? RUN_FAILED : 1;
     TRACE_END;
 }
 
@@ -2463,16 +2611,76 @@ int cVMachine::ConstructClass(int start, cState* state)
     if (!state)
         return 1;
     const int depth = m_stateStack->GetTop();
-    m_stateStack->Push(m_current);
-    m_current = state;
+    EntrySwitch(state);
+    const tStateMark mark = MarkState(state);
     int32_t ip = state->ip;
-    if (!ExecuteFrom(start)) {
+    const int r = ExecuteFrom(start);
+    if (!r) {
         m_current = m_stateStack->Pop();
         return 0;
+    }
+    if (r == RUN_FAILED) {
+        UnwindSwitches(depth + 1);
+        RestoreState(mark);
     }
     while (m_stateStack->GetTop() > depth)
         m_current = m_stateStack->Pop();
     state->ip = ip;
-    return 1;
+    // A construction that overflowed did not finish: it failed.
+    return r == RUN_FAILED ? 0 : 1;
     TRACE_END;
+}
+
+// --- unwinding a failed run ---------------------------------------------------
+
+cVMachine::tStateMark cVMachine::MarkState(cState* s)
+{
+    return tStateMark{s,
+                      s->dataStack ? s->dataStack->GetTop() : -1,
+                      s->callStack ? s->callStack->GetTop() : -1,
+                      s->ResourceCount(),
+                      s->framePtr,
+                      s->objectPtr};
+}
+
+void cVMachine::RestoreState(const tStateMark& m)
+{
+    cState* s = m.state;
+    ReleaseScope(m.resources, s);
+    if (s->dataStack)
+        s->dataStack->SetTop(m.dataTop);
+    if (s->callStack)
+        s->callStack->SetTop(m.callTop);
+    s->framePtr = m.framePtr;
+    s->objectPtr = m.objectPtr;
+}
+
+void cVMachine::SwitchMark(cState* target)
+{
+    m_stateStack->Push(m_current);
+    const size_t at = static_cast<size_t>(m_stateStack->GetTop());
+    if (m_switchMarks.size() <= at)
+        m_switchMarks.resize(at + 1);
+    m_switchMarks[at] = MarkState(target);
+}
+
+void cVMachine::EntrySwitch(cState* state)
+{
+    m_stateStack->Push(m_current);
+    const size_t at = static_cast<size_t>(m_stateStack->GetTop());
+    if (at < m_switchMarks.size())
+        m_switchMarks[at].state = nullptr;
+    m_current = state;
+}
+
+void cVMachine::UnwindSwitches(int depth)
+{
+    while (m_stateStack->GetTop() > depth) {
+        const size_t at = static_cast<size_t>(m_stateStack->GetTop());
+        if (at < m_switchMarks.size() && m_switchMarks[at].state) {
+            RestoreState(m_switchMarks[at]);
+            m_switchMarks[at].state = nullptr;
+        }
+        m_current = m_stateStack->Pop();
+    }
 }

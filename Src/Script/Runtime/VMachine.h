@@ -60,6 +60,10 @@ int ResultWords(int32_t type);
 // OP_PESA, one that returns to 2 at OP_PPSA.
 enum { PROLOGUE_PESA_RETURN = 0, PROLOGUE_PPSA_RETURN = 2, PROLOGUE_LENGTH = 4 };
 
+// What ExecuteFrom and ExecuteDirect give when a stack overflow ended the run: its frames are
+// unwound to the entry point, its resources released, and the machine is ready for the next.
+enum { RUN_FAILED = -1 };
+
 class cVMachine {
 public:
     enum {
@@ -77,7 +81,8 @@ public:
 
     virtual void SetManager(cClassManager* manager) { m_manager = manager; }
     virtual cClassManager* GetManager() { return m_manager; }
-    // Runs code in the given state; 1 when the run ended, 0 when a latent call suspended it.
+    // Runs code in the given state; 1 when the run ended, 0 when a latent call suspended it,
+    // RUN_FAILED when a stack overflow ended it (the state is as before the call).
     virtual int ExecuteDirect(int start, int frameWords, cState* state, int resume, int reserved);
     virtual int ConstructClass(int start, cState* state);
     // Runs a global script function to completion with int arguments, one per parameter
@@ -96,7 +101,8 @@ public:
     virtual int GetClassID(const char* name);
     virtual tWord* GetResult() { return m_result; }
     virtual int GetResultType() { return m_resultType; }
-    // The interpreter: runs the current state from instruction start.
+    // The interpreter: runs the current state from instruction start. RUN_FAILED after a stack
+    // overflow, leaving the unwinding to the entry point that called it.
     virtual int ExecuteFrom(int start);
 
     // The bounded formatted print of OP_SPR over argument words: at most count characters
@@ -150,7 +156,7 @@ public:
     void ReleaseScope(int from, cState* state);
     // Before a result of d words at result moves down to D[t+1]: releases the callee's scope.
     // returnIp is the address the call returns to.
-    void ReleaseUnderResult(cState* s, int32_t t, const tWord* result, int32_t d, int32_t returnIp);
+    void ReleaseUnderResult(cState* s, int32_t t, tWord* result, int32_t d, int32_t returnIp);
     // A returned string or block kept in s's scope from index from passes to the calling
     // state's scope (another object's call) or to the machine (a native caller of Execute).
     void PassResultBlocks(cState* from, int32_t fromCount, const tWord* result, int32_t count, cState* to);
@@ -162,6 +168,24 @@ public:
     tWord& Arg(int i) { return m_args[i - 1]; }
 
 private:
+    // A state's registers and stack tops, to put it back when a failed run is unwound.
+    struct tStateMark {
+        cState* state;
+        int32_t dataTop;
+        int32_t callTop;
+        int32_t resources;
+        tWord* framePtr;
+        tWord* objectPtr;
+    };
+    static tStateMark MarkState(cState* s);
+    void RestoreState(const tStateMark& m);
+    // Pushes the current state on the state stack for a switch to target within a run; an
+    // unwinding puts target back as it is now.
+    void SwitchMark(cState* target);
+    // Pushes the current state for an entry point's run in state, which unwinds it itself.
+    void EntrySwitch(cState* state);
+    // Gives back every state switched to above state-stack depth, each put back as it was.
+    void UnwindSwitches(int depth);
     struct tLoadMark;
     tLoadMark Mark() const;
     void Restore(const tLoadMark& mark);
@@ -237,12 +261,18 @@ private:
     };
     tText PopText();
     void Load(const tWord* p, int variant);
-    // Whether the word frees its text when assigned (see VMachine.cpp).
-    bool OwnsText(tWord* word, const char* text);
+    // Whether the word frees its text when assigned (see VMachine.cpp); entry, when given,
+    // gets the index of the word's string entry in this state (-1 without one).
+    bool OwnsText(tWord* word, const char* text, int* entry = nullptr);
+    // The room of the alloc buffer that text is (a block, or a string variable given one), 0
+    // when it is no such buffer.
+    int32_t BufferRoom(tWord text);
     // True when text points into one of the unit's string constants (their end included).
     bool IsConstantText(const char* text) const;
-    // Pushes a new heap block owned by the current state.
-    void PushBlock(char* block);
+    // Pushes a new heap block owned by the current state (room: see tResource).
+    void PushBlock(char* block, int32_t room = 0);
+    cState* StackOwner(const tWord* word);
+    void CopyObject(tWord* dst, const tWord* src, int32_t bytes);
     void Compare(int code);
     void Arith(int family, int variant);
     void Compound(int family, int variant);
@@ -296,6 +326,9 @@ private:
     uint32_t m_codeVersion;
     uint32_t m_decodedVersion;
     std::vector<unsigned char> m_decoded;
+    // Per state-stack position, the state that the push there switched to within a run, as it
+    // was then (state null for an entry point's push, which unwinds its own state).
+    std::vector<tStateMark> m_switchMarks;
 public:
     // The in-memory compiler, made on first need.
     struct tCompilerDeleter {

@@ -112,13 +112,19 @@ int cVMachine::RunBuffer(const char* text, int length)
         m_compiler.reset();
     };
     int result = 0;
+    const tStateMark mark = MarkState(m_mainState);
+    const int depth = m_stateStack->GetTop();
     try {
         result = ExecuteFrom(PROLOGUE_LENGTH);
+        if (result == RUN_FAILED) {
+            UnwindSwitches(depth);
+            RestoreState(mark);
+        }
     } catch (...) {
         restore();
         throw;
     }
     restore();
-    return result ? 1 : 0;
+    return result == 1 ? 1 : 0;
     TRACE_END;
 }

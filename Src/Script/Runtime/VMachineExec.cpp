@@ -78,20 +78,39 @@ int cVMachine::ExecuteArgs(int index, const int32_t* args, int count)
         return 0;
     cVMStack* data = s->dataStack;
     cVMStack* calls = s->callStack;
-    calls->Push(PtrToWord(s->framePtr));
-    calls->Push(static_cast<tWord>(s->ResourceCount()));
+    const tStateMark mark = MarkState(s);
+    const int depth = m_stateStack->GetTop();
     const int32_t t = data->GetTop();
-    // Parameters the caller did not give read 0.
-    for (int i = 0; i < f->paramCount; ++i)
-        data->Push(i < count && args ? static_cast<tWord>(args[i]) : 0);
-    if (tWord* fp = data->GetBase(t + 1)) {
-        s->framePtr = fp;
-        data->SetTop(t + 1 + f->localsSize / 4);
+    // The frame is pushed as the run's own instructions would: an overflow fails the call.
+    bool ready = false;
+    try {
+        tOverflowEnds overflowEnds(true);
+        calls->Push(PtrToWord(s->framePtr));
+        calls->Push(static_cast<tWord>(s->ResourceCount()));
+        // Parameters the caller did not give read 0.
+        for (int i = 0; i < f->paramCount; ++i)
+            data->Push(i < count && args ? static_cast<tWord>(args[i]) : 0);
+        if (tWord* fp = data->GetBase(t + 1)) {
+            s->framePtr = fp;
+            data->SetTop(t + 1 + f->localsSize / 4);
+        }
+        calls->Push(static_cast<tWord>(t));
+        // Returning to the code count ends the run.
+        calls->Push(static_cast<tWord>(m_codeCount));
+        ready = true;
+    } catch (const cStackOverflow&) {
     }
-    calls->Push(static_cast<tWord>(t));
-    // Returning to the code count ends the run.
-    calls->Push(static_cast<tWord>(m_codeCount));
-    ExecuteFrom(f->entry);
+    const int r = ready ? ExecuteFrom(f->entry) : RUN_FAILED;
+    if (r == RUN_FAILED) {
+        // Unwound to where the call began: the caller sees no result and a failed call.
+        UnwindSwitches(depth);
+        RestoreState(mark);
+        m_current = s;
+        m_resultType = f->returnType;
+        for (tWord& w : m_result)
+            w = 0;
+        return 0;
+    }
     data->SetTop(static_cast<int32_t>(calls->Pop()));
     const int32_t from = static_cast<int32_t>(calls->Pop());
     // A string that the function made and returns is the machine's until the next one.
