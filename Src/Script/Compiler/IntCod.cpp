@@ -2,6 +2,30 @@
 
 #include <cstring>
 
+#include "Script/Compiler/CompileArena.h"
+
+// Never destroyed: an instruction may be deleted during the program's exit.
+static cCompileArena& Arena()
+{
+    static cCompileArena* arena = new cCompileArena;
+    return *arena;
+}
+
+void* cIntCod::operator new(size_t size)
+{
+    if (void* p = Arena().Allocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+
+void* cIntCod::operator new(size_t size, const std::nothrow_t&) noexcept { return Arena().Allocate(size); }
+
+void cIntCod::operator delete(void* p) noexcept { cCompileArena::Free(p); }
+
+void cIntCod::BeginPool() { Arena().Begin(); }
+
+void cIntCod::DiscardPool() { Arena().Discard(); }
+
 void cIntCod::Init(int c, int o, uint32_t bits, cIntCod* n, cIntCod* t)
 {
     category = c;
@@ -28,8 +52,6 @@ cIntCod::cIntCod(int c, int o, long a, cIntCod* n, cIntCod* t) { Init(c, o, uint
 cIntCod::cIntCod(int c, int o, unsigned long a, cIntCod* n, cIntCod* t) { Init(c, o, uint32_t(a), n, t); }
 cIntCod::cIntCod(int c, int o, long long a, cIntCod* n, cIntCod* t) { Init(c, o, uint32_t(a), n, t); }
 cIntCod::cIntCod(int c, int o, unsigned long long a, cIntCod* n, cIntCod* t) { Init(c, o, uint32_t(a), n, t); }
-
-cIntCod::~cIntCod() {}
 
 float cIntCod::FloatArgument() const
 {

@@ -1,0 +1,30 @@
+// Memory for the objects that live as long as one compile (syntax tree nodes, intermediate
+// instructions): carved in order from large chunks instead of a heap block each. A pool lives
+// while any of its objects does; Begin starts a new one for the next compile, and the old one
+// goes with its last object. Deleting an object only counts it: its memory comes back with
+// the pool's.
+#pragma once
+#include <cstddef>
+
+class cCompileArena {
+public:
+    cCompileArena() = default;
+    ~cCompileArena();
+    cCompileArena(const cCompileArena&) = delete;
+    cCompileArena& operator=(const cCompileArena&) = delete;
+
+    // Null when the heap is exhausted.
+    void* Allocate(size_t size);
+    // The object's pool loses one; a pool no longer current goes with its last object.
+    static void Free(void* p);
+    // Later objects go into a new pool.
+    void Begin();
+    // Frees the current pool with every object still in it, without destructors (their
+    // holders have let them go), and begins a new one.
+    void Discard();
+
+    struct tPool;
+
+private:
+    tPool* m_current = nullptr;
+};
