@@ -3,8 +3,9 @@
 // building. Our scripts are compiled from source in memory; Lua runs as a child process
 // ("lua5.4" on the path) and times itself. Both sides are timed in CPU time, so a busy
 // machine does not count against one of them, and each gets the best of a few runs.
-// Prints both times and their ratio. Optional arguments: a program name to run only it,
-// then its argument (for profiling).
+// Prints both times and their ratio. Each program runs on the game's machine (128 data and
+// 128 call words) where it fits it; fib's recursion does not, and runs on a larger one.
+// Optional arguments: a program name to run only it, then its argument (for profiling).
 #include "Core/Config.h"
 #include "Core/File.h"
 #include "Core/FileManager.h"
@@ -126,7 +127,7 @@ bool Build(cVMachine& vm, const std::string& dir)
     return ok;
 }
 
-enum { RUNS = 3 };
+enum { RUNS = 9, GAME_WORDS = 128 };
 
 double CpuSeconds()
 {
@@ -163,13 +164,16 @@ int main(int argc, char** argv)
     const char* only = argc > 1 ? argv[1] : nullptr;
     RegisterNativeClasses(nullptr);
     g_classManager = new cClassManager;
-    cVMachine* vm = new cVMachine(4096, 1024, ".csc", ".prs");
-    vm->SetManager(g_classManager);
-    g_classManager->SetVM(vm);
+    cVMachine* game = new cVMachine(GAME_WORDS, GAME_WORDS, ".csc", ".prs");
+    cVMachine* large = new cVMachine(4096, 1024, ".csc", ".prs");
     std::string dir = TempDir();
-    if (!Build(*vm, dir)) {
-        std::fprintf(stderr, "the benchmark scripts did not compile or load\n");
-        return 1;
+    for (cVMachine* vm : {large, game}) {
+        vm->SetManager(g_classManager);
+        g_classManager->SetVM(vm);
+        if (!Build(*vm, dir)) {
+            std::fprintf(stderr, "the benchmark scripts did not compile or load\n");
+            return 1;
+        }
     }
     std::string luaFile = dir + "/bench.lua";
     WriteFile(luaFile, kLua);
@@ -177,12 +181,15 @@ int main(int argc, char** argv)
     const struct {
         const char* name;
         int arg;
-    } programs[] = {{"fib", 27}, {"arith", 10000000}, {"calls", 1000000}, {"strings", 20000}};
-    std::printf("%-8s %10s %10s %8s  %s\n", "program", "script s", "lua s", "ratio", "results");
+        bool fitsGame;
+    } programs[] = {{"fib", 27, false}, {"arith", 10000000, true}, {"calls", 1000000, true}, {"strings", 20000, true}};
+    std::printf("%-8s %-9s %10s %10s %8s  %s\n", "program", "machine", "script s", "lua s", "ratio", "results");
     for (const auto& p : programs) {
         if (only && std::strcmp(only, p.name) != 0)
             continue;
         int32_t arg = only && argc > 2 ? std::atoi(argv[2]) : p.arg;
+        cVMachine* vm = p.fitsGame ? game : large;
+        const char* machine = p.fitsGame ? "128/128" : "4096/1024";
         int ran = 0;
         double ours = -1;
         for (int run = 0; run < RUNS; ++run) {
@@ -196,11 +203,14 @@ int main(int argc, char** argv)
         double lua = RunLua(luaFile, p.name, arg, &luaResult);
         long ourResult = ran ? static_cast<int32_t>(vm->GetResult()[0]) : -1;
         if (lua > 0)
-            std::printf("%-8s %10.4f %10.4f %8.2f  %ld %ld\n", p.name, ours, lua, ours / lua, ourResult, luaResult);
+            std::printf("%-8s %-9s %10.4f %10.4f %8.2f  %ld %ld\n", p.name, machine, ours, lua, ours / lua, ourResult,
+                        luaResult);
         else
-            std::printf("%-8s %10.4f %10s %8s  %ld (lua5.4 not run)\n", p.name, ours, "-", "-", ourResult);
+            std::printf("%-8s %-9s %10.4f %10s %8s  %ld (lua5.4 not run)\n", p.name, machine, ours, "-", "-",
+                        ourResult);
     }
-    delete vm;
+    delete game;
+    delete large;
     delete g_classManager;
     DeleteImpTable();
     std::remove((dir + "/bench.prs").c_str());

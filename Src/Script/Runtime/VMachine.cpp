@@ -407,10 +407,7 @@ void cVMachine::NullAddress()
 
 tWord* cVMachine::PopAddress()
 {
-    tWord* p = WordToPtr<tWord>(Pop());
-    if (!p)
-        NullAddress();
-    return p;
+    return PopAddressFrom(Pop());
 }
 
 // The load rule of the type variants.
@@ -511,6 +508,8 @@ enum eFastOp {
     FO_INCF, FO_DECF,
     // push the return address, then jump
     FO_CALLJ,
+    // frame for the arguments, then the same: the whole call of a script function
+    FO_MVSP_CALL,
     // end of a loop body: scope end, frame address, ++ or --, jump
     FO_LOOP_INC, FO_LOOP_DEC,
     // the same where the body keeps no scope: frame address, ++ or --, jump
@@ -645,6 +644,10 @@ unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
         if (at(1) == FO_JMP)
             return FO_CALLJ;
         break;
+    case FO_MVSP:
+        if (at(1) == FO_PSIP && at(2) == FO_JMP)
+            return FO_MVSP_CALL;
+        break;
     case FO_PPTO:
         if (at(1) == FO_ADF && (at(2) == FO_INC || at(2) == FO_DEC) && at(3) == FO_JMP)
             return at(2) == FO_INC ? FO_LOOP_INC : FO_LOOP_DEC;
@@ -719,7 +722,7 @@ int cVMachine::ExecuteFrom(int start)
         &&cj_eq_f, &&cj_eq_k, &&cj_ne_f, &&cj_ne_k, &&cj_ge_f, &&cj_ge_k,
         &&cj_le_f, &&cj_le_k, &&cj_ls_f, &&cj_ls_k, &&cj_gr_f, &&cj_gr_k,
         &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
-        &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj, &&loop_inc, &&loop_dec,
+        &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj, &&mvsp_call, &&loop_inc, &&loop_dec,
         &&step_inc, &&step_dec, &&adf_ldf,
         &&ks_add, &&ks_sub, &&ks_mul, &&ks_div, &&ks_mod,
     };
@@ -732,6 +735,68 @@ int cVMachine::ExecuteFrom(int start)
     int32_t count = m_codeCount;
     int32_t ip = start;
     s->ip = ip;
+    // The words, tops and sizes of both stacks live in registers here; the stack objects get
+    // their tops back before anything outside the loop can read them (ZD_SYNC) and are read
+    // again after (ZD_RELOAD).
+    tWord* dwords = data->GetPointer();
+    int32_t dtop = data->GetTop();
+    int32_t dsize = data->GetSize();
+    tWord* cwords = calls->GetPointer();
+    int32_t cstop = calls->GetTop();
+    int32_t csize = calls->GetSize();
+#define ZD_SYNC()              \
+    do {                       \
+        data->SetTop(dtop);    \
+        calls->SetTop(cstop);  \
+    } while (0)
+#define ZD_RELOAD()                   \
+    do {                              \
+        dwords = data->GetPointer();  \
+        dtop = data->GetTop();        \
+        dsize = data->GetSize();      \
+        cwords = calls->GetPointer(); \
+        cstop = calls->GetTop();      \
+        csize = calls->GetSize();     \
+    } while (0)
+#define ZD_CPUSH(value)                  \
+    do {                                 \
+        const tWord pushed_ = (value);   \
+        if (cstop + 1 >= csize)          \
+            cVMStack::Overflow();        \
+        else                             \
+            cwords[++cstop] = pushed_;   \
+    } while (0)
+#define ZD_CPOP() (cstop < 0 ? (cVMStack::Underflow(), tWord(0)) : cwords[cstop--])
+#define ZD_CSETTOP(value)                \
+    do {                                 \
+        const int32_t set_ = (value);    \
+        if (set_ < -1)                   \
+            cVMStack::Underflow();       \
+        else if (set_ >= csize)          \
+            cVMStack::Overflow();        \
+        else                             \
+            cstop = set_;                \
+    } while (0)
+#define ZD_PUSH(value)                   \
+    do {                                 \
+        const tWord pushed_ = (value);   \
+        if (dtop + 1 >= dsize)           \
+            cVMStack::Overflow();        \
+        else                             \
+            dwords[++dtop] = pushed_;    \
+    } while (0)
+#define ZD_POP() (dtop < 0 ? (cVMStack::Underflow(), tWord(0)) : dwords[dtop--])
+#define ZD_POP_ADDRESS() PopAddressFrom(ZD_POP())
+#define ZD_SETTOP(value)                 \
+    do {                                 \
+        const int32_t set_ = (value);    \
+        if (set_ < -1)                   \
+            cVMStack::Underflow();       \
+        else if (set_ >= dsize)          \
+            cVMStack::Overflow();        \
+        else                             \
+            dtop = set_;                 \
+    } while (0)
     // The argument is read from the code array as it is now: relinking patches arguments.
 #define ZD_ARG (program[ip].argument)
 
@@ -761,6 +826,7 @@ next:
     ZD_NEXT_CHECKED();
 
 slow:
+    ZD_SYNC();
     m_instruction = program[ip];
     switch (m_instruction.category) {
     case CAT_SYS:
@@ -795,6 +861,7 @@ resync:
     ops = DecodedOps();
     count = m_codeCount;
     ip = s->ip;
+    ZD_RELOAD();
     if (!program)
         count = 0;
     ZD_NEXT_CHECKED();
@@ -805,101 +872,114 @@ op_jmp:
     ip = ZD_ARG - 1;  // the advance lands on the target
     ZD_NEXT_CHECKED();
 op_tjz:
-    if (data->Pop() == 0)
+    if (ZD_POP() == 0)
         ip = ZD_ARG - 1;
     ZD_NEXT_CHECKED();
 op_tjnz:
-    if (data->Pop() != 0)
+    if (ZD_POP() != 0)
         ip = ZD_ARG - 1;
     ZD_NEXT_CHECKED();
 op_push:
-    data->Push(static_cast<tWord>(ZD_ARG));
+    ZD_PUSH(static_cast<tWord>(ZD_ARG));
     ZD_NEXT();
 op_pop:
-    data->Pop();
+    ZD_POP();
     ZD_NEXT();
 op_ret:
     if (ZD_ARG > 0)
-        calls->SetTop(calls->GetTop() - ZD_ARG);
-    ip = WI(calls->Pop());
+        ZD_CSETTOP(cstop - ZD_ARG);
+    ip = WI(ZD_CPOP());
     ZD_NEXT_CHECKED();
 op_reta: {
-    int32_t saved = WI(calls->Pop());
-    calls->Pop();  // the resource count: the caller's scope releases
+    int32_t saved = WI(ZD_CPOP());
+    ZD_CPOP();  // the resource count: the caller's scope releases
     if (ZD_ARG > 0)
-        calls->SetTop(calls->GetTop() - ZD_ARG);
-    int32_t d = data->GetTop() - saved;
+        ZD_CSETTOP(cstop - ZD_ARG);
+    int32_t d = dtop - saved;
     if (d <= 0)
         ZD_NEXT();
-    ip = WI(calls->Pop());
-    int32_t t = WI(calls->Pop());
+    ip = WI(ZD_CPOP());
+    int32_t t = WI(ZD_CPOP());
     tWord* from = data->GetBase(saved + 1);
     // Nothing above the caller's saved count: nothing to release or hand over.
-    if (calls->GetTop() < 0 || WI(calls->Top(0)) < 0 || ScopeHasResources(WI(calls->Top(0)), s))
+    if (cstop < 0 || WI(cwords[cstop]) < 0 || ScopeHasResources(WI(cwords[cstop]), s)) {
+        ZD_SYNC();
         ReleaseUnderResult(s, t, from, d, ip);
+        cstop = calls->GetTop();
+    }
     tWord* to = data->GetBase(t + 1);
-    if (from && to && t + d < data->GetSize())
-        std::memmove(to, from, sizeof(tWord) * d);
-    calls->Push(static_cast<tWord>(t + d));
+    // The result moves down: a forward copy, without a library call for a word or two.
+    if (from && to && t + d < dsize) {
+        if (to <= from)
+            for (int32_t i = 0; i < d; ++i)
+                to[i] = from[i];
+        else
+            std::memmove(to, from, sizeof(tWord) * d);
+    }
+    ZD_CPUSH(static_cast<tWord>(t + d));
     ZD_NEXT_CHECKED();
 }
 op_psst:
-    calls->Push(PtrToWord(s->framePtr));
-    calls->Push(static_cast<tWord>(s->ResourceCount()));
-    calls->Push(static_cast<tWord>(data->GetTop()));
+    ZD_CPUSH(PtrToWord(s->framePtr));
+    ZD_CPUSH(static_cast<tWord>(s->ResourceCount()));
+    ZD_CPUSH(static_cast<tWord>(dtop));
     ZD_NEXT();
 op_ppst: {
-    data->SetTop(WI(calls->Pop()));
-    int32_t from = WI(calls->Pop());
+    ZD_SETTOP(WI(ZD_CPOP()));
+    int32_t from = WI(ZD_CPOP());
+    tWord* fp = WordToPtr<tWord>(ZD_CPOP());
     const bool release = ScopeHasResources(from, s);
-    if (release)
+    if (release) {
+        ZD_SYNC();
         ReleaseScope(from, s);
-    if (tWord* fp = WordToPtr<tWord>(calls->Pop()))
+    }
+    if (fp)
         s->framePtr = fp;
     if (release)
         goto resync;
     ZD_NEXT();
 }
 op_psto:
-    calls->Push(static_cast<tWord>(s->ResourceCount()));
-    calls->Push(static_cast<tWord>(data->GetTop()));
+    ZD_CPUSH(static_cast<tWord>(s->ResourceCount()));
+    ZD_CPUSH(static_cast<tWord>(dtop));
     ZD_NEXT();
 op_ppto: {
-    data->SetTop(WI(calls->Pop()));
-    int32_t from = WI(calls->Pop());
+    ZD_SETTOP(WI(ZD_CPOP()));
+    int32_t from = WI(ZD_CPOP());
     if (ScopeHasResources(from, s)) {
+        ZD_SYNC();
         ReleaseScope(from, s);
         goto resync;
     }
     ZD_NEXT();
 }
 op_psip:
-    calls->Push(static_cast<tWord>(ip + 1));
+    ZD_CPUSH(static_cast<tWord>(ip + 1));
     ZD_NEXT();
 op_ppip:
-    ip = WI(calls->Pop());
+    ip = WI(ZD_CPOP());
     ZD_NEXT_CHECKED();
 op_mvsp: {
-    int32_t t = WI(calls->Pop());
+    int32_t t = WI(ZD_CPOP());
     if (tWord* fp = data->GetBase(t + 1)) {
         s->framePtr = fp;
-        data->SetTop(t + ZD_ARG);
+        ZD_SETTOP(t + ZD_ARG);
     }
-    calls->Push(static_cast<tWord>(t));
+    ZD_CPUSH(static_cast<tWord>(t));
     ZD_NEXT();
 }
 op_psep:
-    calls->Push(PtrToWord(s->objectPtr));
+    ZD_CPUSH(PtrToWord(s->objectPtr));
     ZD_NEXT();
 op_ppep:
-    if (tWord* p = WordToPtr<tWord>(calls->Pop()))
+    if (tWord* p = WordToPtr<tWord>(ZD_CPOP()))
         s->objectPtr = p;
     ZD_NEXT();
 op_pssp:
-    calls->Push(PtrToWord(s->framePtr));
+    ZD_CPUSH(PtrToWord(s->framePtr));
     ZD_NEXT();
 op_ppsp:
-    if (tWord* p = WordToPtr<tWord>(calls->Pop()))
+    if (tWord* p = WordToPtr<tWord>(ZD_CPOP()))
         s->framePtr = p;
     ZD_NEXT();
 op_mvep:
@@ -912,7 +992,10 @@ op_cvll: {
     tFncEntry* table = WordToPtr<tFncEntry>(s->objectPtr[1]);
     if (!table || ZD_ARG < 0)
         goto slow;  // reported there
+    ZD_SYNC();
     TableCall(table, ZD_ARG);
+    dtop = data->GetTop();
+    cstop = calls->GetTop();
     ip = s->ip;
     ZD_NEXT_CHECKED();
 }
@@ -920,42 +1003,42 @@ op_puss: {
     const char* text = GetString(ZD_ARG);
     if (!text)
         goto slow;  // reported there
-    data->Push(PtrToWord(text));
+    ZD_PUSH(PtrToWord(text));
     ZD_NEXT();
 }
 op_ldf:
     if (!s->framePtr)
         goto slow;  // the null address report
-    data->Push(s->framePtr[ZD_ARG]);
+    ZD_PUSH(s->framePtr[ZD_ARG]);
     ZD_NEXT();
 op_ldo:
     if (!s->objectPtr)
         goto slow;
-    data->Push(s->objectPtr[ZD_ARG]);
+    ZD_PUSH(s->objectPtr[ZD_ARG]);
     ZD_NEXT();
 op_adf:
-    data->Push(PtrToWord(Slot(s->framePtr, ZD_ARG)));
+    ZD_PUSH(PtrToWord(Slot(s->framePtr, ZD_ARG)));
     ZD_NEXT();
 op_ado:
-    data->Push(PtrToWord(Slot(s->objectPtr, ZD_ARG)));
+    ZD_PUSH(PtrToWord(Slot(s->objectPtr, ZD_ARG)));
     ZD_NEXT();
 op_vxf:
     if (!s->framePtr)
         goto slow;
-    data->Push(s->framePtr[ZD_ARG]);
+    ZD_PUSH(s->framePtr[ZD_ARG]);
     ZD_NEXT();
 op_vxo:
     if (!s->objectPtr)
         goto slow;
-    data->Push(s->objectPtr[ZD_ARG]);
+    ZD_PUSH(s->objectPtr[ZD_ARG]);
     ZD_NEXT();
 
     // Int arithmetic wraps: it is done on the unsigned words.
 #define ZD_BINARY(label, expression)      \
     label : {                             \
-        tWord y = data->Pop();            \
-        tWord x = data->Pop();            \
-        data->Push(expression);           \
+        tWord y = ZD_POP();            \
+        tWord x = ZD_POP();            \
+        ZD_PUSH(expression);           \
         ZD_NEXT();                        \
     }
     ZD_BINARY(op_add, x + y)
@@ -971,21 +1054,21 @@ op_vxo:
     ZD_BINARY(op_gr, WI(x) > WI(y) ? 1u : 0u)
 #undef ZD_BINARY
 op_inc:
-    if (tWord* p = PopAddress())
+    if (tWord* p = ZD_POP_ADDRESS())
         *p += 1u;
     ZD_NEXT();
 op_dec:
-    if (tWord* p = PopAddress())
+    if (tWord* p = ZD_POP_ADDRESS())
         *p -= 1u;
     ZD_NEXT();
 op_dif:
-    data->Push(data->Pop() == 0 ? 1u : 0u);
+    ZD_PUSH(ZD_POP() == 0 ? 1u : 0u);
     ZD_NEXT();
 
 #define ZD_STORE(label, expression)       \
     label : {                             \
-        tWord v = data->Pop();            \
-        if (tWord* p = PopAddress())      \
+        tWord v = ZD_POP();            \
+        if (tWord* p = ZD_POP_ADDRESS())      \
             *p = (expression);            \
         ZD_NEXT();                        \
     }
@@ -1002,13 +1085,13 @@ op_dif:
 #define ZD_CJ(label, second, test)                                      \
     label : {                                                           \
         tWord* F = s->framePtr;                                         \
-        const int32_t top = data->GetTop();                             \
-        if (!F || top + 2 >= data->GetSize())                           \
+        const int32_t top = dtop;                             \
+        if (!F || top + 2 >= dsize)                           \
             ZD_ONE_BY_ONE();                                            \
         const tWord x = F[ZD_ARG];                                      \
         const tWord y = (second);                                       \
         const tWord r = (test) ? 1u : 0u;                               \
-        tWord* w = data->GetPointer() + top;                            \
+        tWord* w = dwords + top;                            \
         w[1] = r;                                                       \
         w[2] = y;                                                       \
         ip = r == 0 ? program[ip + 3].argument - 1 : ip + 3;            \
@@ -1027,11 +1110,11 @@ op_dif:
 #undef ZD_CJ
 #define ZD_K(label, faults, expression)                                 \
     label : {                                                           \
-        const int32_t top = data->GetTop();                             \
+        const int32_t top = dtop;                             \
         const tWord k = static_cast<tWord>(ZD_ARG);                     \
-        if (top < 0 || top + 1 >= data->GetSize() || (faults))          \
+        if (top < 0 || top + 1 >= dsize || (faults))          \
             ZD_ONE_BY_ONE();                                            \
-        tWord* w = data->GetPointer() + top;                            \
+        tWord* w = dwords + top;                            \
         const tWord x = w[0];                                           \
         w[1] = k;                                                       \
         w[0] = (expression);                                            \
@@ -1046,11 +1129,11 @@ op_dif:
 #undef ZD_K
 #define ZD_KS(label, faults, expression)                                \
     label : {                                                           \
-        const int32_t top = data->GetTop();                             \
+        const int32_t top = dtop;                             \
         const tWord k = static_cast<tWord>(ZD_ARG);                     \
-        if (top < 1 || top + 1 >= data->GetSize() || (faults))          \
+        if (top < 1 || top + 1 >= dsize || (faults))          \
             ZD_ONE_BY_ONE();                                            \
-        tWord* w = data->GetPointer() + top;                            \
+        tWord* w = dwords + top;                            \
         tWord* p = WordToPtr<tWord>(w[-1]);                             \
         if (!p)                                                         \
             ZD_ONE_BY_ONE(); /* the null address report */              \
@@ -1058,7 +1141,7 @@ op_dif:
         w[1] = k;                                                       \
         const tWord r = (expression);                                   \
         w[0] = r;                                                       \
-        data->SetTop(top - 2);                                          \
+        ZD_SETTOP(top - 2);                                          \
         *p = r;                                                         \
         ip += 2;                                                        \
         ZD_NEXT();                                                      \
@@ -1072,13 +1155,13 @@ op_dif:
 #define ZD_LK(label, faults, expression)                                \
     label : {                                                           \
         tWord* F = s->framePtr;                                         \
-        const int32_t top = data->GetTop();                             \
+        const int32_t top = dtop;                             \
         const tWord k = static_cast<tWord>(program[ip + 1].argument);   \
-        if (!F || top + 2 >= data->GetSize() || (faults))               \
+        if (!F || top + 2 >= dsize || (faults))               \
             ZD_ONE_BY_ONE();                                            \
         const tWord x = F[ZD_ARG];                                      \
-        data->GetPointer()[top + 2] = k;                                \
-        data->Push(expression);                                         \
+        dwords[top + 2] = k;                                \
+        ZD_PUSH(expression);                                         \
         ip += 2;                                                        \
         ZD_NEXT();                                                      \
     }
@@ -1090,11 +1173,11 @@ op_dif:
 #undef ZD_LK
 #define ZD_STEPF(label, step)                                           \
     label : {                                                           \
-        const int32_t top = data->GetTop();                             \
+        const int32_t top = dtop;                             \
         tWord* p = Slot(s->framePtr, ZD_ARG);                                \
-        if (!p || top + 1 >= data->GetSize())                           \
+        if (!p || top + 1 >= dsize)                           \
             ZD_ONE_BY_ONE();                                            \
-        data->GetPointer()[top + 1] = PtrToWord(p);                     \
+        dwords[top + 1] = PtrToWord(p);                     \
         *p += (step);                                                   \
         ++ip;                                                           \
         ZD_NEXT();                                                      \
@@ -1104,11 +1187,11 @@ op_dif:
 #undef ZD_STEPF
 #define ZD_STEPJ(label, step)                                           \
     label : {                                                           \
-        const int32_t top = data->GetTop();                             \
+        const int32_t top = dtop;                             \
         tWord* p = Slot(s->framePtr, ZD_ARG);                                \
-        if (!p || top + 1 >= data->GetSize())                           \
+        if (!p || top + 1 >= dsize)                           \
             ZD_ONE_BY_ONE();                                            \
-        data->GetPointer()[top + 1] = PtrToWord(p);                     \
+        dwords[top + 1] = PtrToWord(p);                     \
         *p += (step);                                                   \
         ip = program[ip + 2].argument - 1;                              \
         ZD_NEXT_CHECKED();                                              \
@@ -1118,36 +1201,57 @@ op_dif:
 #undef ZD_STEPJ
 adf_ldf: {
     tWord* F = s->framePtr;
-    const int32_t top = data->GetTop();
-    if (!F || top + 2 >= data->GetSize())
+    const int32_t top = dtop;
+    if (!F || top + 2 >= dsize)
         ZD_ONE_BY_ONE();
-    tWord* w = data->GetPointer() + top;
+    tWord* w = dwords + top;
     w[1] = PtrToWord(F + ZD_ARG);
     w[2] = F[program[ip + 1].argument];
-    data->SetTop(top + 2);
+    ZD_SETTOP(top + 2);
     ++ip;
     ZD_NEXT();
 }
-callj:
-    if (calls->GetTop() + 1 >= calls->GetSize())
+    // A call lands after the no-operation a function's code begins with.
+#define ZD_CALL_TARGET(target) \
+    ((target) >= 0 && (target) < count && ops[target] == FO_NOP ? (target) : (target) - 1)
+callj: {
+    if (cstop + 1 >= csize)
         ZD_ONE_BY_ONE();
-    calls->Push(static_cast<tWord>(ip + 1));
-    ip = program[ip + 1].argument - 1;
+    ZD_CPUSH(static_cast<tWord>(ip + 1));
+    const int32_t target = program[ip + 1].argument;
+    ip = ZD_CALL_TARGET(target);
     ZD_NEXT_CHECKED();
+}
+mvsp_call: {
+    // OP_MVSP (the frame begins above the data top OP_PSST saved), OP_PSIP, the jump.
+    if (cstop < 0 || cstop + 1 >= csize)
+        ZD_ONE_BY_ONE();
+    const int32_t t = WI(cwords[cstop]);
+    const int32_t top = t + ZD_ARG;
+    if (t < -1 || t + 1 >= dsize || top < -1 || top >= dsize)
+        ZD_ONE_BY_ONE();
+    s->framePtr = dwords + t + 1;
+    dtop = top;
+    cwords[++cstop] = static_cast<tWord>(ip + 2);
+    const int32_t target = program[ip + 2].argument;
+    ip = ZD_CALL_TARGET(target);
+    ZD_NEXT_CHECKED();
+}
+#undef ZD_CALL_TARGET
 #define ZD_LOOP(label, step)                                             \
     label : {                                                            \
-        const int32_t ctop = calls->GetTop();                            \
+        const int32_t ctop = cstop;                            \
         if (ctop < 1)                                                    \
             ZD_ONE_BY_ONE();                                             \
-        const tWord* saved = calls->GetPointer() + ctop;                 \
+        const tWord* saved = cwords + ctop;                 \
         const int32_t t = WI(saved[0]);     /* the data top */           \
         const int32_t from = WI(saved[-1]); /* the resource count */     \
         tWord* p = Slot(s->framePtr, program[ip + 1].argument);               \
-        if (t < -1 || t + 1 >= data->GetSize() || ScopeHasResources(from, s) || !p) \
+        if (t < -1 || t + 1 >= dsize || ScopeHasResources(from, s) || !p) \
             ZD_ONE_BY_ONE();                                             \
-        calls->SetTop(ctop - 2);                                         \
-        data->SetTop(t);                                                 \
-        data->GetPointer()[t + 1] = PtrToWord(p);                        \
+        ZD_CSETTOP(ctop - 2);                                         \
+        ZD_SETTOP(t);                                                 \
+        dwords[t + 1] = PtrToWord(p);                        \
         *p += (step);                                                    \
         ip = program[ip + 3].argument - 1;                               \
         ZD_NEXT_CHECKED();                                               \
@@ -1160,8 +1264,19 @@ callj:
 #undef ZD_NEXT
 #undef ZD_DISPATCH
 #undef ZD_ARG
+#undef ZD_SYNC
+#undef ZD_CPUSH
+#undef ZD_CPOP
+#undef ZD_CSETTOP
+#undef ZD_RELOAD
+#undef ZD_PUSH
+#undef ZD_POP
+#undef ZD_POP_ADDRESS
+#undef ZD_SETTOP
 
 done:
+    data->SetTop(dtop);
+    calls->SetTop(cstop);
     if (m_exit)
         m_current->ip = m_exitIp;
     // An outer run, when this one was nested in a native call, goes on with a clear flag.

@@ -226,6 +226,14 @@ private:
     void NativeMemberCall(int code, int32_t a);
     int DataIndex(const tWord* word) const;
     tWord* PopAddress();
+    // The address a popped word holds; null reported.
+    tWord* PopAddressFrom(tWord word)
+    {
+        tWord* p = WordToPtr<tWord>(word);
+        if (!p)
+            NullAddress();
+        return p;
+    }
     // The loop's operation per instruction, decoded again whenever the code array changed.
     const unsigned char* DecodedOps();
     // A popped text (a null word reads as ""), and the address of its character at.
