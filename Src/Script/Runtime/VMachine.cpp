@@ -407,7 +407,7 @@ void cVMachine::NullAddress()
 
 tWord* cVMachine::PopAddress()
 {
-    return PopAddressFrom(Pop());
+    return PopAddressFrom(Pop(), m_current, m_current->ip);
 }
 
 // The load rule of the type variants.
@@ -697,8 +697,9 @@ const unsigned char* cVMachine::DecodedOps()
 
 // The frequent operations run here, each ending in its own dispatch through the
 // per-category tables, with the IP in a register; the rest go to the category handlers.
-// The state's IP is stored before every instruction, so handlers and reports read it
-// as before; after a handler, the current state, the IP and the code are read afresh.
+// The IP lives in a register: the state's IP gets it before anything that reads it (the category
+// handlers, reports, scope releases, table calls, the end); after a handler, the current state,
+// the IP and the code are read afresh.
 #if defined(__GNUC__) && !defined(__clang__)
 // Common subexpression elimination would merge the dispatch copies into one jump.
 __attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-tail-merge")))
@@ -786,7 +787,7 @@ int cVMachine::ExecuteFrom(int start)
             dwords[++dtop] = pushed_;    \
     } while (0)
 #define ZD_POP() (dtop < 0 ? (cVMStack::Underflow(), tWord(0)) : dwords[dtop--])
-#define ZD_POP_ADDRESS() PopAddressFrom(ZD_POP())
+#define ZD_POP_ADDRESS() PopAddressFrom(ZD_POP(), s, ip)
 #define ZD_SETTOP(value)                 \
     do {                                 \
         const int32_t set_ = (value);    \
@@ -808,7 +809,6 @@ int cVMachine::ExecuteFrom(int start)
 #define ZD_NEXT_CHECKED()           \
     do {                            \
         ++ip;                       \
-        s->ip = ip;                 \
         if (ip < 0 || ip >= count)  \
             goto done;              \
         ZD_DISPATCH();              \
@@ -816,7 +816,6 @@ int cVMachine::ExecuteFrom(int start)
 #define ZD_NEXT()                   \
     do {                            \
         ++ip;                       \
-        s->ip = ip;                 \
         ZD_DISPATCH();              \
     } while (0)
 
@@ -826,6 +825,7 @@ next:
     ZD_NEXT_CHECKED();
 
 slow:
+    s->ip = ip;
     ZD_SYNC();
     m_instruction = program[ip];
     switch (m_instruction.category) {
@@ -891,6 +891,7 @@ op_ret:
     ip = WI(ZD_CPOP());
     ZD_NEXT_CHECKED();
 op_reta: {
+    const int32_t here = ip;
     int32_t saved = WI(ZD_CPOP());
     ZD_CPOP();  // the resource count: the caller's scope releases
     if (ZD_ARG > 0)
@@ -903,6 +904,7 @@ op_reta: {
     tWord* from = data->GetBase(saved + 1);
     // Nothing above the caller's saved count: nothing to release or hand over.
     if (cstop < 0 || WI(cwords[cstop]) < 0 || ScopeHasResources(WI(cwords[cstop]), s)) {
+        s->ip = here;
         ZD_SYNC();
         ReleaseUnderResult(s, t, from, d, ip);
         cstop = calls->GetTop();
@@ -930,6 +932,7 @@ op_ppst: {
     tWord* fp = WordToPtr<tWord>(ZD_CPOP());
     const bool release = ScopeHasResources(from, s);
     if (release) {
+        s->ip = ip;
         ZD_SYNC();
         ReleaseScope(from, s);
     }
@@ -947,6 +950,7 @@ op_ppto: {
     ZD_SETTOP(WI(ZD_CPOP()));
     int32_t from = WI(ZD_CPOP());
     if (ScopeHasResources(from, s)) {
+        s->ip = ip;
         ZD_SYNC();
         ReleaseScope(from, s);
         goto resync;
@@ -992,6 +996,7 @@ op_cvll: {
     tFncEntry* table = WordToPtr<tFncEntry>(s->objectPtr[1]);
     if (!table || ZD_ARG < 0)
         goto slow;  // reported there
+    s->ip = ip;
     ZD_SYNC();
     TableCall(table, ZD_ARG);
     dtop = data->GetTop();
@@ -1044,8 +1049,8 @@ op_vxo:
     ZD_BINARY(op_add, x + y)
     ZD_BINARY(op_sub, x - y)
     ZD_BINARY(op_mul, x * y)
-    ZD_BINARY(op_div, DivisionFault(WI(x), WI(y)) ? 0u : static_cast<tWord>(WI(x) / WI(y)))
-    ZD_BINARY(op_mod, DivisionFault(WI(x), WI(y)) ? 0u : static_cast<tWord>(WI(x) % WI(y)))
+    ZD_BINARY(op_div, (s->ip = ip, DivisionFault(WI(x), WI(y))) ? 0u : static_cast<tWord>(WI(x) / WI(y)))
+    ZD_BINARY(op_mod, (s->ip = ip, DivisionFault(WI(x), WI(y))) ? 0u : static_cast<tWord>(WI(x) % WI(y)))
     ZD_BINARY(op_eq, x == y ? 1u : 0u)
     ZD_BINARY(op_ne, x != y ? 1u : 0u)
     ZD_BINARY(op_ge, WI(x) >= WI(y) ? 1u : 0u)
@@ -1275,6 +1280,7 @@ mvsp_call: {
 #undef ZD_SETTOP
 
 done:
+    s->ip = ip;
     data->SetTop(dtop);
     calls->SetTop(cstop);
     if (m_exit)

@@ -226,12 +226,14 @@ private:
     void NativeMemberCall(int code, int32_t a);
     int DataIndex(const tWord* word) const;
     tWord* PopAddress();
-    // The address a popped word holds; null reported.
-    tWord* PopAddressFrom(tWord word)
+    // The address a popped word holds; null reported at instruction ip of state s.
+    tWord* PopAddressFrom(tWord word, cState* s, int32_t ip)
     {
         tWord* p = WordToPtr<tWord>(word);
-        if (!p)
+        if (!p) {
+            s->ip = ip;
             NullAddress();
+        }
         return p;
     }
     // The loop's operation per instruction, decoded again whenever the code array changed.
