@@ -695,6 +695,18 @@ const unsigned char* cVMachine::DecodedOps()
     return m_decoded.data();
 }
 
+const void* const* cVMachine::ThreadedOps(const void* const* labels)
+{
+    const unsigned char* ops = DecodedOps();
+    if (m_threadedVersion != m_decodedVersion || m_threaded.size() != m_decoded.size()) {
+        m_threaded.resize(m_decoded.size());
+        for (size_t i = 0; i < m_decoded.size(); ++i)
+            m_threaded[i] = labels[ops[i]];
+        m_threadedVersion = m_decodedVersion;
+    }
+    return m_threaded.data();
+}
+
 // The frequent operations run here, each ending in its own dispatch through the
 // per-category tables, with the IP in a register; the rest go to the category handlers.
 // The IP lives in a register: the state's IP gets it before anything that reads it (the category
@@ -732,7 +744,7 @@ int cVMachine::ExecuteFrom(int start)
     cVMStack* data = s->dataStack;
     cVMStack* calls = s->callStack;
     const tInstruction* program = m_code;
-    const unsigned char* ops = DecodedOps();
+    const void* const* targets = ThreadedOps(kLabels);
     int32_t count = m_codeCount;
     int32_t ip = start;
     s->ip = ip;
@@ -803,7 +815,7 @@ int cVMachine::ExecuteFrom(int start)
 
     // Every operation ends in a copy of the advance and the dispatch, so that each has its own
     // indirect jump for the branch predictor.
-#define ZD_DISPATCH() goto* kLabels[ops[ip]]
+#define ZD_DISPATCH() goto* targets[ip]
 // The advance after a jump checks the IP; one by one it can only reach the code count,
 // where the decoded operations end in FO_END.
 #define ZD_NEXT_CHECKED()           \
@@ -858,7 +870,7 @@ resync:
     data = s->dataStack;
     calls = s->callStack;
     program = m_code;
-    ops = DecodedOps();
+    targets = ThreadedOps(kLabels);
     count = m_codeCount;
     ip = s->ip;
     ZD_RELOAD();
@@ -1218,7 +1230,7 @@ adf_ldf: {
 }
     // A call lands after the no-operation a function's code begins with.
 #define ZD_CALL_TARGET(target) \
-    ((target) >= 0 && (target) < count && ops[target] == FO_NOP ? (target) : (target) - 1)
+    ((target) >= 0 && (target) < count && targets[target] == &&op_nop ? (target) : (target) - 1)
 callj: {
     if (cstop + 1 >= csize)
         ZD_ONE_BY_ONE();

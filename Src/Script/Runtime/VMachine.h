@@ -238,6 +238,8 @@ private:
     }
     // The loop's operation per instruction, decoded again whenever the code array changed.
     const unsigned char* DecodedOps();
+    // The same as the loop's label addresses, one per instruction: a dispatch is one load.
+    const void* const* ThreadedOps(const void* const* labels);
     // A popped text (a null word reads as ""), and the address of its character at.
     struct tText {
         tWord word;
@@ -306,6 +308,8 @@ private:
     uint32_t m_codeVersion;
     uint32_t m_decodedVersion;
     std::vector<unsigned char> m_decoded;
+    uint32_t m_threadedVersion = ~0u;
+    std::vector<const void*> m_threaded;
 public:
     // The in-memory compiler, made on first need.
     struct tCompilerDeleter {
