@@ -2,7 +2,8 @@
 // ten-million-step arithmetic loop, a million method calls on an object and string
 // building. Our scripts are compiled from source in memory; Lua runs as a child process
 // ("lua5.4" on the path) and times itself. Both sides are timed in CPU time, so a busy
-// machine does not count against one of them, and each gets the best of a few runs.
+// machine does not count against one of them; they take turns, and each gets the best of
+// a few runs.
 // Prints both times and their ratio. Each program runs on the game's machine (128 data and
 // 128 call words) where it fits it; fib's recursion does not, and runs on a larger one.
 // Optional arguments: a program name to run only it, then its argument (for profiling).
@@ -136,25 +137,18 @@ double CpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Lua's own best time for the program, or a negative one when lua5.4 cannot run.
+// One run of Lua's program: its own time, or a negative one when lua5.4 cannot run.
 double RunLua(const std::string& file, const char* name, int arg, long* result)
 {
     std::string command = "lua5.4 " + file + " " + name + " " + std::to_string(arg);
-    double best = -1;
-    for (int run = 0; run < RUNS; ++run) {
-        FILE* p = popen(command.c_str(), "r");
-        if (!p)
-            return -1;
-        double seconds = -1;
-        if (std::fscanf(p, "%ld %lf", result, &seconds) != 2)
-            seconds = -1;
-        pclose(p);
-        if (seconds < 0)
-            return -1;
-        if (best < 0 || seconds < best)
-            best = seconds;
-    }
-    return best;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    double seconds = -1;
+    if (std::fscanf(p, "%ld %lf", result, &seconds) != 2)
+        seconds = -1;
+    pclose(p);
+    return seconds;
 }
 
 }  // namespace
@@ -190,17 +184,21 @@ int main(int argc, char** argv)
         int32_t arg = only && argc > 2 ? std::atoi(argv[2]) : p.arg;
         cVMachine* vm = p.fitsGame ? game : large;
         const char* machine = p.fitsGame ? "128/128" : "4096/1024";
+        // The two sides take turns, so that a change in the machine's load meets both.
         int ran = 0;
         double ours = -1;
+        double lua = -1;
+        long luaResult = 0;
         for (int run = 0; run < RUNS; ++run) {
             double start = CpuSeconds();
             ran = vm->ExecuteArgs(p.name, &arg, 1);
             double seconds = CpuSeconds() - start;
             if (ours < 0 || seconds < ours)
                 ours = seconds;
+            double theirs = RunLua(luaFile, p.name, arg, &luaResult);
+            if (theirs > 0 && (lua < 0 || theirs < lua))
+                lua = theirs;
         }
-        long luaResult = 0;
-        double lua = RunLua(luaFile, p.name, arg, &luaResult);
         long ourResult = ran ? static_cast<int32_t>(vm->GetResult()[0]) : -1;
         if (lua > 0)
             std::printf("%-8s %-9s %10.4f %10.4f %8.2f  %ld %ld\n", p.name, machine, ours, lua, ours / lua, ourResult,
