@@ -25,12 +25,12 @@ TEST(CompileArena, PoolsLiveAsLongAsTheirObjects)
     std::memset(fresh, 0x5A, 24);
     for (size_t i = 0; i < old.size(); ++i) {
         ASSERT_EQ(old[i][39], char(i & 0xFF));
-        cCompileArena::Free(old[i]);
+        cCompileArena::Free(old[i], 40);
     }
     EXPECT_EQ(fresh[23], 0x5A);
 
     // The only object of the current pool goes: the next one takes its place.
-    cCompileArena::Free(fresh);
+    cCompileArena::Free(fresh, 24);
     EXPECT_EQ(arena.Allocate(24), fresh);
 
     arena.Discard();

@@ -6,6 +6,22 @@
 #include <cstdlib>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ZD_ARENA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZD_ARENA_ASAN 1
+#endif
+#endif
+#ifdef ZD_ARENA_ASAN
+#include <sanitizer/asan_interface.h>
+#define ZD_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define ZD_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define ZD_POISON(p, n) ((void)(p), (void)(n))
+#define ZD_UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 namespace {
 
 enum : size_t { CHUNK_SIZE = size_t(1) << 17, ALIGN = 8 };
@@ -83,6 +99,7 @@ struct cCompileArena::tPool {
             tChunk* next = c->next;
             if (c != keep) {
                 Registry().Remove(c);
+                ZD_UNPOISON(c, CHUNK_SIZE);
                 std::free(c);
             }
             c = next;
@@ -129,13 +146,15 @@ void* cCompileArena::Allocate(size_t size)
     void* p = pool->cursor;
     pool->cursor += size;
     ++pool->live;
+    ZD_UNPOISON(p, size);
     return p;
 }
 
-void cCompileArena::Free(void* p)
+void cCompileArena::Free(void* p, size_t size)
 {
     if (!p)
         return;
+    ZD_POISON(p, size);
     tChunk* chunk = Registry().Find(p);
     if (!chunk)
         return;

@@ -15,8 +15,9 @@ public:
 
     // Null when the heap is exhausted.
     void* Allocate(size_t size);
-    // The object's pool loses one; a pool no longer current goes with its last object.
-    static void Free(void* p);
+    // The object (size bytes) leaves its pool; a pool no longer current goes with its last
+    // object. Under AddressSanitizer the object's bytes are poisoned until reused.
+    static void Free(void* p, size_t size);
     // Later objects go into a new pool.
     void Begin();
     // Frees the current pool with every object still in it, without destructors (their

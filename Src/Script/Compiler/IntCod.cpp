@@ -20,7 +20,7 @@ void* cIntCod::operator new(size_t size)
 
 void* cIntCod::operator new(size_t size, const std::nothrow_t&) noexcept { return Arena().Allocate(size); }
 
-void cIntCod::operator delete(void* p) noexcept { cCompileArena::Free(p); }
+void cIntCod::operator delete(void* p, size_t size) noexcept { cCompileArena::Free(p, size); }
 
 void cIntCod::BeginPool() { Arena().Begin(); }
 

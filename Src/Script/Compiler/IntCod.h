@@ -27,7 +27,7 @@ public:
     // Instructions live as long as one compile: they come from the compile's arena.
     static void* operator new(size_t size);
     static void* operator new(size_t size, const std::nothrow_t&) noexcept;
-    static void operator delete(void* p) noexcept;
+    static void operator delete(void* p, size_t size) noexcept;
     // Code generation begins: later instructions go into a pool of their own.
     static void BeginPool();
     // Frees every instruction made since BeginPool, without destructors.

@@ -65,7 +65,7 @@ void* cTreeNod::operator new(size_t size)
     throw std::bad_alloc();
 }
 
-void cTreeNod::operator delete(void* p) noexcept { cCompileArena::Free(p); }
+void cTreeNod::operator delete(void* p, size_t size) noexcept { cCompileArena::Free(p, size); }
 
 void cTreeNod::BeginPool() { NodeArena().Begin(); }
 

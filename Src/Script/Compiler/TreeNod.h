@@ -121,7 +121,7 @@ public:
 
     // Nodes live as long as one compile: they come from the compile's arena.
     static void* operator new(size_t size);
-    static void operator delete(void* p) noexcept;
+    static void operator delete(void* p, size_t size) noexcept;
     // A compile begins: later nodes go into a pool of their own.
     static void BeginPool();
 
