@@ -504,6 +504,9 @@ enum eFastOp {
     // push, then int arithmetic with it; the same after a load
     FO_K_ADD, FO_K_SUB, FO_K_MUL, FO_K_DIV, FO_K_MOD,
     FO_LK_ADD, FO_LK_SUB, FO_LK_MUL, FO_LK_DIV, FO_LK_MOD,
+    // the same, then its result added to or subtracted from the word under it (s + i * k)
+    FO_LKA_ADD, FO_LKA_SUB, FO_LKA_MUL, FO_LKA_DIV, FO_LKA_MOD,
+    FO_LKS_ADD, FO_LKS_SUB, FO_LKS_MUL, FO_LKS_DIV, FO_LKS_MOD,
     // frame address, then ++ or --
     FO_INCF, FO_DECF,
     // push the return address, then jump
@@ -619,8 +622,10 @@ unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
         const unsigned char second = at(1), test = at(2);
         if ((second == FO_LDF || second == FO_PUSH) && test >= FO_EQ && test <= FO_GR && at(3) == FO_TJZ)
             return static_cast<unsigned char>(FO_CJ_EQ_F + (test - FO_EQ) * 2 + (second == FO_PUSH ? 1 : 0));
-        if (second == FO_PUSH && test >= FO_ADD && test <= FO_MOD)
-            return static_cast<unsigned char>(FO_LK_ADD + (test - FO_ADD));
+        if (second == FO_PUSH && test >= FO_ADD && test <= FO_MOD) {
+            const int base = at(3) == FO_ADD ? FO_LKA_ADD : at(3) == FO_SUB ? FO_LKS_ADD : FO_LK_ADD;
+            return static_cast<unsigned char>(base + (test - FO_ADD));
+        }
         break;
     }
     case FO_PUSH: {
@@ -735,7 +740,9 @@ int cVMachine::ExecuteFrom(int start)
         &&cj_eq_f, &&cj_eq_k, &&cj_ne_f, &&cj_ne_k, &&cj_ge_f, &&cj_ge_k,
         &&cj_le_f, &&cj_le_k, &&cj_ls_f, &&cj_ls_k, &&cj_gr_f, &&cj_gr_k,
         &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
-        &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj, &&mvsp_call, &&loop_inc, &&loop_dec,
+        &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod,
+        &&lka_add, &&lka_sub, &&lka_mul, &&lka_div, &&lka_mod, &&lks_add, &&lks_sub, &&lks_mul, &&lks_div, &&lks_mod,
+        &&incf, &&decf, &&callj, &&mvsp_call, &&loop_inc, &&loop_dec,
         &&step_inc, &&step_dec, &&adf_ldf,
         &&ks_add, &&ks_sub, &&ks_mul, &&ks_div, &&ks_mod,
     };
@@ -1188,6 +1195,32 @@ op_dif:
     ZD_LK(lk_div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
     ZD_LK(lk_mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
 #undef ZD_LK
+#define ZD_LKB(label, faults, expression, combine)                      \
+    label : {                                                           \
+        tWord* F = s->framePtr;                                         \
+        const int32_t top = dtop;                                       \
+        const tWord k = static_cast<tWord>(program[ip + 1].argument);   \
+        if (!F || top < 0 || top + 2 >= dsize || (faults))              \
+            ZD_ONE_BY_ONE();                                            \
+        const tWord x = F[ZD_ARG];                                      \
+        const tWord r = (expression);                                   \
+        const tWord under = dwords[top];                                \
+        dwords[top + 2] = k;                                            \
+        dwords[top + 1] = r;                                            \
+        dwords[top] = (combine);                                        \
+        ip += 3;                                                        \
+        ZD_NEXT();                                                      \
+    }
+#define ZD_LKB2(name, faults, expression)                               \
+    ZD_LKB(lka_##name, faults, expression, under + r)                   \
+    ZD_LKB(lks_##name, faults, expression, under - r)
+    ZD_LKB2(add, false, x + k)
+    ZD_LKB2(sub, false, x - k)
+    ZD_LKB2(mul, false, x * k)
+    ZD_LKB2(div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
+    ZD_LKB2(mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
+#undef ZD_LKB2
+#undef ZD_LKB
 #define ZD_STEPF(label, step)                                           \
     label : {                                                           \
         const int32_t top = dtop;                             \
