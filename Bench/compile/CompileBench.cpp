@@ -3,6 +3,7 @@
 // compiled by the in-memory compiler the game runs. Prints the best CPU time of a few
 // compiles, lines per second and the process's peak resident memory. Optional arguments:
 // the number of lines (rounded to whole classes), then the number of compiles.
+#include "../BenchFiles.h"
 #include "Core/Config.h"
 #include "Core/File.h"
 #include "Core/FileManager.h"
@@ -21,6 +22,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 #include <vector>
+
+using namespace bench;
 
 namespace {
 
@@ -98,42 +101,6 @@ int LinesOf(const char* text)
     return n;
 }
 
-std::string TempDir()
-{
-    char pattern[] = "/tmp/compilebenchXXXXXX";
-    const char* d = mkdtemp(pattern);
-    return d ? d : "/tmp";
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-cMemFile* Stream(const std::string& bytes)
-{
-    char* block = static_cast<char*>(std::malloc(bytes.size() + 1));
-    std::memcpy(block, bytes.data(), bytes.size());
-    cMemFile* file = new cMemFile;
-    file->Open(block, int(bytes.size()));
-    return file;
-}
-
-double CpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 double PeakMegabytes()
 {
     rusage usage;
@@ -173,7 +140,7 @@ int main(int argc, char** argv)
     const int compiles = argc > 2 ? std::atoi(argv[2]) : 3;
     RegisterNativeClasses(nullptr);
     g_classManager = new cClassManager;
-    std::string dir = TempDir();
+    std::string dir = TempDir("compilebench");
     const std::string decl = dir + "/linker.slk";
     ExportScript = 1;
     if (!g_classManager->ExportClasses(decl.c_str())) {

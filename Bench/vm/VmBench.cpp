@@ -7,6 +7,7 @@
 // Prints both times and their ratio. Each program runs on the game's machine (128 data and
 // 128 call words) where it fits it; fib's recursion does not, and runs on a larger one.
 // Optional arguments: a program name to run only it, then its argument (for profiling).
+#include "../BenchFiles.h"
 #include "Core/Config.h"
 #include "Core/File.h"
 #include "Core/FileManager.h"
@@ -25,6 +26,8 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+
+using namespace bench;
 
 namespace {
 
@@ -80,27 +83,6 @@ local r = f(tonumber(arg))
 io.write(string.format("%d %.6f\n", r, os.clock() - t))
 )";
 
-std::string TempDir()
-{
-    char pattern[] = "/tmp/vmbenchXXXXXX";
-    const char* d = mkdtemp(pattern);
-    return d ? d : "/tmp";
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-cMemFile* Stream(const std::string& bytes)
-{
-    char* block = static_cast<char*>(std::malloc(bytes.size() + 1));
-    std::memcpy(block, bytes.data(), bytes.size());
-    cMemFile* file = new cMemFile;
-    file->Open(block, int(bytes.size()));
-    return file;
-}
-
 bool Build(cVMachine& vm, const std::string& dir)
 {
     std::string decl = dir + "/linker.slk";
@@ -111,11 +93,8 @@ bool Build(cVMachine& vm, const std::string& dir)
     cFileManager files(".zip", ".get");
     files.AddDir(dir.c_str());
     g_fileManager = &files;
-    std::ifstream in(decl, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
     cMemScaner scaner;
-    cMemFile* declStream = Stream(bytes.str());
+    cMemFile* declStream = Stream(ReadFile(decl));
     cMemFile* project = Stream("bench.prs\n");
     bool ok = scaner.ImportInf(declStream) == 1 && scaner.CompileProject(project, "proj.prs");
     delete declStream;
@@ -129,13 +108,6 @@ bool Build(cVMachine& vm, const std::string& dir)
 }
 
 enum { RUNS = 9, GAME_WORDS = 128 };
-
-double CpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 // One run of Lua's program: its own time, or a negative one when lua5.4 cannot run.
 double RunLua(const std::string& file, const char* name, int arg, long* result)
@@ -160,7 +132,7 @@ int main(int argc, char** argv)
     g_classManager = new cClassManager;
     cVMachine* game = new cVMachine(GAME_WORDS, GAME_WORDS, ".csc", ".prs");
     cVMachine* large = new cVMachine(4096, 1024, ".csc", ".prs");
-    std::string dir = TempDir();
+    std::string dir = TempDir("vmbench");
     for (cVMachine* vm : {large, game}) {
         vm->SetManager(g_classManager);
         g_classManager->SetVM(vm);

@@ -150,6 +150,13 @@ void* cCompileArena::Allocate(size_t size)
     return p;
 }
 
+void* cCompileArena::AllocateOrThrow(size_t size)
+{
+    if (void* p = Allocate(size))
+        return p;
+    throw std::bad_alloc();
+}
+
 void cCompileArena::Free(void* p, size_t size)
 {
     if (!p)

@@ -15,6 +15,8 @@ public:
 
     // Null when the heap is exhausted.
     void* Allocate(size_t size);
+    // The same for operator new: std::bad_alloc when the heap is exhausted.
+    void* AllocateOrThrow(size_t size);
     // The object (size bytes) leaves its pool; a pool no longer current goes with its last
     // object. Under AddressSanitizer the object's bytes are poisoned until reused.
     static void Free(void* p, size_t size);
@@ -29,3 +31,12 @@ public:
 private:
     tPool* m_current = nullptr;
 };
+
+// The one arena of a class's objects. Never destroyed: an object may be deleted during the
+// program's exit.
+template <class T>
+cCompileArena& ArenaOf()
+{
+    static cCompileArena* arena = new cCompileArena;
+    return *arena;
+}

@@ -4,27 +4,15 @@
 
 #include "Script/Compiler/CompileArena.h"
 
-// Never destroyed: an instruction may be deleted during the program's exit.
-static cCompileArena& Arena()
-{
-    static cCompileArena* arena = new cCompileArena;
-    return *arena;
-}
+void* cIntCod::operator new(size_t size) { return ArenaOf<cIntCod>().AllocateOrThrow(size); }
 
-void* cIntCod::operator new(size_t size)
-{
-    if (void* p = Arena().Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-
-void* cIntCod::operator new(size_t size, const std::nothrow_t&) noexcept { return Arena().Allocate(size); }
+void* cIntCod::operator new(size_t size, const std::nothrow_t&) noexcept { return ArenaOf<cIntCod>().Allocate(size); }
 
 void cIntCod::operator delete(void* p, size_t size) noexcept { cCompileArena::Free(p, size); }
 
-void cIntCod::BeginPool() { Arena().Begin(); }
+void cIntCod::BeginPool() { ArenaOf<cIntCod>().Begin(); }
 
-void cIntCod::DiscardPool() { Arena().Discard(); }
+void cIntCod::DiscardPool() { ArenaOf<cIntCod>().Discard(); }
 
 void cIntCod::Init(int c, int o, uint32_t bits, cIntCod* n, cIntCod* t)
 {

@@ -51,23 +51,11 @@ const char* const SNT_NAMES[SNT_KIND_COUNT] = {
     "SNT_DISCAR",  "SNT_SETTARGET", "SNT_BRKPT",
 };
 
-// Never destroyed: a node may be deleted during the program's exit.
-static cCompileArena& NodeArena()
-{
-    static cCompileArena* arena = new cCompileArena;
-    return *arena;
-}
-
-void* cTreeNod::operator new(size_t size)
-{
-    if (void* p = NodeArena().Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
+void* cTreeNod::operator new(size_t size) { return ArenaOf<cTreeNod>().AllocateOrThrow(size); }
 
 void cTreeNod::operator delete(void* p, size_t size) noexcept { cCompileArena::Free(p, size); }
 
-void cTreeNod::BeginPool() { NodeArena().Begin(); }
+void cTreeNod::BeginPool() { ArenaOf<cTreeNod>().Begin(); }
 
 cTreeNod::cTreeNod(int nodeClass, int kind, int type, int idx, int tip, int line, cTreeNod* child0,
                    cTreeNod* child1, cTreeNod* child2, cTreeNod* child3, cTreeNod* child4)

@@ -778,45 +778,33 @@ int cVMachine::ExecuteFrom(int start)
         cstop = calls->GetTop();      \
         csize = calls->GetSize();     \
     } while (0)
-#define ZD_CPUSH(value)                  \
-    do {                                 \
-        const tWord pushed_ = (value);   \
-        if (cstop + 1 >= csize)          \
-            cVMStack::Overflow();        \
-        else                             \
-            cwords[++cstop] = pushed_;   \
+// Push, pop and set the top of a stack held in registers, reporting as cVMStack does.
+#define ZD_PUSH_ON(words, top, size, value) \
+    do {                                    \
+        const tWord pushed_ = (value);      \
+        if (top + 1 >= size)                \
+            cVMStack::Overflow();           \
+        else                                \
+            words[++top] = pushed_;         \
     } while (0)
-#define ZD_CPOP() (cstop < 0 ? (cVMStack::Underflow(), tWord(0)) : cwords[cstop--])
-#define ZD_CSETTOP(value)                \
-    do {                                 \
-        const int32_t set_ = (value);    \
-        if (set_ < -1)                   \
-            cVMStack::Underflow();       \
-        else if (set_ >= csize)          \
-            cVMStack::Overflow();        \
-        else                             \
-            cstop = set_;                \
+#define ZD_POP_FROM(words, top) (top < 0 ? (cVMStack::Underflow(), tWord(0)) : words[top--])
+#define ZD_SETTOP_ON(top, size, value)      \
+    do {                                    \
+        const int32_t set_ = (value);       \
+        if (set_ < -1)                      \
+            cVMStack::Underflow();          \
+        else if (set_ >= size)              \
+            cVMStack::Overflow();           \
+        else                                \
+            top = set_;                     \
     } while (0)
-#define ZD_PUSH(value)                   \
-    do {                                 \
-        const tWord pushed_ = (value);   \
-        if (dtop + 1 >= dsize)           \
-            cVMStack::Overflow();        \
-        else                             \
-            dwords[++dtop] = pushed_;    \
-    } while (0)
-#define ZD_POP() (dtop < 0 ? (cVMStack::Underflow(), tWord(0)) : dwords[dtop--])
+#define ZD_PUSH(value) ZD_PUSH_ON(dwords, dtop, dsize, value)
+#define ZD_POP() ZD_POP_FROM(dwords, dtop)
+#define ZD_SETTOP(value) ZD_SETTOP_ON(dtop, dsize, value)
+#define ZD_CPUSH(value) ZD_PUSH_ON(cwords, cstop, csize, value)
+#define ZD_CPOP() ZD_POP_FROM(cwords, cstop)
+#define ZD_CSETTOP(value) ZD_SETTOP_ON(cstop, csize, value)
 #define ZD_POP_ADDRESS() PopAddressFrom(ZD_POP(), s, ip)
-#define ZD_SETTOP(value)                 \
-    do {                                 \
-        const int32_t set_ = (value);    \
-        if (set_ < -1)                   \
-            cVMStack::Underflow();       \
-        else if (set_ >= dsize)          \
-            cVMStack::Overflow();        \
-        else                             \
-            dtop = set_;                 \
-    } while (0)
     // The argument is read from the code array as it is now: relinking patches arguments.
 #define ZD_ARG (program[ip].argument)
 
@@ -1315,6 +1303,9 @@ mvsp_call: {
 #undef ZD_DISPATCH
 #undef ZD_ARG
 #undef ZD_SYNC
+#undef ZD_PUSH_ON
+#undef ZD_POP_FROM
+#undef ZD_SETTOP_ON
 #undef ZD_CPUSH
 #undef ZD_CPOP
 #undef ZD_CSETTOP
