@@ -507,6 +507,16 @@ TEST_F(InterpTest, InstructionRunsActAsTheirInstructions)
         {"frame and call, saved top past the stack",
          {Sys(OP_PUSH, 200), Sys(OP_MOVI), Sys(OP_MVSP, 1), Sys(OP_PSIP), Sys(OP_CALL, 5), Sys(OP_JMP, 99)}, 1, -1, false},
         {"frame and call, full call stack", {Sys(OP_MVSP, 1), Sys(OP_PSIP), Sys(OP_CALL, 4), Sys(OP_JMP, 99), Sys(OP_PUSH, 1)}, 1, 127, false},
+        {"return a frame word",
+         {Sys(OP_PSST), Sys(OP_PUSH, 5), Sys(OP_MVSP, 1), Sys(OP_PSIP), Sys(OP_CALL, 7), Sys(OP_PPST), Sys(OP_JMP, 99),
+          Sys(OP_NOP), Sys(OP_PSTO), Slt(AD_VP, 0), Sys(OP_RETA)},
+         1, -1, false},
+        {"return a frame word, scope to release",
+         {Sys(OP_PSST), Sys(OP_PUSH, 5), Sys(OP_MVSP, 2), Sys(OP_PSIP), Sys(OP_CALL, 7), Sys(OP_PPST), Sys(OP_JMP, 99),
+          Sys(OP_DEFS, 1), Sys(OP_PSTO), Slt(AD_VP, 0), Sys(OP_RETA)},
+         1, -1, false},
+        {"return a frame word, no frame", {Sys(OP_PSTO), Slt(AD_VP, 0), Sys(OP_RETA)}, 1, 3, true},
+        {"return a frame word, short call stack", {Sys(OP_PSTO), Slt(AD_VP, 0), Sys(OP_RETA)}, 1, 0, false},
         // twice(5) through the whole calling sequence; the callee begins with its no-operation.
         {"frame and call",
          {Sys(OP_PSST), Sys(OP_PUSH, 5), Sys(OP_MVSP, 1), Sys(OP_PSIP), Sys(OP_CALL, 7), Sys(OP_PPST), Sys(OP_JMP, 99),
@@ -609,10 +619,10 @@ TEST_F(InterpTest, InstructionRunsActAsTheirInstructions)
     EXPECT_EQ(result.words[1], 2u);
     // The whole call leaves its result on the caller's words, and both stacks as they were.
     for (const tCase& c : cases)
-        if (std::string(c.name) == "frame and call") {
+        if (std::string(c.name) == "frame and call" || std::string(c.name) == "return a frame word") {
             tOutcome twice = run(c, false);
             ASSERT_GE(twice.words.size(), 3u);
-            EXPECT_EQ(twice.words[2], 10u);
+            EXPECT_EQ(twice.words[2], std::string(c.name) == "frame and call" ? 10u : 5u);
             EXPECT_EQ(twice.callTop, -1);
             EXPECT_EQ(twice.log, "");
         }

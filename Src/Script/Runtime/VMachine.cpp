@@ -513,6 +513,8 @@ enum eFastOp {
     FO_CALLJ,
     // frame for the arguments, then the same: the whole call of a script function
     FO_MVSP_CALL,
+    // scope, frame word, return with it: return x;
+    FO_RETURN_WORD,
     // end of a loop body: scope end, frame address, ++ or --, jump
     FO_LOOP_INC, FO_LOOP_DEC,
     // the same where the body keeps no scope: frame address, ++ or --, jump
@@ -653,6 +655,10 @@ unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
         if (at(1) == FO_PSIP && at(2) == FO_JMP)
             return FO_MVSP_CALL;
         break;
+    case FO_PSTO:
+        if (at(1) == FO_LDF && at(2) == FO_RETA)
+            return FO_RETURN_WORD;
+        break;
     case FO_PPTO:
         if (at(1) == FO_ADF && (at(2) == FO_INC || at(2) == FO_DEC) && at(3) == FO_JMP)
             return at(2) == FO_INC ? FO_LOOP_INC : FO_LOOP_DEC;
@@ -742,7 +748,7 @@ int cVMachine::ExecuteFrom(int start)
         &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
         &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod,
         &&lka_add, &&lka_sub, &&lka_mul, &&lka_div, &&lka_mod, &&lks_add, &&lks_sub, &&lks_mul, &&lks_div, &&lks_mod,
-        &&incf, &&decf, &&callj, &&mvsp_call, &&loop_inc, &&loop_dec,
+        &&incf, &&decf, &&callj, &&mvsp_call, &&return_word, &&loop_inc, &&loop_dec,
         &&step_inc, &&step_dec, &&adf_ldf,
         &&ks_add, &&ks_sub, &&ks_mul, &&ks_div, &&ks_mod,
     };
@@ -1276,6 +1282,28 @@ mvsp_call: {
     ZD_NEXT_CHECKED();
 }
 #undef ZD_CALL_TARGET
+return_word: {
+    // OP_PSTO, a frame word, OP_RETA: one result word, where the callee's scope holds nothing
+    // to release; it ends on the caller's words and the IP after the call.
+    tWord* F = s->framePtr;
+    const int32_t dropped = program[ip + 2].argument > 0 ? program[ip + 2].argument : 0;
+    const int32_t c = cstop - dropped;  // the return address, with the caller's data top under it
+    if (!F || dtop + 1 >= dsize || cstop + 2 >= csize || c < 2)
+        ZD_ONE_BY_ONE();
+    const int32_t t = WI(cwords[c - 1]);
+    const int32_t from = WI(cwords[c - 2]);
+    if (t < -1 || t + 1 >= dsize || from < 0 || ScopeHasResources(from, s))
+        ZD_ONE_BY_ONE();
+    const tWord v = F[program[ip + 1].argument];
+    cwords[cstop + 1] = static_cast<tWord>(s->ResourceCount());
+    cwords[cstop + 2] = static_cast<tWord>(dtop);
+    dwords[++dtop] = v;
+    dwords[t + 1] = v;
+    ip = WI(cwords[c]);
+    cstop = c - 1;
+    cwords[cstop] = static_cast<tWord>(t + 1);
+    ZD_NEXT_CHECKED();
+}
 #define ZD_LOOP(label, step)                                             \
     label : {                                                            \
         const int32_t ctop = cstop;                            \
