@@ -718,11 +718,11 @@ const void* const* cVMachine::ThreadedOps(const void* const* labels)
     return m_threaded.data();
 }
 
-// The frequent operations run here, each ending in its own dispatch through the
-// per-category tables, with the IP in a register; the rest go to the category handlers.
-// The IP lives in a register: the state's IP gets it before anything that reads it (the category
-// handlers, reports, scope releases, table calls, the end); after a handler, the current state,
-// the IP and the code are read afresh.
+// The frequent operations run here, each ending in its own dispatch through the label
+// address of the next instruction; the rest go to the category handlers. The IP lives in a
+// register: the state's IP gets it before anything that reads it (the category handlers,
+// reports, scope releases, table calls, the end); after a handler, the current state, the IP
+// and the code are read afresh.
 #if defined(__GNUC__) && !defined(__clang__)
 // Common subexpression elimination would merge the dispatch copies into one jump.
 __attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-tail-merge")))
