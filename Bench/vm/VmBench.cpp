@@ -2,9 +2,12 @@
 // ten-million-step arithmetic loop, a million method calls on an object and string
 // building. Our scripts are compiled from source in memory; Lua runs as a child process
 // ("lua5.4" on the path) and times itself. Both sides are timed in CPU time, so a busy
-// machine does not count against one of them, and each gets the best of a few runs.
-// Prints both times and their ratio. Optional arguments: a program name to run only it,
-// then its argument (for profiling).
+// machine does not count against one of them; they take turns, and each gets the best of
+// a few runs.
+// Prints both times and their ratio. Each program runs on the game's machine (128 data and
+// 128 call words) where it fits it; fib's recursion does not, and runs on a larger one.
+// Optional arguments: a program name to run only it, then its argument (for profiling).
+#include "../BenchFiles.h"
 #include "Core/File.h"
 #include "Core/FileManager.h"
 #include "Engine/Config.h"
@@ -23,6 +26,8 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+
+using namespace bench;
 
 namespace {
 
@@ -78,27 +83,6 @@ local r = f(tonumber(arg))
 io.write(string.format("%d %.6f\n", r, os.clock() - t))
 )";
 
-std::string TempDir()
-{
-    char pattern[] = "/tmp/vmbenchXXXXXX";
-    const char* d = mkdtemp(pattern);
-    return d ? d : "/tmp";
-}
-
-void WriteFile(const std::string& path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-cMemFile* Stream(const std::string& bytes)
-{
-    char* block = static_cast<char*>(std::malloc(bytes.size() + 1));
-    std::memcpy(block, bytes.data(), bytes.size());
-    cMemFile* file = new cMemFile;
-    file->Open(block, int(bytes.size()));
-    return file;
-}
-
 bool Build(cVMachine& vm, const std::string& dir)
 {
     std::string decl = dir + "/linker.slk";
@@ -109,11 +93,8 @@ bool Build(cVMachine& vm, const std::string& dir)
     cFileManager files(".zip", ".get");
     files.AddDir(dir.c_str());
     g_fileManager = &files;
-    std::ifstream in(decl, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
     cMemScaner scaner;
-    cMemFile* declStream = Stream(bytes.str());
+    cMemFile* declStream = Stream(ReadFile(decl));
     cMemFile* project = Stream("bench.prs\n");
     bool ok = scaner.ImportInf(declStream) == 1 && scaner.CompileProject(project, "proj.prs");
     delete declStream;
@@ -126,34 +107,20 @@ bool Build(cVMachine& vm, const std::string& dir)
     return ok;
 }
 
-enum { RUNS = 3 };
+enum { RUNS = 9, GAME_WORDS = 128 };
 
-double CpuSeconds()
-{
-    timespec t;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Lua's own best time for the program, or a negative one when lua5.4 cannot run.
+// One run of Lua's program: its own time, or a negative one when lua5.4 cannot run.
 double RunLua(const std::string& file, const char* name, int arg, long* result)
 {
     std::string command = "lua5.4 " + file + " " + name + " " + std::to_string(arg);
-    double best = -1;
-    for (int run = 0; run < RUNS; ++run) {
-        FILE* p = popen(command.c_str(), "r");
-        if (!p)
-            return -1;
-        double seconds = -1;
-        if (std::fscanf(p, "%ld %lf", result, &seconds) != 2)
-            seconds = -1;
-        pclose(p);
-        if (seconds < 0)
-            return -1;
-        if (best < 0 || seconds < best)
-            best = seconds;
-    }
-    return best;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    double seconds = -1;
+    if (std::fscanf(p, "%ld %lf", result, &seconds) != 2)
+        seconds = -1;
+    pclose(p);
+    return seconds;
 }
 
 }  // namespace
@@ -163,13 +130,16 @@ int main(int argc, char** argv)
     const char* only = argc > 1 ? argv[1] : nullptr;
     RegisterNativeClasses(nullptr);
     g_classManager = new cClassManager;
-    cVMachine* vm = new cVMachine(4096, 1024, ".csc", ".prs");
-    vm->SetManager(g_classManager);
-    g_classManager->SetVM(vm);
-    std::string dir = TempDir();
-    if (!Build(*vm, dir)) {
-        std::fprintf(stderr, "the benchmark scripts did not compile or load\n");
-        return 1;
+    cVMachine* game = new cVMachine(GAME_WORDS, GAME_WORDS, ".csc", ".prs");
+    cVMachine* large = new cVMachine(4096, 1024, ".csc", ".prs");
+    std::string dir = TempDir("vmbench");
+    for (cVMachine* vm : {large, game}) {
+        vm->SetManager(g_classManager);
+        g_classManager->SetVM(vm);
+        if (!Build(*vm, dir)) {
+            std::fprintf(stderr, "the benchmark scripts did not compile or load\n");
+            return 1;
+        }
     }
     std::string luaFile = dir + "/bench.lua";
     WriteFile(luaFile, kLua);
@@ -177,30 +147,40 @@ int main(int argc, char** argv)
     const struct {
         const char* name;
         int arg;
-    } programs[] = {{"fib", 27}, {"arith", 10000000}, {"calls", 1000000}, {"strings", 20000}};
-    std::printf("%-8s %10s %10s %8s  %s\n", "program", "script s", "lua s", "ratio", "results");
+        bool fitsGame;
+    } programs[] = {{"fib", 27, false}, {"arith", 10000000, true}, {"calls", 1000000, true}, {"strings", 20000, true}};
+    std::printf("%-8s %-9s %10s %10s %8s  %s\n", "program", "machine", "script s", "lua s", "ratio", "results");
     for (const auto& p : programs) {
         if (only && std::strcmp(only, p.name) != 0)
             continue;
         int32_t arg = only && argc > 2 ? std::atoi(argv[2]) : p.arg;
+        cVMachine* vm = p.fitsGame ? game : large;
+        const char* machine = p.fitsGame ? "128/128" : "4096/1024";
+        // The two sides take turns, so that a change in the machine's load meets both.
         int ran = 0;
         double ours = -1;
+        double lua = -1;
+        long luaResult = 0;
         for (int run = 0; run < RUNS; ++run) {
             double start = CpuSeconds();
             ran = vm->ExecuteArgs(p.name, &arg, 1);
             double seconds = CpuSeconds() - start;
             if (ours < 0 || seconds < ours)
                 ours = seconds;
+            double theirs = RunLua(luaFile, p.name, arg, &luaResult);
+            if (theirs > 0 && (lua < 0 || theirs < lua))
+                lua = theirs;
         }
-        long luaResult = 0;
-        double lua = RunLua(luaFile, p.name, arg, &luaResult);
         long ourResult = ran ? static_cast<int32_t>(vm->GetResult()[0]) : -1;
         if (lua > 0)
-            std::printf("%-8s %10.4f %10.4f %8.2f  %ld %ld\n", p.name, ours, lua, ours / lua, ourResult, luaResult);
+            std::printf("%-8s %-9s %10.4f %10.4f %8.2f  %ld %ld\n", p.name, machine, ours, lua, ours / lua, ourResult,
+                        luaResult);
         else
-            std::printf("%-8s %10.4f %10s %8s  %ld (lua5.4 not run)\n", p.name, ours, "-", "-", ourResult);
+            std::printf("%-8s %-9s %10.4f %10s %8s  %ld (lua5.4 not run)\n", p.name, machine, ours, "-", "-",
+                        ourResult);
     }
-    delete vm;
+    delete game;
+    delete large;
     delete g_classManager;
     DeleteImpTable();
     std::remove((dir + "/bench.prs").c_str());

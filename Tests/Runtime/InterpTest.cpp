@@ -497,6 +497,31 @@ TEST_F(InterpTest, InstructionRunsActAsTheirInstructions)
         {"load, push and divide by 0", {Slt(AD_VS, 1), Sys(OP_PUSH, 0), Mat(OP_DVI)}, 2, -1, false},
         {"load, push and add, one word free", {Slt(AD_VS, 1), Sys(OP_PUSH, 3), Mat(OP_PLI)}, 126, -1, false},
         {"load, push and add, no frame", {Slt(AD_VS, 0), Sys(OP_PUSH, 3), Mat(OP_PLI)}, 2, -1, true},
+        {"load, push, arithmetic, then add or subtract",
+         {Slt(AD_VS, 1), Sys(OP_PUSH, 3), Mat(OP_MUI), Mat(OP_PLI), Slt(AD_VP, 0), Sys(OP_PUSH, -7), Mat(OP_MOD), Mat(OP_MII)},
+         2, -1, false},
+        {"load, push, divide by 0, then add", {Slt(AD_VS, 1), Sys(OP_PUSH, 0), Mat(OP_DVI), Mat(OP_PLI)}, 2, -1, false},
+        {"load, push, arithmetic, then add on an empty stack", {Slt(AD_VS, 0), Sys(OP_PUSH, 3), Mat(OP_PLI), Mat(OP_PLI)}, -1, -1, false},
+        {"load, push, arithmetic, then add, one word free", {Slt(AD_VS, 1), Sys(OP_PUSH, 3), Mat(OP_MII), Mat(OP_MII)}, 126, -1, false},
+        {"load, push, arithmetic, then add, no frame", {Slt(AD_VS, 0), Sys(OP_PUSH, 3), Mat(OP_MUI), Mat(OP_PLI)}, 2, -1, true},
+        {"frame and call, saved top past the stack",
+         {Sys(OP_PUSH, 200), Sys(OP_MOVI), Sys(OP_MVSP, 1), Sys(OP_PSIP), Sys(OP_CALL, 5), Sys(OP_JMP, 99)}, 1, -1, false},
+        {"frame and call, full call stack", {Sys(OP_MVSP, 1), Sys(OP_PSIP), Sys(OP_CALL, 4), Sys(OP_JMP, 99), Sys(OP_PUSH, 1)}, 1, 127, false},
+        {"return a frame word",
+         {Sys(OP_PSST), Sys(OP_PUSH, 5), Sys(OP_MVSP, 1), Sys(OP_PSIP), Sys(OP_CALL, 7), Sys(OP_PPST), Sys(OP_JMP, 99),
+          Sys(OP_NOP), Sys(OP_PSTO), Slt(AD_VP, 0), Sys(OP_RETA)},
+         1, -1, false},
+        {"return a frame word, scope to release",
+         {Sys(OP_PSST), Sys(OP_PUSH, 5), Sys(OP_MVSP, 2), Sys(OP_PSIP), Sys(OP_CALL, 7), Sys(OP_PPST), Sys(OP_JMP, 99),
+          Sys(OP_DEFS, 1), Sys(OP_PSTO), Slt(AD_VP, 0), Sys(OP_RETA)},
+         1, -1, false},
+        {"return a frame word, no frame", {Sys(OP_PSTO), Slt(AD_VP, 0), Sys(OP_RETA)}, 1, 3, true},
+        {"return a frame word, short call stack", {Sys(OP_PSTO), Slt(AD_VP, 0), Sys(OP_RETA)}, 1, 0, false},
+        // twice(5) through the whole calling sequence; the callee begins with its no-operation.
+        {"frame and call",
+         {Sys(OP_PSST), Sys(OP_PUSH, 5), Sys(OP_MVSP, 1), Sys(OP_PSIP), Sys(OP_CALL, 7), Sys(OP_PPST), Sys(OP_JMP, 99),
+          Sys(OP_NOP), Sys(OP_PSTO), Slt(AD_VP, 0), Sys(OP_PUSH, 2), Mat(OP_MUI), Sys(OP_RETA)},
+         1, -1, false},
         {"frame word ++ and --", {Slt(AD_VARS, 2), Mat(OP_INC), Slt(AD_VARS, 3), Mat(OP_DEC)}, 5, -1, false},
         {"frame word ++, one word free", {Slt(AD_VARS, 0), Mat(OP_INC)}, 126, -1, false},
         {"frame word ++, no frame", {Slt(AD_VARS, 0), Mat(OP_INC)}, 3, -1, true},
@@ -594,6 +619,15 @@ TEST_F(InterpTest, InstructionRunsActAsTheirInstructions)
     ASSERT_GE(result.words.size(), 3u);
     EXPECT_EQ(result.words[0], 10u);
     EXPECT_EQ(result.words[1], 2u);
+    // The whole call leaves its result on the caller's words, and both stacks as they were.
+    for (const tCase& c : cases)
+        if (std::string(c.name) == "frame and call" || std::string(c.name) == "return a frame word") {
+            tOutcome twice = run(c, false);
+            ASSERT_GE(twice.words.size(), 3u);
+            EXPECT_EQ(twice.words[2], std::string(c.name) == "frame and call" ? 10u : 5u);
+            EXPECT_EQ(twice.callTop, -1);
+            EXPECT_EQ(twice.log, "");
+        }
     // The call runs: the return address pushed, or the overflow reported once and the run ended.
     tOutcome call = run(cases[cases.size() - 2], false);
     EXPECT_EQ(call.result, 1);

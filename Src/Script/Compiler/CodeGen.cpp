@@ -5,36 +5,28 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <unordered_set>
 
 #include "Script/Compiler/ScrError.h"
 
 int g_codeAllocBudget = -1;
 
-// Every instruction made since the compile began, until the driver takes the list over.
-static std::unordered_set<cIntCod*> s_made;
-
+// Every instruction made since the compile began is in the instruction pool begun here,
+// until the driver takes the list over.
 void ResetCodeGen()
 {
-    s_made.clear();
+    cIntCod::BeginPool();
     ClearLoopLabels();
 }
 
 void CgDiscard()
 {
-    for (cIntCod* c : s_made)
-        delete c;
-    ResetCodeGen();
+    cIntCod::DiscardPool();
+    ClearLoopLabels();
 }
 
 void CgDelete(cIntCod* list)
 {
-    while (list) {
-        cIntCod* next = list->next;
-        s_made.erase(list);
-        delete list;
-        list = next;
-    }
+    cIntCod::DeleteList(list);
 }
 
 cIntCod* cCodeSeq::Make(int category, int opcode, int argument, cIntCod* target)
@@ -48,8 +40,6 @@ cIntCod* cCodeSeq::Make(int category, int opcode, int argument, cIntCod* target)
     cIntCod* c = new (std::nothrow) cIntCod(category, opcode, argument, nullptr, target);
     if (!c)
         failed = true;
-    else
-        s_made.insert(c);
     return c;
 }
 

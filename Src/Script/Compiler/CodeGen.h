@@ -16,8 +16,9 @@ enum {
 // Lets tests show that a failed allocation fails the compile.
 extern int g_codeAllocBudget;
 
-// Hands every instruction made so far over to the caller (a compile's list is the driver's) and
-// forgets the loop labels. A compile starts so by itself.
+// Hands every instruction made so far over to the caller (a compile's list is the driver's; its
+// pool goes with its last instruction), begins a new instruction pool and forgets the loop
+// labels. A compile starts so by itself.
 void ResetCodeGen();
 // Frees every instruction the compile made, after it failed: nothing of a failed compile's partial
 // lists may be freed otherwise.

@@ -368,6 +368,7 @@ void cDiskScaner::Reset()
     strs.Reset();
     ReleaseChain(tree);
     tree = nullptr;
+    cTreeNod::BeginPool();
     if (units) {
         for (int i = 0; i <= units->last; ++i)
             delete units->items[i];

@@ -2,6 +2,18 @@
 
 #include <cstring>
 
+#include "Script/Compiler/CompileArena.h"
+
+void* cIntCod::operator new(size_t size) { return ArenaOf<cIntCod>().AllocateOrThrow(size); }
+
+void* cIntCod::operator new(size_t size, const std::nothrow_t&) noexcept { return ArenaOf<cIntCod>().Allocate(size); }
+
+void cIntCod::operator delete(void* p, size_t size) noexcept { cCompileArena::Free(p, size); }
+
+void cIntCod::BeginPool() { ArenaOf<cIntCod>().Begin(); }
+
+void cIntCod::DiscardPool() { ArenaOf<cIntCod>().Discard(); }
+
 void cIntCod::Init(int c, int o, uint32_t bits, cIntCod* n, cIntCod* t)
 {
     category = c;
@@ -28,8 +40,6 @@ cIntCod::cIntCod(int c, int o, long a, cIntCod* n, cIntCod* t) { Init(c, o, uint
 cIntCod::cIntCod(int c, int o, unsigned long a, cIntCod* n, cIntCod* t) { Init(c, o, uint32_t(a), n, t); }
 cIntCod::cIntCod(int c, int o, long long a, cIntCod* n, cIntCod* t) { Init(c, o, uint32_t(a), n, t); }
 cIntCod::cIntCod(int c, int o, unsigned long long a, cIntCod* n, cIntCod* t) { Init(c, o, uint32_t(a), n, t); }
-
-cIntCod::~cIntCod() {}
 
 float cIntCod::FloatArgument() const
 {

@@ -1,7 +1,9 @@
 // One intermediate instruction: an element of the singly linked list that code generation
 // builds and the optimiser rewrites and packs into final instructions.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 
 class cGlDef;
 
@@ -17,10 +19,19 @@ public:
     cIntCod(int category, int opcode, long long argument, cIntCod* next = nullptr, cIntCod* target = nullptr);
     cIntCod(int category, int opcode, unsigned long long argument, cIntCod* next = nullptr,
             cIntCod* target = nullptr);
-    virtual ~cIntCod();
+    ~cIntCod() = default;
 
     cIntCod(const cIntCod&) = delete;
     cIntCod& operator=(const cIntCod&) = delete;
+
+    // Instructions live as long as one compile: they come from the compile's arena.
+    static void* operator new(size_t size);
+    static void* operator new(size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* p, size_t size) noexcept;
+    // Code generation begins: later instructions go into a pool of their own.
+    static void BeginPool();
+    // Frees every instruction made since BeginPool, without destructors.
+    static void DiscardPool();
 
     float FloatArgument() const;
     // Deletes a whole list by walking next.

@@ -1,8 +1,10 @@
 #include "Script/Compiler/TreeNod.h"
 
 #include <cstring>
+#include <new>
 
 #include "Core/Log.h"
+#include "Script/Compiler/CompileArena.h"
 #include "Script/Compiler/ScrError.h"
 
 cPtrArray<cExternLink>* g_externLinks = nullptr;
@@ -49,13 +51,19 @@ const char* const SNT_NAMES[SNT_KIND_COUNT] = {
     "SNT_DISCAR",  "SNT_SETTARGET", "SNT_BRKPT",
 };
 
+void* cTreeNod::operator new(size_t size) { return ArenaOf<cTreeNod>().AllocateOrThrow(size); }
+
+void cTreeNod::operator delete(void* p, size_t size) noexcept { cCompileArena::Free(p, size); }
+
+void cTreeNod::BeginPool() { ArenaOf<cTreeNod>().Begin(); }
+
 cTreeNod::cTreeNod(int nodeClass, int kind, int type, int idx, int tip, int line, cTreeNod* child0,
                    cTreeNod* child1, cTreeNod* child2, cTreeNod* child3, cTreeNod* child4)
-    : m_line(uint16_t(line)), m_kind(kind), m_type(type), m_resType(-1), m_idx(idx), m_tip(tip), m_chkMask(0),
-      m_chkExtra(0), m_state(0), m_char(0), m_float(0.0f), m_child{child0, child1, child2, child3, child4},
-      m_next(nullptr), m_prev(nullptr), m_parent(nullptr), m_last(nullptr), m_conv(0), m_valConv(0), m_code(nullptr),
-      m_codeEnd(nullptr), m_def(nullptr), m_frame(0), m_drop(0), m_noScope(false), m_unit(g_unitCount), m_elt(ELT_NONE),
-      m_eltIdx(-1), m_eltDef(nullptr), m_eltImp(nullptr)
+    : m_child{child0, child1, child2, child3, child4}, m_next(nullptr), m_prev(nullptr), m_parent(nullptr),
+      m_last(nullptr), m_code(nullptr), m_codeEnd(nullptr), m_def(nullptr), m_eltDef(nullptr), m_eltImp(nullptr),
+      m_kind(kind), m_type(type), m_resType(-1), m_idx(idx), m_tip(tip), m_chkMask(0), m_chkExtra(0), m_float(0.0f),
+      m_frame(0), m_drop(0), m_unit(g_unitCount), m_eltIdx(-1), m_line(uint16_t(line)), m_state(0), m_char(0),
+      m_conv(0), m_valConv(0), m_noScope(false), m_elt(ELT_NONE)
 {
     int cls = int(int8_t(nodeClass));
     if (cls >= 0 && cls < NODE_CLASS_COUNT) {

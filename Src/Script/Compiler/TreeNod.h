@@ -1,5 +1,6 @@
 // The syntax tree node and the passes that run over the trees of a compile.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "Core/PtrArray.h"
@@ -118,6 +119,12 @@ public:
     cTreeNod(const cTreeNod&) = delete;
     cTreeNod& operator=(const cTreeNod&) = delete;
 
+    // Nodes live as long as one compile: they come from the compile's arena.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
+    // A compile begins: later nodes go into a pool of their own.
+    static void BeginPool();
+
     // Deletes every child list and every following sibling, with all they hold. Iterative, so
     // long lists and deep trees cannot exhaust the stack.
     virtual void Release();
@@ -160,7 +167,18 @@ public:
     static void ResetClassTable();
     static void DeleteClassTable();
 
-    uint16_t m_line;
+    // Pointers first, then the words, then the bytes: no padding between them, which
+    // matters at a few nodes per source line.
+    cTreeNod* m_child[CHILD_COUNT];
+    cTreeNod* m_next;
+    cTreeNod* m_prev;
+    cTreeNod* m_parent;
+    cTreeNod* m_last;
+    cIntCod* m_code;
+    cIntCod* m_codeEnd;
+    cGlDef* m_def;
+    cGlDef* m_eltDef;
+    cImpTree* m_eltImp;
     int m_kind;
     int m_type;
     int m_resType;
@@ -168,32 +186,23 @@ public:
     int m_tip;
     uint32_t m_chkMask;
     uint32_t m_chkExtra;
-    uint8_t m_state;
-    char m_char;
     float m_float;
     int m_chlType[CHILD_COUNT];
-    cTreeNod* m_child[CHILD_COUNT];
-    cTreeNod* m_next;
-    cTreeNod* m_prev;
-    cTreeNod* m_parent;
-    cTreeNod* m_last;
+    int m_frame;
+    int m_drop;
+    int m_unit;
+    int m_eltIdx;
+    uint16_t m_line;
+    uint8_t m_state;
+    char m_char;
     uint8_t m_conv;
     // CNV_FI or CNV_IF when whatever takes this node's value wants it as float or as int: code
     // generation converts the value itself. 0 otherwise.
     uint8_t m_valConv;
-    cIntCod* m_code;
-    cIntCod* m_codeEnd;
-    cGlDef* m_def;
-    int m_frame;
-    int m_drop;
     // A block that needs no scope of its own: it declares nothing and can hold no resource, so
     // code generation leaves out its OP_PSTO .. OP_PPTO (set by Offsets).
     bool m_noScope;
-    int m_unit;
     uint8_t m_elt;
-    int m_eltIdx;
-    cGlDef* m_eltDef;
-    cImpTree* m_eltImp;
 };
 
 // Appends item, with the sibling chain it heads, behind the last node of head's chain; returns

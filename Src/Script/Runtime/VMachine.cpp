@@ -416,10 +416,7 @@ void cVMachine::NullAddress()
 
 tWord* cVMachine::PopAddress()
 {
-    tWord* p = WordToPtr<tWord>(Pop());
-    if (!p)
-        NullAddress();
-    return p;
+    return PopAddressFrom(Pop(), m_current, m_current->ip);
 }
 
 // The load rule of the type variants.
@@ -539,10 +536,17 @@ enum eFastOp {
     // push, then int arithmetic with it; the same after a load
     FO_K_ADD, FO_K_SUB, FO_K_MUL, FO_K_DIV, FO_K_MOD,
     FO_LK_ADD, FO_LK_SUB, FO_LK_MUL, FO_LK_DIV, FO_LK_MOD,
+    // the same, then its result added to or subtracted from the word under it (s + i * k)
+    FO_LKA_ADD, FO_LKA_SUB, FO_LKA_MUL, FO_LKA_DIV, FO_LKA_MOD,
+    FO_LKS_ADD, FO_LKS_SUB, FO_LKS_MUL, FO_LKS_DIV, FO_LKS_MOD,
     // frame address, then ++ or --
     FO_INCF, FO_DECF,
     // push the return address, then jump
     FO_CALLJ,
+    // frame for the arguments, then the same: the whole call of a script function
+    FO_MVSP_CALL,
+    // scope, frame word, return with it: return x;
+    FO_RETURN_WORD,
     // end of a loop body: scope end, frame address, ++ or --, jump
     FO_LOOP_INC, FO_LOOP_DEC,
     // the same where the body keeps no scope: frame address, ++ or --, jump
@@ -651,8 +655,10 @@ unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
         const unsigned char second = at(1), test = at(2);
         if ((second == FO_LDF || second == FO_PUSH) && test >= FO_EQ && test <= FO_GR && at(3) == FO_TJZ)
             return static_cast<unsigned char>(FO_CJ_EQ_F + (test - FO_EQ) * 2 + (second == FO_PUSH ? 1 : 0));
-        if (second == FO_PUSH && test >= FO_ADD && test <= FO_MOD)
-            return static_cast<unsigned char>(FO_LK_ADD + (test - FO_ADD));
+        if (second == FO_PUSH && test >= FO_ADD && test <= FO_MOD) {
+            const int base = at(3) == FO_ADD ? FO_LKA_ADD : at(3) == FO_SUB ? FO_LKS_ADD : FO_LK_ADD;
+            return static_cast<unsigned char>(base + (test - FO_ADD));
+        }
         break;
     }
     case FO_PUSH: {
@@ -675,6 +681,14 @@ unsigned char FusedOp(const tInstruction* code, int32_t i, int32_t count)
     case FO_PSIP:
         if (at(1) == FO_JMP)
             return FO_CALLJ;
+        break;
+    case FO_MVSP:
+        if (at(1) == FO_PSIP && at(2) == FO_JMP)
+            return FO_MVSP_CALL;
+        break;
+    case FO_PSTO:
+        if (at(1) == FO_LDF && at(2) == FO_RETA)
+            return FO_RETURN_WORD;
         break;
     case FO_PPTO:
         if (at(1) == FO_ADF && (at(2) == FO_INC || at(2) == FO_DEC) && at(3) == FO_JMP)
@@ -723,10 +737,23 @@ const unsigned char* cVMachine::DecodedOps()
     return m_decoded.data();
 }
 
-// The frequent operations run here, each ending in its own dispatch through the
-// per-category tables, with the IP in a register; the rest go to the category handlers.
-// The state's IP is stored before every instruction, so handlers and reports read it
-// as before; after a handler, the current state, the IP and the code are read afresh.
+const void* const* cVMachine::ThreadedOps(const void* const* labels)
+{
+    const unsigned char* ops = DecodedOps();
+    if (m_threadedVersion != m_decodedVersion || m_threaded.size() != m_decoded.size()) {
+        m_threaded.resize(m_decoded.size());
+        for (size_t i = 0; i < m_decoded.size(); ++i)
+            m_threaded[i] = labels[ops[i]];
+        m_threadedVersion = m_decodedVersion;
+    }
+    return m_threaded.data();
+}
+
+// The frequent operations run here, each ending in its own dispatch through the label
+// address of the next instruction; the rest go to the category handlers. The IP lives in a
+// register: the state's IP gets it before anything that reads it (the category handlers,
+// reports, scope releases, table calls, the end); after a handler, the current state, the IP
+// and the code are read afresh.
 #if defined(__GNUC__) && !defined(__clang__)
 // Common subexpression elimination would merge the dispatch copies into one jump.
 __attribute__((optimize("no-gcse", "no-crossjumping", "no-tree-tail-merge")))
@@ -753,7 +780,9 @@ int cVMachine::ExecuteFrom(int start)
         &&cj_eq_f, &&cj_eq_k, &&cj_ne_f, &&cj_ne_k, &&cj_ge_f, &&cj_ge_k,
         &&cj_le_f, &&cj_le_k, &&cj_ls_f, &&cj_ls_k, &&cj_gr_f, &&cj_gr_k,
         &&k_add, &&k_sub, &&k_mul, &&k_div, &&k_mod,
-        &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod, &&incf, &&decf, &&callj, &&loop_inc, &&loop_dec,
+        &&lk_add, &&lk_sub, &&lk_mul, &&lk_div, &&lk_mod,
+        &&lka_add, &&lka_sub, &&lka_mul, &&lka_div, &&lka_mod, &&lks_add, &&lks_sub, &&lks_mul, &&lks_div, &&lks_mod,
+        &&incf, &&decf, &&callj, &&mvsp_call, &&return_word, &&loop_inc, &&loop_dec,
         &&step_inc, &&step_dec, &&adf_ldf,
         &&ks_add, &&ks_sub, &&ks_mul, &&ks_div, &&ks_mod,
     };
@@ -762,22 +791,71 @@ int cVMachine::ExecuteFrom(int start)
     cVMStack* data = s->dataStack;
     cVMStack* calls = s->callStack;
     const tInstruction* program = m_code;
-    const unsigned char* ops = DecodedOps();
+    const void* const* targets = ThreadedOps(kLabels);
     int32_t count = m_codeCount;
     int32_t ip = start;
     s->ip = ip;
+    // The words, tops and sizes of both stacks live in registers here; the stack objects get
+    // their tops back before anything outside the loop can read them (ZD_SYNC) and are read
+    // again after (ZD_RELOAD).
+    tWord* dwords = data->GetPointer();
+    int32_t dtop = data->GetTop();
+    int32_t dsize = data->GetSize();
+    tWord* cwords = calls->GetPointer();
+    int32_t cstop = calls->GetTop();
+    int32_t csize = calls->GetSize();
+#define ZD_SYNC()              \
+    do {                       \
+        data->SetTop(dtop);    \
+        calls->SetTop(cstop);  \
+    } while (0)
+#define ZD_RELOAD()                   \
+    do {                              \
+        dwords = data->GetPointer();  \
+        dtop = data->GetTop();        \
+        dsize = data->GetSize();      \
+        cwords = calls->GetPointer(); \
+        cstop = calls->GetTop();      \
+        csize = calls->GetSize();     \
+    } while (0)
+// Push, pop and set the top of a stack held in registers, reporting as cVMStack does.
+#define ZD_PUSH_ON(words, top, size, value) \
+    do {                                    \
+        const tWord pushed_ = (value);      \
+        if (top + 1 >= size)                \
+            cVMStack::Overflow();           \
+        else                                \
+            words[++top] = pushed_;         \
+    } while (0)
+#define ZD_POP_FROM(words, top) (top < 0 ? (cVMStack::Underflow(), tWord(0)) : words[top--])
+#define ZD_SETTOP_ON(top, size, value)      \
+    do {                                    \
+        const int32_t set_ = (value);       \
+        if (set_ < -1)                      \
+            cVMStack::Underflow();          \
+        else if (set_ >= size)              \
+            cVMStack::Overflow();           \
+        else                                \
+            top = set_;                     \
+    } while (0)
+#define ZD_PUSH(value) ZD_PUSH_ON(dwords, dtop, dsize, value)
+#define ZD_POP() ZD_POP_FROM(dwords, dtop)
+#define ZD_SETTOP(value) ZD_SETTOP_ON(dtop, dsize, value)
+#define ZD_CPUSH(value) ZD_PUSH_ON(cwords, cstop, csize, value)
+#define ZD_CPOP() ZD_POP_FROM(cwords, cstop)
+#define ZD_CSETTOP(value) ZD_SETTOP_ON(cstop, csize, value)
+#define ZD_POP_ADDRESS() PopAddressFrom(ZD_POP(), s, ip)
     // The argument is read from the code array as it is now: relinking patches arguments.
 #define ZD_ARG (program[ip].argument)
 
     // Every operation ends in a copy of the advance and the dispatch, so that each has its own
     // indirect jump for the branch predictor.
-#define ZD_DISPATCH() goto* kLabels[ops[ip]]
+#define ZD_DISPATCH() goto* targets[ip]
 // The advance after a jump checks the IP; one by one it can only reach the code count,
 // where the decoded operations end in FO_END.
 #define ZD_NEXT_CHECKED()           \
     do {                            \
         ++ip;                       \
-        s->ip = ip;                 \
         if (ip < 0 || ip >= count)  \
             goto done;              \
         ZD_DISPATCH();              \
@@ -785,7 +863,6 @@ int cVMachine::ExecuteFrom(int start)
 #define ZD_NEXT()                   \
     do {                            \
         ++ip;                       \
-        s->ip = ip;                 \
         ZD_DISPATCH();              \
     } while (0)
 
@@ -795,6 +872,8 @@ next:
     ZD_NEXT_CHECKED();
 
 slow:
+    s->ip = ip;
+    ZD_SYNC();
     m_instruction = program[ip];
     switch (m_instruction.category) {
     case CAT_SYS:
@@ -826,9 +905,10 @@ resync:
     data = s->dataStack;
     calls = s->callStack;
     program = m_code;
-    ops = DecodedOps();
+    targets = ThreadedOps(kLabels);
     count = m_codeCount;
     ip = s->ip;
+    ZD_RELOAD();
     if (!program)
         count = 0;
     ZD_NEXT_CHECKED();
@@ -839,101 +919,118 @@ op_jmp:
     ip = ZD_ARG - 1;  // the advance lands on the target
     ZD_NEXT_CHECKED();
 op_tjz:
-    if (data->Pop() == 0)
+    if (ZD_POP() == 0)
         ip = ZD_ARG - 1;
     ZD_NEXT_CHECKED();
 op_tjnz:
-    if (data->Pop() != 0)
+    if (ZD_POP() != 0)
         ip = ZD_ARG - 1;
     ZD_NEXT_CHECKED();
 op_push:
-    data->Push(static_cast<tWord>(ZD_ARG));
+    ZD_PUSH(static_cast<tWord>(ZD_ARG));
     ZD_NEXT();
 op_pop:
-    data->Pop();
+    ZD_POP();
     ZD_NEXT();
 op_ret:
     if (ZD_ARG > 0)
-        calls->SetTop(calls->GetTop() - ZD_ARG);
-    ip = WI(calls->Pop());
+        ZD_CSETTOP(cstop - ZD_ARG);
+    ip = WI(ZD_CPOP());
     ZD_NEXT_CHECKED();
 op_reta: {
-    int32_t saved = WI(calls->Pop());
-    calls->Pop();  // the resource count: the caller's scope releases
+    const int32_t here = ip;
+    int32_t saved = WI(ZD_CPOP());
+    ZD_CPOP();  // the resource count: the caller's scope releases
     if (ZD_ARG > 0)
-        calls->SetTop(calls->GetTop() - ZD_ARG);
-    int32_t d = data->GetTop() - saved;
+        ZD_CSETTOP(cstop - ZD_ARG);
+    int32_t d = dtop - saved;
     if (d <= 0)
         ZD_NEXT();
-    ip = WI(calls->Pop());
-    int32_t t = WI(calls->Pop());
+    ip = WI(ZD_CPOP());
+    int32_t t = WI(ZD_CPOP());
     tWord* from = data->GetBase(saved + 1);
     // Nothing above the caller's saved count: nothing to release or hand over.
-    if (calls->GetTop() < 0 || WI(calls->Top(0)) < 0 || ScopeHasResources(WI(calls->Top(0)), s))
+    if (cstop < 0 || WI(cwords[cstop]) < 0 || ScopeHasResources(WI(cwords[cstop]), s)) {
+        s->ip = here;
+        ZD_SYNC();
         ReleaseUnderResult(s, t, from, d, ip);
+        cstop = calls->GetTop();
+    }
     tWord* to = data->GetBase(t + 1);
-    if (from && to && t + d < data->GetSize())
-        std::memmove(to, from, sizeof(tWord) * d);
-    calls->Push(static_cast<tWord>(t + d));
+    // The result moves down: a forward copy, without a library call for a word or two.
+    if (from && to && t + d < dsize) {
+        if (to <= from)
+            for (int32_t i = 0; i < d; ++i)
+                to[i] = from[i];
+        else
+            std::memmove(to, from, sizeof(tWord) * d);
+    }
+    ZD_CPUSH(static_cast<tWord>(t + d));
     ZD_NEXT_CHECKED();
 }
 op_psst:
-    calls->Push(PtrToWord(s->framePtr));
-    calls->Push(static_cast<tWord>(s->ResourceCount()));
-    calls->Push(static_cast<tWord>(data->GetTop()));
+    ZD_CPUSH(PtrToWord(s->framePtr));
+    ZD_CPUSH(static_cast<tWord>(s->ResourceCount()));
+    ZD_CPUSH(static_cast<tWord>(dtop));
     ZD_NEXT();
 op_ppst: {
-    data->SetTop(WI(calls->Pop()));
-    int32_t from = WI(calls->Pop());
+    ZD_SETTOP(WI(ZD_CPOP()));
+    int32_t from = WI(ZD_CPOP());
+    tWord* fp = WordToPtr<tWord>(ZD_CPOP());
     const bool release = ScopeHasResources(from, s);
-    if (release)
+    if (release) {
+        s->ip = ip;
+        ZD_SYNC();
         ReleaseScope(from, s);
-    if (tWord* fp = WordToPtr<tWord>(calls->Pop()))
+    }
+    if (fp)
         s->framePtr = fp;
     if (release)
         goto resync;
     ZD_NEXT();
 }
 op_psto:
-    calls->Push(static_cast<tWord>(s->ResourceCount()));
-    calls->Push(static_cast<tWord>(data->GetTop()));
+    ZD_CPUSH(static_cast<tWord>(s->ResourceCount()));
+    ZD_CPUSH(static_cast<tWord>(dtop));
     ZD_NEXT();
 op_ppto: {
-    data->SetTop(WI(calls->Pop()));
-    int32_t from = WI(calls->Pop());
+    ZD_SETTOP(WI(ZD_CPOP()));
+    int32_t from = WI(ZD_CPOP());
     if (ScopeHasResources(from, s)) {
+        s->ip = ip;
+        ZD_SYNC();
         ReleaseScope(from, s);
         goto resync;
     }
     ZD_NEXT();
 }
 op_psip:
-    calls->Push(static_cast<tWord>(ip + 1));
+    ZD_CPUSH(static_cast<tWord>(ip + 1));
     ZD_NEXT();
 op_ppip:
-    ip = WI(calls->Pop());
+    ip = WI(ZD_CPOP());
     ZD_NEXT_CHECKED();
 op_mvsp: {
-    int32_t t = WI(calls->Pop());
+    int32_t t = WI(ZD_CPOP());
     if (tWord* fp = data->GetBase(t + 1)) {
         s->framePtr = fp;
-        data->SetTop(t + ZD_ARG);
+        ZD_SETTOP(t + ZD_ARG);
     }
-    calls->Push(static_cast<tWord>(t));
+    ZD_CPUSH(static_cast<tWord>(t));
     ZD_NEXT();
 }
 op_psep:
-    calls->Push(PtrToWord(s->objectPtr));
+    ZD_CPUSH(PtrToWord(s->objectPtr));
     ZD_NEXT();
 op_ppep:
-    if (tWord* p = WordToPtr<tWord>(calls->Pop()))
+    if (tWord* p = WordToPtr<tWord>(ZD_CPOP()))
         s->objectPtr = p;
     ZD_NEXT();
 op_pssp:
-    calls->Push(PtrToWord(s->framePtr));
+    ZD_CPUSH(PtrToWord(s->framePtr));
     ZD_NEXT();
 op_ppsp:
-    if (tWord* p = WordToPtr<tWord>(calls->Pop()))
+    if (tWord* p = WordToPtr<tWord>(ZD_CPOP()))
         s->framePtr = p;
     ZD_NEXT();
 op_mvep:
@@ -946,7 +1043,11 @@ op_cvll: {
     tFncEntry* table = WordToPtr<tFncEntry>(s->objectPtr[1]);
     if (!table || ZD_ARG < 0)
         goto slow;  // reported there
+    s->ip = ip;
+    ZD_SYNC();
     TableCall(table, ZD_ARG);
+    dtop = data->GetTop();
+    cstop = calls->GetTop();
     ip = s->ip;
     ZD_NEXT_CHECKED();
 }
@@ -954,49 +1055,49 @@ op_puss: {
     const char* text = GetString(ZD_ARG);
     if (!text)
         goto slow;  // reported there
-    data->Push(PtrToWord(text));
+    ZD_PUSH(PtrToWord(text));
     ZD_NEXT();
 }
 op_ldf:
     if (!s->framePtr)
         goto slow;  // the null address report
-    data->Push(s->framePtr[ZD_ARG]);
+    ZD_PUSH(s->framePtr[ZD_ARG]);
     ZD_NEXT();
 op_ldo:
     if (!s->objectPtr)
         goto slow;
-    data->Push(s->objectPtr[ZD_ARG]);
+    ZD_PUSH(s->objectPtr[ZD_ARG]);
     ZD_NEXT();
 op_adf:
-    data->Push(PtrToWord(Slot(s->framePtr, ZD_ARG)));
+    ZD_PUSH(PtrToWord(Slot(s->framePtr, ZD_ARG)));
     ZD_NEXT();
 op_ado:
-    data->Push(PtrToWord(Slot(s->objectPtr, ZD_ARG)));
+    ZD_PUSH(PtrToWord(Slot(s->objectPtr, ZD_ARG)));
     ZD_NEXT();
 op_vxf:
     if (!s->framePtr)
         goto slow;
-    data->Push(s->framePtr[ZD_ARG]);
+    ZD_PUSH(s->framePtr[ZD_ARG]);
     ZD_NEXT();
 op_vxo:
     if (!s->objectPtr)
         goto slow;
-    data->Push(s->objectPtr[ZD_ARG]);
+    ZD_PUSH(s->objectPtr[ZD_ARG]);
     ZD_NEXT();
 
     // Int arithmetic wraps: it is done on the unsigned words.
 #define ZD_BINARY(label, expression)      \
     label : {                             \
-        tWord y = data->Pop();            \
-        tWord x = data->Pop();            \
-        data->Push(expression);           \
+        tWord y = ZD_POP();            \
+        tWord x = ZD_POP();            \
+        ZD_PUSH(expression);           \
         ZD_NEXT();                        \
     }
     ZD_BINARY(op_add, x + y)
     ZD_BINARY(op_sub, x - y)
     ZD_BINARY(op_mul, x * y)
-    ZD_BINARY(op_div, DivisionFault(WI(x), WI(y)) ? 0u : static_cast<tWord>(WI(x) / WI(y)))
-    ZD_BINARY(op_mod, DivisionFault(WI(x), WI(y)) ? 0u : static_cast<tWord>(WI(x) % WI(y)))
+    ZD_BINARY(op_div, (s->ip = ip, DivisionFault(WI(x), WI(y))) ? 0u : static_cast<tWord>(WI(x) / WI(y)))
+    ZD_BINARY(op_mod, (s->ip = ip, DivisionFault(WI(x), WI(y))) ? 0u : static_cast<tWord>(WI(x) % WI(y)))
     ZD_BINARY(op_eq, x == y ? 1u : 0u)
     ZD_BINARY(op_ne, x != y ? 1u : 0u)
     ZD_BINARY(op_ge, WI(x) >= WI(y) ? 1u : 0u)
@@ -1005,21 +1106,21 @@ op_vxo:
     ZD_BINARY(op_gr, WI(x) > WI(y) ? 1u : 0u)
 #undef ZD_BINARY
 op_inc:
-    if (tWord* p = PopAddress())
+    if (tWord* p = ZD_POP_ADDRESS())
         *p += 1u;
     ZD_NEXT();
 op_dec:
-    if (tWord* p = PopAddress())
+    if (tWord* p = ZD_POP_ADDRESS())
         *p -= 1u;
     ZD_NEXT();
 op_dif:
-    data->Push(data->Pop() == 0 ? 1u : 0u);
+    ZD_PUSH(ZD_POP() == 0 ? 1u : 0u);
     ZD_NEXT();
 
 #define ZD_STORE(label, expression)       \
     label : {                             \
-        tWord v = data->Pop();            \
-        if (tWord* p = PopAddress())      \
+        tWord v = ZD_POP();            \
+        if (tWord* p = ZD_POP_ADDRESS())      \
             *p = (expression);            \
         ZD_NEXT();                        \
     }
@@ -1036,13 +1137,13 @@ op_dif:
 #define ZD_CJ(label, second, test)                                      \
     label : {                                                           \
         tWord* F = s->framePtr;                                         \
-        const int32_t top = data->GetTop();                             \
-        if (!F || top + 2 >= data->GetSize())                           \
+        const int32_t top = dtop;                             \
+        if (!F || top + 2 >= dsize)                           \
             ZD_ONE_BY_ONE();                                            \
         const tWord x = F[ZD_ARG];                                      \
         const tWord y = (second);                                       \
         const tWord r = (test) ? 1u : 0u;                               \
-        tWord* w = data->GetPointer() + top;                            \
+        tWord* w = dwords + top;                            \
         w[1] = r;                                                       \
         w[2] = y;                                                       \
         ip = r == 0 ? program[ip + 3].argument - 1 : ip + 3;            \
@@ -1061,11 +1162,11 @@ op_dif:
 #undef ZD_CJ
 #define ZD_K(label, faults, expression)                                 \
     label : {                                                           \
-        const int32_t top = data->GetTop();                             \
+        const int32_t top = dtop;                             \
         const tWord k = static_cast<tWord>(ZD_ARG);                     \
-        if (top < 0 || top + 1 >= data->GetSize() || (faults))          \
+        if (top < 0 || top + 1 >= dsize || (faults))          \
             ZD_ONE_BY_ONE();                                            \
-        tWord* w = data->GetPointer() + top;                            \
+        tWord* w = dwords + top;                            \
         const tWord x = w[0];                                           \
         w[1] = k;                                                       \
         w[0] = (expression);                                            \
@@ -1080,11 +1181,11 @@ op_dif:
 #undef ZD_K
 #define ZD_KS(label, faults, expression)                                \
     label : {                                                           \
-        const int32_t top = data->GetTop();                             \
+        const int32_t top = dtop;                             \
         const tWord k = static_cast<tWord>(ZD_ARG);                     \
-        if (top < 1 || top + 1 >= data->GetSize() || (faults))          \
+        if (top < 1 || top + 1 >= dsize || (faults))          \
             ZD_ONE_BY_ONE();                                            \
-        tWord* w = data->GetPointer() + top;                            \
+        tWord* w = dwords + top;                            \
         tWord* p = WordToPtr<tWord>(w[-1]);                             \
         if (!p)                                                         \
             ZD_ONE_BY_ONE(); /* the null address report */              \
@@ -1092,7 +1193,7 @@ op_dif:
         w[1] = k;                                                       \
         const tWord r = (expression);                                   \
         w[0] = r;                                                       \
-        data->SetTop(top - 2);                                          \
+        ZD_SETTOP(top - 2);                                          \
         *p = r;                                                         \
         ip += 2;                                                        \
         ZD_NEXT();                                                      \
@@ -1106,13 +1207,13 @@ op_dif:
 #define ZD_LK(label, faults, expression)                                \
     label : {                                                           \
         tWord* F = s->framePtr;                                         \
-        const int32_t top = data->GetTop();                             \
+        const int32_t top = dtop;                             \
         const tWord k = static_cast<tWord>(program[ip + 1].argument);   \
-        if (!F || top + 2 >= data->GetSize() || (faults))               \
+        if (!F || top + 2 >= dsize || (faults))               \
             ZD_ONE_BY_ONE();                                            \
         const tWord x = F[ZD_ARG];                                      \
-        data->GetPointer()[top + 2] = k;                                \
-        data->Push(expression);                                         \
+        dwords[top + 2] = k;                                \
+        ZD_PUSH(expression);                                         \
         ip += 2;                                                        \
         ZD_NEXT();                                                      \
     }
@@ -1122,13 +1223,39 @@ op_dif:
     ZD_LK(lk_div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
     ZD_LK(lk_mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
 #undef ZD_LK
+#define ZD_LKB(label, faults, expression, combine)                      \
+    label : {                                                           \
+        tWord* F = s->framePtr;                                         \
+        const int32_t top = dtop;                                       \
+        const tWord k = static_cast<tWord>(program[ip + 1].argument);   \
+        if (!F || top < 0 || top + 2 >= dsize || (faults))              \
+            ZD_ONE_BY_ONE();                                            \
+        const tWord x = F[ZD_ARG];                                      \
+        const tWord r = (expression);                                   \
+        const tWord under = dwords[top];                                \
+        dwords[top + 2] = k;                                            \
+        dwords[top + 1] = r;                                            \
+        dwords[top] = (combine);                                        \
+        ip += 3;                                                        \
+        ZD_NEXT();                                                      \
+    }
+#define ZD_LKB2(name, faults, expression)                               \
+    ZD_LKB(lka_##name, faults, expression, under + r)                   \
+    ZD_LKB(lks_##name, faults, expression, under - r)
+    ZD_LKB2(add, false, x + k)
+    ZD_LKB2(sub, false, x - k)
+    ZD_LKB2(mul, false, x * k)
+    ZD_LKB2(div, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) / WI(k)))
+    ZD_LKB2(mod, WI(k) == 0 || WI(k) == -1, static_cast<tWord>(WI(x) % WI(k)))
+#undef ZD_LKB2
+#undef ZD_LKB
 #define ZD_STEPF(label, step)                                           \
     label : {                                                           \
-        const int32_t top = data->GetTop();                             \
+        const int32_t top = dtop;                             \
         tWord* p = Slot(s->framePtr, ZD_ARG);                                \
-        if (!p || top + 1 >= data->GetSize())                           \
+        if (!p || top + 1 >= dsize)                           \
             ZD_ONE_BY_ONE();                                            \
-        data->GetPointer()[top + 1] = PtrToWord(p);                     \
+        dwords[top + 1] = PtrToWord(p);                     \
         *p += (step);                                                   \
         ++ip;                                                           \
         ZD_NEXT();                                                      \
@@ -1138,11 +1265,11 @@ op_dif:
 #undef ZD_STEPF
 #define ZD_STEPJ(label, step)                                           \
     label : {                                                           \
-        const int32_t top = data->GetTop();                             \
+        const int32_t top = dtop;                             \
         tWord* p = Slot(s->framePtr, ZD_ARG);                                \
-        if (!p || top + 1 >= data->GetSize())                           \
+        if (!p || top + 1 >= dsize)                           \
             ZD_ONE_BY_ONE();                                            \
-        data->GetPointer()[top + 1] = PtrToWord(p);                     \
+        dwords[top + 1] = PtrToWord(p);                     \
         *p += (step);                                                   \
         ip = program[ip + 2].argument - 1;                              \
         ZD_NEXT_CHECKED();                                              \
@@ -1152,36 +1279,79 @@ op_dif:
 #undef ZD_STEPJ
 adf_ldf: {
     tWord* F = s->framePtr;
-    const int32_t top = data->GetTop();
-    if (!F || top + 2 >= data->GetSize())
+    const int32_t top = dtop;
+    if (!F || top + 2 >= dsize)
         ZD_ONE_BY_ONE();
-    tWord* w = data->GetPointer() + top;
+    tWord* w = dwords + top;
     w[1] = PtrToWord(F + ZD_ARG);
     w[2] = F[program[ip + 1].argument];
-    data->SetTop(top + 2);
+    ZD_SETTOP(top + 2);
     ++ip;
     ZD_NEXT();
 }
-callj:
-    if (calls->GetTop() + 1 >= calls->GetSize())
+    // A call lands after the no-operation a function's code begins with.
+#define ZD_CALL_TARGET(target) \
+    ((target) >= 0 && (target) < count && targets[target] == &&op_nop ? (target) : (target) - 1)
+callj: {
+    if (cstop + 1 >= csize)
         ZD_ONE_BY_ONE();
-    calls->Push(static_cast<tWord>(ip + 1));
-    ip = program[ip + 1].argument - 1;
+    ZD_CPUSH(static_cast<tWord>(ip + 1));
+    const int32_t target = program[ip + 1].argument;
+    ip = ZD_CALL_TARGET(target);
     ZD_NEXT_CHECKED();
+}
+mvsp_call: {
+    // OP_MVSP (the frame begins above the data top OP_PSST saved), OP_PSIP, the jump.
+    if (cstop < 0 || cstop + 1 >= csize)
+        ZD_ONE_BY_ONE();
+    const int32_t t = WI(cwords[cstop]);
+    const int32_t top = t + ZD_ARG;
+    if (t < -1 || t + 1 >= dsize || top < -1 || top >= dsize)
+        ZD_ONE_BY_ONE();
+    s->framePtr = dwords + t + 1;
+    dtop = top;
+    cwords[++cstop] = static_cast<tWord>(ip + 2);
+    const int32_t target = program[ip + 2].argument;
+    ip = ZD_CALL_TARGET(target);
+    ZD_NEXT_CHECKED();
+}
+#undef ZD_CALL_TARGET
+return_word: {
+    // OP_PSTO, a frame word, OP_RETA: one result word, where the callee's scope holds nothing
+    // to release; it ends on the caller's words and the IP after the call.
+    tWord* F = s->framePtr;
+    const int32_t dropped = program[ip + 2].argument > 0 ? program[ip + 2].argument : 0;
+    const int32_t c = cstop - dropped;  // the return address, with the caller's data top under it
+    if (!F || dtop + 1 >= dsize || cstop + 2 >= csize || c < 2)
+        ZD_ONE_BY_ONE();
+    const int32_t t = WI(cwords[c - 1]);
+    const int32_t from = WI(cwords[c - 2]);
+    if (t < -1 || t + 1 >= dsize || from < 0 || ScopeHasResources(from, s))
+        ZD_ONE_BY_ONE();
+    const tWord v = F[program[ip + 1].argument];
+    cwords[cstop + 1] = static_cast<tWord>(s->ResourceCount());
+    cwords[cstop + 2] = static_cast<tWord>(dtop);
+    dwords[++dtop] = v;
+    dwords[t + 1] = v;
+    ip = WI(cwords[c]);
+    cstop = c - 1;
+    cwords[cstop] = static_cast<tWord>(t + 1);
+    ZD_NEXT_CHECKED();
+}
 #define ZD_LOOP(label, step)                                             \
     label : {                                                            \
-        const int32_t ctop = calls->GetTop();                            \
+        const int32_t ctop = cstop;                            \
         if (ctop < 1)                                                    \
             ZD_ONE_BY_ONE();                                             \
-        const tWord* saved = calls->GetPointer() + ctop;                 \
+        const tWord* saved = cwords + ctop;                 \
         const int32_t t = WI(saved[0]);     /* the data top */           \
         const int32_t from = WI(saved[-1]); /* the resource count */     \
         tWord* p = Slot(s->framePtr, program[ip + 1].argument);               \
-        if (t < -1 || t + 1 >= data->GetSize() || ScopeHasResources(from, s) || !p) \
+        if (t < -1 || t + 1 >= dsize || ScopeHasResources(from, s) || !p) \
             ZD_ONE_BY_ONE();                                             \
-        calls->SetTop(ctop - 2);                                         \
-        data->SetTop(t);                                                 \
-        data->GetPointer()[t + 1] = PtrToWord(p);                        \
+        ZD_CSETTOP(ctop - 2);                                         \
+        ZD_SETTOP(t);                                                 \
+        dwords[t + 1] = PtrToWord(p);                        \
         *p += (step);                                                    \
         ip = program[ip + 3].argument - 1;                               \
         ZD_NEXT_CHECKED();                                               \
@@ -1194,8 +1364,23 @@ callj:
 #undef ZD_NEXT
 #undef ZD_DISPATCH
 #undef ZD_ARG
+#undef ZD_SYNC
+#undef ZD_PUSH_ON
+#undef ZD_POP_FROM
+#undef ZD_SETTOP_ON
+#undef ZD_CPUSH
+#undef ZD_CPOP
+#undef ZD_CSETTOP
+#undef ZD_RELOAD
+#undef ZD_PUSH
+#undef ZD_POP
+#undef ZD_POP_ADDRESS
+#undef ZD_SETTOP
 
 done:
+    s->ip = ip;
+    data->SetTop(dtop);
+    calls->SetTop(cstop);
     if (m_exit)
         m_current->ip = m_exitIp;
     // An outer run, when this one was nested in a native call, goes on with a clear flag.

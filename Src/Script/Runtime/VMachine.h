@@ -250,8 +250,20 @@ private:
     void NativeMemberCall(int code, int32_t a);
     int DataIndex(const tWord* word) const;
     tWord* PopAddress();
+    // The address a popped word holds; null reported at instruction ip of state s.
+    tWord* PopAddressFrom(tWord word, cState* s, int32_t ip)
+    {
+        tWord* p = WordToPtr<tWord>(word);
+        if (!p) {
+            s->ip = ip;
+            NullAddress();
+        }
+        return p;
+    }
     // The loop's operation per instruction, decoded again whenever the code array changed.
     const unsigned char* DecodedOps();
+    // The same as the loop's label addresses, one per instruction: a dispatch is one load.
+    const void* const* ThreadedOps(const void* const* labels);
     // A popped text (a null word reads as ""), and the address of its character at.
     struct tText {
         tWord word;
@@ -329,6 +341,8 @@ private:
     // Per state-stack position, the state that the push there switched to within a run, as it
     // was then (state null for an entry point's push, which unwinds its own state).
     std::vector<tStateMark> m_switchMarks;
+    uint32_t m_threadedVersion = ~0u;
+    std::vector<const void*> m_threaded;
 public:
     // The in-memory compiler, made on first need.
     struct tCompilerDeleter {
