@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test suite.
+# Installs what is missing, builds everything and runs every test suite: in build/ (the build that ships, no
+# sanitizer; the runtime suite under valgrind memcheck, one process per test) and in build-san/ (clang: UBSan on
+# every suite, ASan too on the suites that make no script words, and a short run of each fuzz target).
 set -euo pipefail
 cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build bison ccache libgtest-dev libgmock-dev libbenchmark-dev clang
           libclang-rt-14-dev libsdl2-dev libgl-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0 libopenal-dev libstb-dev
-          libgtk-3-dev xvfb xauth x11-utils xdotool valgrind zlib1g-dev lua5.4 file)
+          libgtk-3-dev xvfb xauth x11-utils xdotool valgrind zlib1g-dev lua5.4 file locales)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -20,6 +22,15 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The lexer's locale test needs a locale whose decimal point is a comma.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  if [ "$(id -u)" = 0 ]; then
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  else
+    echo "test.sh: no de_DE.UTF-8 locale and making one needs root: compiler.Lexer.FloatsIgnoreTheLocale will skip" >&2
+  fi
 fi
 
 launcher=()
@@ -42,41 +53,42 @@ export ALSOFT_DRIVERS=null
 # Start-up errors of the renderer are logged, not shown in a box nobody can close.
 export ZD_NO_MSGBOX=1
 
-# Fuzz targets: a second tree built by clang with AddressSanitizer; each gets a short smoke run on its seeds.
-fuzz_status=0
-if compgen -G "Fuzz/*.cpp" >/dev/null; then
-  CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DZD_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" >/dev/null
-  cmake --build build-fuzz -j "$(nproc)"
-  for src in Fuzz/*.cpp; do
-    name=$(basename "$src" .cpp)
-    corpus=$(mktemp -d)
-    [ -d "Fuzz/corpus/$name" ] && cp -r "Fuzz/corpus/$name/." "$corpus/"
-    if ASAN_OPTIONS=detect_leaks=0 "build-fuzz/Bin/$name" -max_total_time="${FUZZ_SECONDS:-4}" -rss_limit_mb=2048 \
-         "$corpus" >"build-fuzz/$name.log" 2>&1; then
-      echo "fuzz smoke $name: ok"
-    else
-      echo "fuzz smoke $name: FAILED"; tail -40 "build-fuzz/$name.log"; fuzz_status=1
-    fi
-    rm -rf "$corpus"
-  done
-fi
+# The sanitizer tree.
+CC=clang CXX=clang++ cmake -S . -B build-san -G Ninja -DZD_SANITIZE=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  "${launcher[@]}" >/dev/null
+cmake --build build-san -j "$(nproc)"
+
+status=0
+for src in Fuzz/*.cpp; do
+  [ -e "$src" ] || continue
+  name=$(basename "$src" .cpp)
+  corpus=$(mktemp -d)
+  [ -d "Fuzz/corpus/$name" ] && cp -r "Fuzz/corpus/$name/." "$corpus/"
+  if ASAN_OPTIONS=detect_leaks=0 "build-san/Bin/$name" -max_total_time="${FUZZ_SECONDS:-4}" -rss_limit_mb=2048 \
+       "$corpus" >"build-san/$name.log" 2>&1; then
+    echo "fuzz smoke $name: ok"
+  else
+    echo "fuzz smoke $name: FAILED"; tail -40 "build-san/$name.log"; status=1
+  fi
+  rm -rf "$corpus"
+done
 
 # Sound: the streaming workers under ThreadSanitizer, in a tree of their own that builds only the sound suite.
 # The suite makes no script words, so TSan's high heap does no harm.
-tsan_status=0
 if [ -d Tests/Sound ]; then
-  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZD_UBSAN=OFF "${launcher[@]}" \
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${launcher[@]}" \
     -DCMAKE_C_FLAGS=-fsanitize=thread -DCMAKE_CXX_FLAGS=-fsanitize=thread \
     -DCMAKE_EXE_LINKER_FLAGS=-fsanitize=thread >/dev/null
   cmake --build build-tsan --target sound_tests -j "$(nproc)"
   if TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/Tests/Sound/tsan.supp" build-tsan/Bin/sound_tests >build-tsan/sound.log 2>&1; then
     echo "tsan sound: ok"
   else
-    echo "tsan sound: FAILED"; tail -60 build-tsan/sound.log; tsan_status=1
+    echo "tsan sound: FAILED"; tail -60 build-tsan/sound.log; status=1
   fi
 fi
 
-cd build
-ctest --output-on-failure -j "$(nproc)"
-[ "$fuzz_status" = 0 ] && exit "$tsan_status"
-exit "$fuzz_status"
+for tree in build-san build; do
+  echo "test.sh: ctest in $tree"
+  ctest --test-dir "$tree" --output-on-failure -j "$(nproc)" || status=1
+done
+exit "$status"

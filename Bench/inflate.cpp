@@ -32,10 +32,15 @@ void Ours(benchmark::State& state)
     const tSample& s = Sample(static_cast<int>(state.range(0)));
     tBytes out(kSize + 1);
     cZipDecoder dec;
-    for (auto _ : state) {
+    auto decode = [&] {
         cZipMemSource src(s.stream.data(), s.stream.size());
-        int r = dec.Decode(&src, static_cast<uint32_t>(s.stream.size()), 8, 0, out.data(), kSize);
-        if (r != 1 || memcmp(out.data(), s.data.data(), 64) != 0)
+        return dec.Decode(&src, static_cast<uint32_t>(s.stream.size()), 8, 0, out.data(), kSize);
+    };
+    // Every byte is checked once, outside the timing; each timed run checks only the result.
+    if (decode() != 1 || memcmp(out.data(), s.data.data(), kSize) != 0)
+        state.SkipWithError("decoding gave other bytes");   // and the timed loop does not run
+    for (auto _ : state) {
+        if (decode() != 1)
             state.SkipWithError("decoding failed");
         benchmark::DoNotOptimize(out.data());
     }

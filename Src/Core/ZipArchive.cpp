@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -132,6 +133,8 @@ void cZipArchive::Release()
     ResetState();
     homePath[0] = 0;
     archivePath.clear();
+    centralSizes.clear();
+    centralRead = false;
     TRACE_END;
 }
 
@@ -161,6 +164,8 @@ int cZipArchive::SetHome(const char* path)
         CloseArchiveFile();
         return 0;
     }
+    centralSizes.clear();
+    centralRead = false;
     char name[257];
     int offset = 0;
     for (int ok = SeekFirst(name, &offset); ok; ok = SeekNext(name, &offset))
@@ -244,13 +249,19 @@ int cZipArchive::SeekNext(char* nameBuffer, int* offset)
     }
     uint64_t next = dataEnd;
     if (h.flags & FLAG_DESCRIPTOR) {
+        const tZipSizes* central = Streamed(h) ? CentralSizes(static_cast<uint32_t>(pos)) : nullptr;
+        if (central && dataStart + central->compressedSize > fileSize) {
+            g_log.Print(LOG_FILEOP, "Archive %s: member %s at %d runs past the end of the file\n", homePath,
+                        nameBuffer, pos);
+            return 0;
+        }
+        const uint64_t end = central ? dataStart + central->compressedSize : dataEnd;
         uint32_t crc, csize, usize;
-        int len = ReadDescriptor(static_cast<uint32_t>(dataEnd), &crc, &csize, &usize);
-        if (h.compressedSize == 0 && h.uncompressedSize == 0 && !(len && csize == 0 && usize == 0)) {
-            // Written while streaming: only the central directory knows where the data ends.
+        int len = ReadDescriptor(static_cast<uint32_t>(end), &crc, &csize, &usize);
+        if (Streamed(h) && !central && !(len && csize == 0 && usize == 0)) {
             g_log.Print(LOG_FILEOP,
-                        "Archive %s: member %s has no sizes in its local header; it and the members after it "
-                        "cannot be listed\n",
+                        "Archive %s: member %s has no sizes in its local header and the central directory does not "
+                        "list it; it and the members after it cannot be listed\n",
                         homePath, nameBuffer);
             return 0;
         }
@@ -258,11 +269,81 @@ int cZipArchive::SeekNext(char* nameBuffer, int* offset)
             g_log.Print(LOG_FILEOP, "Archive %s: member %s lacks its data descriptor\n", homePath, nameBuffer);
             return 0;
         }
-        next += static_cast<uint32_t>(len);
+        next = end + static_cast<uint32_t>(len);
     }
     if (next > INT_MAX || archiveFile->Seek(static_cast<int>(next), 0) != 0)
         return 0;
     return 1;
+    TRACE_END;
+}
+
+bool cZipArchive::Streamed(const tZipLocalHeader& h)
+{
+    return (h.flags & FLAG_DESCRIPTOR) && h.compressedSize == 0 && h.uncompressedSize == 0;
+}
+
+const tZipSizes* cZipArchive::CentralSizes(uint32_t offset)
+{
+    TRACE_BEGIN("cZipArchive::CentralSizes");
+    if (!centralRead) {
+        const int pos = archiveFile->GetPos();
+        ReadCentralDirectory();
+        centralRead = true;
+        if (pos < 0 || archiveFile->Seek(pos, 0) != 0)
+            return nullptr;
+    }
+    auto it = centralSizes.find(offset);
+    return it == centralSizes.end() ? nullptr : &it->second;
+    TRACE_END;
+}
+
+void cZipArchive::ReadCentralDirectory()
+{
+    TRACE_BEGIN("cZipArchive::ReadCentralDirectory");
+    centralSizes.clear();
+    // The end record closes the file, followed only by its comment (65535 bytes at most).
+    const uint64_t fileSize = static_cast<uint32_t>(archiveFile->GetSize());
+    const uint32_t END_SIZE = 22, CENTRAL_SIZE = 46;
+    const uint64_t tailSize = fileSize < END_SIZE + 65535 ? fileSize : END_SIZE + 65535;
+    const uint64_t tailStart = fileSize - tailSize;
+    std::vector<unsigned char> tail(tailSize);
+    if (tailSize < END_SIZE || archiveFile->Seek(static_cast<int>(tailStart), 0) != 0 ||
+        archiveFile->Read(tail.data(), static_cast<int>(tailSize)) != static_cast<int>(tailSize))
+        return;
+    const unsigned char* end = nullptr;
+    for (uint64_t i = tailSize - END_SIZE + 1; i-- > 0;)
+        if (Get32(&tail[i]) == SIG_END && i + END_SIZE + Get16(&tail[i + 20]) <= tailSize) {
+            end = &tail[i];
+            break;
+        }
+    if (!end) {
+        g_log.Print(LOG_FILEOP, "Archive %s: no central directory\n", homePath);
+        return;
+    }
+    const uint64_t endPos = tailStart + (end - tail.data());
+    const uint32_t count = Get16(end + 10), cdSize = Get32(end + 12), cdOffset = Get32(end + 16);
+    // One disk only; the directory lies before its end record.
+    if (Get16(end + 4) != 0 || Get16(end + 6) != 0 || uint64_t(cdOffset) + cdSize > endPos) {
+        g_log.Print(LOG_FILEOP, "Archive %s: its central directory is damaged\n", homePath);
+        return;
+    }
+    const uint64_t cdEnd = uint64_t(cdOffset) + cdSize;
+    uint64_t p = cdOffset;
+    for (uint32_t i = 0; i < count; i++) {
+        unsigned char b[CENTRAL_SIZE];
+        uint64_t next = p + CENTRAL_SIZE;
+        if (next > cdEnd || archiveFile->Seek(static_cast<int>(p), 0) != 0 ||
+            archiveFile->Read(b, CENTRAL_SIZE) != static_cast<int>(CENTRAL_SIZE) || Get32(b) != SIG_CENTRAL ||
+            (next += uint64_t(Get16(b + 28)) + Get16(b + 30) + Get16(b + 32)) > cdEnd) {
+            g_log.Print(LOG_FILEOP, "Archive %s: its central directory is damaged at entry %u\n", homePath, i);
+            return;
+        }
+        tZipSizes& s = centralSizes[Get32(b + 42)];
+        s.crc = Get32(b + 16);
+        s.compressedSize = Get32(b + 20);
+        s.uncompressedSize = Get32(b + 24);
+        p = next;
+    }
     TRACE_END;
 }
 
@@ -309,19 +390,27 @@ char* cZipArchive::ExtractFile(int offset, int* size)
         CloseArchiveFile();
         return nullptr;
     }
+    const uint32_t dataStart = static_cast<uint32_t>(archiveFile->GetPos());
     uint32_t expectedCrc = h.crc;
     if (h.flags & FLAG_DESCRIPTOR) {
-        // The local header may leave the CRC to the descriptor.
-        uint32_t crc, csize, usize;
-        int len = ReadDescriptor(static_cast<uint32_t>(archiveFile->GetPos()) + h.compressedSize, &crc, &csize,
-                                 &usize);
-        if (!len || csize != h.compressedSize || usize != h.uncompressedSize) {
+        // The local header may leave the CRC to the descriptor, and a streamed
+        // member its sizes to the central directory.
+        const tZipSizes* central = Streamed(h) ? CentralSizes(static_cast<uint32_t>(offset)) : nullptr;
+        if (central) {
+            h.compressedSize = central->compressedSize;
+            h.uncompressedSize = central->uncompressedSize;
+        }
+        uint32_t crc = 0, csize = 0, usize = 0;
+        int len = uint64_t(dataStart) + h.compressedSize <= static_cast<uint32_t>(archiveFile->GetSize())
+                      ? ReadDescriptor(dataStart + h.compressedSize, &crc, &csize, &usize)
+                      : 0;
+        if (!len || csize != h.compressedSize || usize != h.uncompressedSize || (central && crc != central->crc) ||
+            archiveFile->Seek(static_cast<int>(dataStart), 0) != 0) {
             g_log.Print(LOG_FILEOP, "Archive %s: member %s disagrees with its data descriptor\n", homePath, name);
             CloseArchiveFile();
             return nullptr;
         }
         expectedCrc = crc;
-        ReadLocal(offset, &h, name);
     }
     const uint64_t usize = h.uncompressedSize;
     const bool plausible = h.method == M_STORED ? usize == h.compressedSize

@@ -1,11 +1,14 @@
 // Archive files in the ZIP layout: ".zip" files, and ".get" files whose local
 // headers are scrambled and carry their own signature. Only the local headers
 // are walked; a member is decompressed whole into a memory file when opened.
+// The central directory is read only for members written while streaming,
+// whose local headers carry no sizes.
 #pragma once
 #include "Core/Archive.h"
 #include "Core/ZipDecoder.h"
 
 #include <cstdint>
+#include <map>
 
 // The fields of a 26-byte local header (after the signature).
 struct tZipLocalHeader {
@@ -23,6 +26,13 @@ struct tZipLocalHeader {
     enum { SIZE = 26 };
     void Parse(const unsigned char* bytes);
     void Write(unsigned char* bytes) const;
+};
+
+// What the central directory says of a member.
+struct tZipSizes {
+    uint32_t crc = 0;
+    uint32_t compressedSize = 0;
+    uint32_t uncompressedSize = 0;
 };
 
 class cZipArchive : public cArchive, protected cZipDecoder {
@@ -56,10 +66,19 @@ protected:
     // Reads signature and header at offset and leaves the file at the member data.
     int ReadLocal(int offset, tZipLocalHeader* header, char* nameBuffer);
     void CloseArchiveFile();
+    // A local header with flag bit 3 and no sizes: the member was streamed.
+    static bool Streamed(const tZipLocalHeader& h);
+    // The central directory's sizes of the member whose local header is at the
+    // offset; the directory is read on first use. Null when it does not list it.
+    const tZipSizes* CentralSizes(uint32_t offset);
+    void ReadCentralDirectory();
 
     cDiskFile* archiveFile;
     // The whole path of the archive file: the home path keeps only 255 characters.
     std::string archivePath;
+    // Keyed by local-header offset; filled once per mounting.
+    std::map<uint32_t, tZipSizes> centralSizes;
+    bool centralRead = false;
 };
 
 // The system's own archive kind: signature "GETF", local headers scrambled.

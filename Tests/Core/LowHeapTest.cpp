@@ -5,9 +5,21 @@
 #include <thread>
 #include <vector>
 
+// AddressSanitizer's heap lies above 4 GiB: the sanitizer tree runs no code that converts.
+#if defined(__SANITIZE_ADDRESS__)
+#define ZD_HEAP_IS_HIGH 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZD_HEAP_IS_HIGH 1
+#endif
+#endif
+
 // Every heap block must convert to a 32-bit word, from any thread, after large allocations.
 TEST(LowHeap, LargeAllocationsFromTwoThreadsStayBelow4GiB)
 {
+#ifdef ZD_HEAP_IS_HIGH
+    GTEST_SKIP() << "AddressSanitizer's heap is high; the plain build runs this test";
+#endif
     ASSERT_TRUE(LowHeapActive());
     const size_t block = 48u << 20;  // 48 MiB, well above the default mmap threshold
     const int perThread = 12;        // 2 x 12 x 48 MiB = 1152 MiB in all

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,21 +158,112 @@ TEST_F(ZipArchive, DescriptorWhoseCrcLooksLikeItsSignature)
     }
 }
 
-TEST_F(ZipArchive, StreamedMemberIsLoggedAndNotOpenedAsZeros)
+TEST_F(ZipArchive, StreamedMembersTakeTheirSizesFromTheCentralDirectory)
 {
-    tZipEntry streamed = Member("streamed.txt", TextLike(3000, 3), 8);
-    streamed.descriptor = streamed.streamed = true;
+    // Every member streamed, stored ones too: without the directory not even the first could be skipped.
+    const std::vector<std::pair<std::string, tBytes>> members = {
+        {"first.txt", TextLike(70000, 1)}, {"empty.txt", tBytes()}, {"dir/b.bin", BinaryLike(5000, 2)},
+        {"last.txt", TextLike(300, 3)}};
+    cZipStreamWriter writer;
+    for (size_t i = 0; i < members.size(); i++)
+        writer.Add(members[i].first, members[i].second, i == 2 ? 0 : 8, 1000);
+    auto zip = Mount(writer.Finish());
+    EXPECT_EQ(Names(zip.get()), (std::vector<std::string>{"FIRST.TXT", "EMPTY.TXT", "DIR\\B.BIN", "LAST.TXT"}));
+    for (const auto& m : members) {
+        std::string query = m.first;
+        std::replace(query.begin(), query.end(), '/', '\\');
+        tBytes got;
+        ASSERT_TRUE(Contents(zip.get(), query.c_str(), &got)) << m.first;
+        EXPECT_EQ(got, m.second) << m.first;
+    }
+}
+
+// Byte offsets in a written archive without comment: the end record and the central entries.
+uint32_t At32(const tBytes& b, size_t at)
+{
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (uint32_t(b[at + 3]) << 24);
+}
+void Set32(tBytes& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; i++)
+        b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+size_t EndRecord(const tBytes& b)
+{
+    return b.size() - 22;
+}
+size_t CentralEntry(const tBytes& b, int index)
+{
+    size_t at = At32(b, EndRecord(b) + 16);
+    for (int i = 0; i < index; i++)
+        at += 46 + (b[at + 28] | (b[at + 29] << 8));
+    return at;
+}
+
+TEST_F(ZipArchive, StreamedMembersWithADamagedOrMissingDirectory)
+{
+    struct tCase {
+        const char* what;
+        std::function<void(tBytes&)> damage;
+        std::vector<std::string> listed;
+        std::vector<std::string> opened;
+        const char* logged;
+    };
+    const std::vector<std::string> all = {"A.TXT", "B.TXT", "C.TXT"};
+    const tCase cases[] = {
+        {"a comment after the end record",
+         [](tBytes& b) {
+             b[EndRecord(b) + 20] = 5;
+             b.insert(b.end(), {'h', 'e', 'l', 'l', 'o'});
+         },
+         all, all, nullptr},
+        {"no directory", [](tBytes& b) { b.resize(CentralEntry(b, 0)); }, {}, {},
+         "a.txt has no sizes in its local header and the central directory does not list it"},
+        {"directory said to lie past its end record", [](tBytes& b) { Set32(b, EndRecord(b) + 16, 0xFFFFFFF0u); },
+         {}, {}, "its central directory is damaged"},
+        {"a second disk", [](tBytes& b) { b[EndRecord(b) + 4] = 1; }, {}, {}, "its central directory is damaged"},
+        {"more entries counted than written: those written still count",
+         [](tBytes& b) { b[EndRecord(b) + 10]++; }, all, all, "damaged at entry 3"},
+        {"a name running past the directory", [](tBytes& b) { b[CentralEntry(b, 1) + 29] = 0xFF; }, {"A.TXT"},
+         {"A.TXT"}, "damaged at entry 1"},
+        {"a compressed size that disagrees with the descriptor",
+         [](tBytes& b) { Set32(b, CentralEntry(b, 1) + 20, At32(b, CentralEntry(b, 1) + 20) + 1); },
+         {"A.TXT", "B.TXT"}, {"A.TXT"}, nullptr},
+        {"a CRC that disagrees with the descriptor", [](tBytes& b) { b[CentralEntry(b, 2) + 16] ^= 1; }, all,
+         {"A.TXT", "B.TXT"}, "c.txt disagrees with its data descriptor"},
+        {"a huge compressed size", [](tBytes& b) { Set32(b, CentralEntry(b, 0) + 20, 0xFFFFFFFFu); }, {}, {},
+         "a.txt at 0 runs past the end of the file"},
+    };
+    for (const tCase& c : cases) {
+        cZipStreamWriter writer;
+        writer.Add("a.txt", TextLike(2000, 4), 8);
+        writer.Add("b.txt", Bytes("stored"), 0);
+        writer.Add("c.txt", TextLike(900, 5), 8);
+        tBytes bytes = writer.Finish();
+        c.damage(bytes);
+        cLogCapture log;
+        auto zip = Mount(bytes);
+        EXPECT_EQ(Names(zip.get()), c.listed) << c.what;
+        std::vector<std::string> opened;
+        for (const std::string& name : all)
+            if (std::unique_ptr<cFile>(zip->Open(name.c_str())))
+                opened.push_back(name);
+        EXPECT_EQ(opened, c.opened) << c.what;
+        if (c.logged) {
+            EXPECT_NE(log.FileText().find(c.logged), std::string::npos) << c.what << "\n" << log.FileText();
+        }
+    }
+}
+
+TEST_F(ZipArchive, StreamedEmptyMemberWithoutDirectoryStillOpens)
+{
     tZipEntry empty = Member("empty.txt", tBytes(), 0);
-    empty.descriptor = empty.streamed = true;   // truly empty: its descriptor says 0 too
-    cLogCapture log;
-    auto zip = Mount(BuildZip({Member("first.txt", Bytes("1")), empty, streamed, Member("after.txt", Bytes("2"))}, true));
-    EXPECT_EQ(Names(zip.get()), (std::vector<std::string>{"FIRST.TXT", "EMPTY.TXT"}));
-    EXPECT_EQ(zip->Open("streamed.txt"), nullptr);
+    empty.descriptor = empty.streamed = true;   // its descriptor says 0 too
+    auto zip = Mount(BuildZip({Member("first.txt", Bytes("1")), empty, Member("after.txt", Bytes("2"))}));
+    EXPECT_EQ(Names(zip.get()), (std::vector<std::string>{"FIRST.TXT", "EMPTY.TXT", "AFTER.TXT"}));
     tBytes got;
     ASSERT_TRUE(Contents(zip.get(), "empty.txt", &got));
     EXPECT_TRUE(got.empty());
-    EXPECT_NE(log.FileText().find("[FILEOP]: Archive "), std::string::npos);
-    EXPECT_NE(log.FileText().find("streamed.txt has no sizes in its local header"), std::string::npos);
 }
 
 TEST_F(ZipArchive, RefusedMembersStayListed)

@@ -193,6 +193,44 @@ void Put32(tBytes& b, uint32_t v)
     Put16(b, v >> 16);
 }
 
+void PutCentral(tBytes& central, uint16_t flags, uint16_t method, uint32_t crc, uint32_t compressedSize,
+                uint32_t uncompressedSize, const std::string& name, uint32_t localOffset)
+{
+    Put32(central, cZipArchive::SIG_CENTRAL);
+    Put16(central, 20);
+    Put16(central, 20);
+    Put16(central, flags);
+    Put16(central, method);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, crc);
+    Put32(central, compressedSize);
+    Put32(central, uncompressedSize);
+    Put16(central, static_cast<uint32_t>(name.size()));
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put16(central, 0);
+    Put32(central, 0);
+    Put32(central, localOffset);
+    central.insert(central.end(), name.begin(), name.end());
+}
+
+// The central directory and the end record after it.
+void PutDirectory(tBytes& out, const tBytes& central, size_t count)
+{
+    uint32_t cdOffset = static_cast<uint32_t>(out.size());
+    out.insert(out.end(), central.begin(), central.end());
+    Put32(out, cZipArchive::SIG_END);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, static_cast<uint32_t>(count));
+    Put16(out, static_cast<uint32_t>(count));
+    Put32(out, static_cast<uint32_t>(central.size()));
+    Put32(out, cdOffset);
+    Put16(out, 0);
+}
+
 }   // namespace
 
 tBytes Bytes(const std::string& s)
@@ -584,41 +622,77 @@ tBytes BuildZip(const std::vector<tZipEntry>& entries, bool centralDirectory, bo
             Put32(out, static_cast<uint32_t>(comp.size()));
             Put32(out, usize);
         }
-        Put32(central, cZipArchive::SIG_CENTRAL);
-        Put16(central, 20);
-        Put16(central, 20);
-        Put16(central, h.flags);
-        Put16(central, h.method);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put32(central, crc);
-        Put32(central, static_cast<uint32_t>(comp.size()));
-        Put32(central, usize);
-        Put16(central, static_cast<uint32_t>(e.name.size()));
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put16(central, 0);
-        Put32(central, 0);
-        Put32(central, offset);
-        central.insert(central.end(), e.name.begin(), e.name.end());
+        PutCentral(central, h.flags, h.method, crc, static_cast<uint32_t>(comp.size()), usize, e.name, offset);
     }
-    if (centralDirectory) {
-        uint32_t cdOffset = static_cast<uint32_t>(out.size());
-        out.insert(out.end(), central.begin(), central.end());
-        Put32(out, cZipArchive::SIG_END);
-        Put16(out, 0);
-        Put16(out, 0);
-        Put16(out, static_cast<uint32_t>(entries.size()));
-        Put16(out, static_cast<uint32_t>(entries.size()));
-        Put32(out, static_cast<uint32_t>(central.size()));
-        Put32(out, cdOffset);
-        Put16(out, 0);
-    }
+    if (centralDirectory)
+        PutDirectory(out, central, entries.size());
     return out;
 }
 
 tBytes BuildGet(const std::vector<tZipEntry>& entries)
 {
     return BuildZip(entries, false, true);
+}
+
+void cZipStreamWriter::Add(const std::string& name, const tBytes& data, int method, size_t chunk)
+{
+    const uint32_t offset = static_cast<uint32_t>(out.size());
+    const uint16_t flags = 8;
+    tZipLocalHeader h;
+    h.version = 20;
+    h.flags = flags;
+    h.method = static_cast<uint16_t>(method);
+    h.nameLength = static_cast<uint16_t>(name.size());
+    unsigned char raw[tZipLocalHeader::SIZE];
+    h.Write(raw);
+    Put32(out, cZipArchive::SIG_LOCAL);
+    out.insert(out.end(), raw, raw + tZipLocalHeader::SIZE);
+    out.insert(out.end(), name.begin(), name.end());
+
+    // The data goes out as it comes in, so its sizes and CRC are known only after it.
+    const size_t dataStart = out.size();
+    uint32_t crc = 0;
+    z_stream z;
+    memset(&z, 0, sizeof z);
+    if (method == 8 && deflateInit2(&z, 6, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflateInit2");
+    for (size_t at = 0;;) {
+        const size_t n = std::min(chunk, data.size() - at);
+        crc = ZipCrc32(crc, data.data() + at, n);
+        const bool last = at + n == data.size();
+        if (method == 8) {
+            z.next_in = const_cast<Bytef*>(data.data() + at);
+            z.avail_in = static_cast<uInt>(n);
+            int rc;
+            do {
+                uint8_t buffer[1024];
+                z.next_out = buffer;
+                z.avail_out = sizeof buffer;
+                rc = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+                out.insert(out.end(), buffer, buffer + (sizeof buffer - z.avail_out));
+            } while (z.avail_out == 0 || (last && rc != Z_STREAM_END));
+        } else {
+            out.insert(out.end(), data.begin() + at, data.begin() + at + n);
+        }
+        at += n;
+        if (last)
+            break;
+    }
+    if (method == 8)
+        deflateEnd(&z);
+    const uint32_t compressedSize = static_cast<uint32_t>(out.size() - dataStart);
+    Put32(out, cZipArchive::SIG_DESCRIPTOR);
+    Put32(out, crc);
+    Put32(out, compressedSize);
+    Put32(out, static_cast<uint32_t>(data.size()));
+    PutCentral(central, flags, h.method, crc, compressedSize, static_cast<uint32_t>(data.size()), name, offset);
+    count++;
+}
+
+tBytes cZipStreamWriter::Finish()
+{
+    PutDirectory(out, central, count);
+    central.clear();
+    count = 0;
+    return std::move(out);
 }

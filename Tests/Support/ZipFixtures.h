@@ -57,6 +57,21 @@ tZipEntry Member(const std::string& name, const tBytes& data, int method = 0, ui
 // central directory and end record follow. tva writes the GETF kind: its own
 // signature and every local header scrambled.
 tBytes BuildZip(const std::vector<tZipEntry>& entries, bool centralDirectory = false, bool tva = false);
+// Writes as an archiver that streams its output does, appending only: each
+// local header with flag bit 3 and no CRC or sizes, the data as it is encoded
+// (method 0 or 8, `chunk` bytes at a time), a data descriptor with signature,
+// and at the end the central directory with the real sizes and CRCs.
+class cZipStreamWriter {
+public:
+    void Add(const std::string& name, const tBytes& data, int method, size_t chunk = 4096);
+    tBytes Finish();
+
+private:
+    tBytes out;
+    tBytes central;
+    size_t count = 0;
+};
+
 // The GETF packer: BuildZip of the scrambled kind.
 tBytes BuildGet(const std::vector<tZipEntry>& entries);
 // The bytes as a string, for cDataTree::File.
