@@ -1,21 +1,29 @@
 #include "RendererModes.h"
 
-#include "Engine/Config.h"
+#include "Engine/Services.h"
+#include "Render/Render.h"
+#include "Render/RenderSettings.h"
 
-// STAND-IN until the renderer enumerates display modes: this function is to call the
-// renderer's own mode list (the one the game shows and numbers), i.e. create g_render
-// when API is 0 (else RENDER_NOT_CREATED), Init it for enumeration (else
-// RENDER_NOT_INITIALIZED), and copy its GetAvailableModes / FillModeText rows.
-// Until then it offers a fixed list in the renderer's order: 16-bit formats first, then
-// by width and height.
+#include <cstdio>
+
+// The game's own renderer, started for enumeration only (no device, no GL window), so the
+// list and its numbering are the ones the game's saved renderMode indexes.
 int ListRendererModes(std::vector<tVideoMode>& modes)
 {
     modes.clear();
-    if (API != 0)
+    InitRender();
+    if (!g_render)
         return RENDER_NOT_CREATED;
-    static const int sizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}};
-    for (int bits : {16, 32})
-        for (const auto& s : sizes)
-            modes.push_back({s[0], s[1], bits});
+    if (!g_render->Init(nullptr, 1))
+        return RENDER_NOT_INITIALIZED;
+    int count = g_render->GetAvailableModes();
+    for (int i = 0; i < count; ++i) {
+        char text[32];
+        int length = sizeof text;
+        tVideoMode mode{};
+        if (g_render->FillModeText(i, text, &length) &&
+            std::sscanf(text, "%ix%ix%i", &mode.width, &mode.height, &mode.bits) == 3)
+            modes.push_back(mode);
+    }
     return RENDER_STARTED;
 }
