@@ -15,11 +15,6 @@ void Forget(cVisualQuad* q)
         g_lastQuad = nullptr;
 }
 
-void ReplaceAlpha(cVisualQuad* q, int alpha)
-{
-    q->color = (q->color & 0x00FFFFFFu) + (uint32_t(alpha & 0xFF) << 24);
-}
-
 } // namespace
 
 cVisual::~cVisual()
@@ -87,55 +82,57 @@ void cVisual::Draw(float x, float y)
 
 void cVisual::SetParam1(float p)
 {
-    if (quad)
-        quad->SetParam1(p);
+    if (cVisualQuad* q = ParamQuad())
+        q->SetParam1(p);
 }
 
 void cVisual::SetParam2(int p)
 {
-    if (quad)
-        quad->SetParam2(p);
+    if (cVisualQuad* q = ParamQuad())
+        q->SetParam2(p);
 }
 
 void cVisual::SetParam(float p1, int p2, float p3)
 {
-    if (quad) {
-        quad->SetParam1(p1);
-        quad->SetParam2(p2);
-        quad->SetParam3(p3);
+    if (cVisualQuad* q = ParamQuad()) {
+        q->SetParam1(p1);
+        q->SetParam2(p2);
+        q->SetParam3(p3);
     }
 }
 
 void cVisual::SetExtra(float x, float y)
 {
-    if (quad) {
-        quad->SetExtraX(x);
-        quad->SetExtraY(y);
+    if (cVisualQuad* q = ExtraQuad()) {
+        q->SetExtraX(x);
+        q->SetExtraY(y);
     }
 }
 
 void cVisual::SetMultiPar(int tip, float value)
 {
-    if (quad)
-        quad->SetMultiPar(tip, value);
+    if (cVisualQuad* q = ExtraQuad())
+        q->SetMultiPar(tip, value);
 }
 
 void cVisual::SetAlpha(int alpha)
 {
-    if (quad)
-        ReplaceAlpha(quad, alpha);
+    for (int i = 0; i < QuadCount(); ++i) {
+        cVisualQuad* q = QuadAt(i);
+        q->color = (q->color & 0x00FFFFFFu) + (uint32_t(alpha & 0xFF) << 24);
+    }
 }
 
 void cVisual::SetAnimTime(float t)
 {
-    if (quad)
-        quad->animTime = t;
+    for (int i = 0; i < QuadCount(); ++i)
+        QuadAt(i)->animTime = t;
 }
 
 void cVisual::SetColor(uint32_t argb)
 {
-    if (quad)
-        quad->color = argb;
+    for (int i = 0; i < QuadCount(); ++i)
+        QuadAt(i)->color = argb;
 }
 
 void cVisual::AddQuad(float sizeX, float sizeY, float texU0, float texV0, float texU1, float texV1, uint32_t flags)
@@ -167,59 +164,6 @@ void cVisualMulti::Draw(float x, float y)
 {
     for (cVisualQuad* q : quads)
         q->Draw(x, y);
-}
-
-void cVisualMulti::SetParam1(float p)
-{
-    if (cVisualQuad* q = Last())
-        q->SetParam1(p);
-}
-
-void cVisualMulti::SetParam2(int p)
-{
-    if (cVisualQuad* q = Last())
-        q->SetParam2(p);
-}
-
-void cVisualMulti::SetParam(float p1, int p2, float p3)
-{
-    if (cVisualQuad* q = Last()) {
-        q->SetParam1(p1);
-        q->SetParam2(p2);
-        q->SetParam3(p3);
-    }
-}
-
-void cVisualMulti::SetExtra(float x, float y)
-{
-    if (g_lastQuad) {
-        g_lastQuad->SetExtraX(x);
-        g_lastQuad->SetExtraY(y);
-    }
-}
-
-void cVisualMulti::SetMultiPar(int tip, float value)
-{
-    if (g_lastQuad)
-        g_lastQuad->SetMultiPar(tip, value);
-}
-
-void cVisualMulti::SetAlpha(int alpha)
-{
-    for (cVisualQuad* q : quads)
-        ReplaceAlpha(q, alpha);
-}
-
-void cVisualMulti::SetAnimTime(float t)
-{
-    for (cVisualQuad* q : quads)
-        q->animTime = t;
-}
-
-void cVisualMulti::SetColor(uint32_t argb)
-{
-    for (cVisualQuad* q : quads)
-        q->color = argb;
 }
 
 void cVisualMulti::AddQuad(float sizeX, float sizeY, float texU0, float texV0, float texU1, float texV1,

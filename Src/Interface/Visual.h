@@ -63,6 +63,14 @@ public:
     cVisualQuad* quad = nullptr;
 
 protected:
+    // The quad that SetParam1, SetParam2 and SetParam reach, and the one SetExtra and SetMultiPar
+    // reach; null for none.
+    virtual cVisualQuad* ParamQuad() const { return quad; }
+    virtual cVisualQuad* ExtraQuad() const { return quad; }
+    // The quads that colour, alpha and slide reach.
+    virtual int QuadCount() const { return quad ? 1 : 0; }
+    virtual cVisualQuad* QuadAt(int) const { return quad; }
+
     // The configured quad of the kind the flags choose, or null.
     static cVisualQuad* MakeQuad(float sizeX, float sizeY, float texU0, float texV0, float texU1, float texV1,
                                  uint32_t flags);
@@ -75,22 +83,17 @@ public:
 
     void Draw(float left, float top, float right, float bottom) override;
     void Draw(float x, float y) override;
-    void SetParam1(float p) override;
-    void SetParam2(int p) override;
-    void SetParam(float p1, int p2, float p3) override;
-    void SetExtra(float x, float y) override;
-    void SetMultiPar(int tip, float value) override;
-    void SetAlpha(int alpha) override;
-    void SetAnimTime(float t) override;
     void AddQuad(float sizeX, float sizeY, float texU0, float texV0, float texU1, float texV1,
                  uint32_t flags) override;
     void AddQuadPtr(cVisualQuad* q) override;
-    void SetColor(uint32_t argb) override;
 
     std::vector<cVisualQuad*> quads;
 
-private:
-    cVisualQuad* Last() const { return quads.empty() ? nullptr : quads.back(); }
+protected:
+    cVisualQuad* ParamQuad() const override { return quads.empty() ? nullptr : quads.back(); }
+    cVisualQuad* ExtraQuad() const override { return g_lastQuad; }
+    int QuadCount() const override { return int(quads.size()); }
+    cVisualQuad* QuadAt(int i) const override { return quads[size_t(i)]; }
 };
 
 class cVisualAnim : public cVisualMulti {

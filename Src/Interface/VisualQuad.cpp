@@ -4,6 +4,7 @@
 #include "Render/RenderSettings.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace {
 
@@ -30,6 +31,29 @@ void Triangle(const tPoint2& p0, const tPoint2& t0, const tPoint2& p1, const tPo
               const tPoint2& t2, uint32_t colour)
 {
     g_render->DrawTriangle2D(p0, t0, p1, t1, p2, t2, colour, DEPTH_2D);
+}
+
+// Moves the edges lo and hi along one axis by d and cuts them at 0 and screen; the texture pairs
+// on each edge are cut with it, interpolated towards the other edge's. False when nothing is left.
+bool SlideAxis(float d, float screen, float& lo, float& hi, tPoint2& loA, tPoint2& loB, tPoint2& hiA, tPoint2& hiB)
+{
+    if (d == 0.0f)
+        return true;
+    lo += d, hi += d;
+    for (float edge : {0.0f, screen}) {
+        const bool low = edge == 0.0f;
+        if (low ? lo < edge : lo >= edge) {
+            const float t = (edge - lo) / (hi - lo);
+            loA = Lerp(loA, hiA, t), loB = Lerp(loB, hiB, t), lo = edge;
+        }
+        if (low ? hi < edge : hi >= edge) {
+            const float t = (edge - hi) / (lo - hi);
+            hiA = Lerp(hiA, loA, t), hiB = Lerp(hiB, loB, t), hi = edge;
+        }
+        if (hi == lo)
+            return false;
+    }
+    return true;
 }
 
 // Corners and texture pairs in the order top-left, top-right, bottom-right, bottom-left.
@@ -121,46 +145,9 @@ bool cVisualQuad::ApplySlide(tPoint2& topLeft, tPoint2& topRight, tPoint2& botto
         return false;
     // The texture is cut with the rectangle: each cut edge takes the pair interpolated along its
     // row or column, which keeps a flipped quad's window right as well.
-    tPoint2& tl = tex[0];
-    tPoint2& tr = tex[1];
-    tPoint2& br = tex[2];
-    tPoint2& bl = tex[3];
-    if (extraX != 0.0f) {
-        const float d = extraX * animTime;
-        xl += d, xr += d;
-        const float limits[2] = {0.0f, float(XRes)};
-        for (float edge : limits) {
-            const bool low = edge == 0.0f;
-            if (low ? xl < edge : xl >= edge) {
-                const float t = (edge - xl) / (xr - xl);
-                tl = Lerp(tl, tr, t), bl = Lerp(bl, br, t), xl = edge;
-            }
-            if (low ? xr < edge : xr >= edge) {
-                const float t = (edge - xr) / (xl - xr);
-                tr = Lerp(tr, tl, t), br = Lerp(br, bl, t), xr = edge;
-            }
-            if (xr == xl)
-                return false;
-        }
-    }
-    if (extraY != 0.0f) {
-        const float d = extraY * animTime;
-        yt += d, yb += d;
-        const float limits[2] = {0.0f, float(YRes)};
-        for (float edge : limits) {
-            const bool low = edge == 0.0f;
-            if (low ? yt < edge : yt >= edge) {
-                const float t = (edge - yt) / (yb - yt);
-                tl = Lerp(tl, bl, t), tr = Lerp(tr, br, t), yt = edge;
-            }
-            if (low ? yb < edge : yb >= edge) {
-                const float t = (edge - yb) / (yt - yb);
-                bl = Lerp(bl, tl, t), br = Lerp(br, tr, t), yb = edge;
-            }
-            if (yb == yt)
-                return false;
-        }
-    }
+    if (!SlideAxis(extraX * animTime, float(XRes), xl, xr, tex[0], tex[3], tex[1], tex[2]) ||
+        !SlideAxis(extraY * animTime, float(YRes), yt, yb, tex[0], tex[1], tex[3], tex[2]))
+        return false;
     topLeft = {xl, yt};
     topRight = {xr, yt};
     bottomRight = {xr, yb};
@@ -178,7 +165,7 @@ void cVisualQuadTL::Draw(float x, float y)
     Emit(x, y, x + sizeX, y + sizeY, texU0, texU1, texV0, texV1);
 }
 
-void cVisualQuadGauge::SetParam1(float p)
+void cVisualGaugeBase::SetParam1(float p)
 {
     value = Clamp01(p);
 }
@@ -213,11 +200,6 @@ void cVisualQuadGauge::Draw(float x, float y)
              x0 + (x1 - x0) * (1.0f + f) / 2.0f, ya, yb);
     else
         Emit(x, top, x + w * f, top + h, x0, x0 + (x1 - x0) * f, ya, yb);
-}
-
-void cVisualRoundGauge::SetParam1(float p)
-{
-    value = Clamp01(p);
 }
 
 void cVisualRoundGauge::Draw(float x, float y)

@@ -97,22 +97,24 @@ public:
     void Draw(float x, float y) override;
 };
 
-class cVisualQuadGauge : public cVisualQuad {
+// What both gauges share: the fill fraction.
+class cVisualGaugeBase : public cVisualQuad {
 public:
-    using cVisualQuad::Draw;
-    void Draw(float x, float y) override;
     void SetParam1(float p) override;
 
-    float value = 1.0f;
+    float value = 1.0f; // 0..1
 };
 
-class cVisualRoundGauge : public cVisualQuad {
+class cVisualQuadGauge : public cVisualGaugeBase {
 public:
     using cVisualQuad::Draw;
     void Draw(float x, float y) override;
-    void SetParam1(float p) override;
+};
 
-    float value = 1.0f;
+class cVisualRoundGauge : public cVisualGaugeBase {
+public:
+    using cVisualQuad::Draw;
+    void Draw(float x, float y) override;
 };
 
 class cVisualSelection : public cVisualQuad {

@@ -6,39 +6,12 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
-#include "../Render/RenderFixture.h"
 #include "Interface/HUDText.h"
 #include "Interface/InterfaceFX.h"
-#include "Platform/Window.h"
 #include "Render/Font.h"
+#include "Support/GLScreen.h"
 
 namespace {
-
-long Proc(const tWndMsg* msg)
-{
-    return WndDefProc(msg);
-}
-
-class cFlatShader : public cShader {
-public:
-    int SetShader() override
-    {
-        cGfxDevice* d = g_render->GetDevice();
-        d->SetRenderState(GFXRS_LIGHTING, 0);
-        d->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
-        d->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
-        d->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCALPHA);
-        d->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_INVSRCALPHA);
-        d->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
-        d->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
-        d->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
-        d->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
-        return 1;
-    }
-};
 
 // Glyphs as solid blocks into the 2D batch: enough to see where the lines break.
 class cBlockFont : public cFont {
@@ -62,43 +35,14 @@ public:
     }
 };
 
-class Screen : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        tWndClass wc = {0, &Proc, nullptr, nullptr, "HUDScreen"};
-        if (!WndRegisterClass(&wc))
-            GTEST_SKIP() << "no window system";
-        Windowed = 1;
-        XRes = 640;
-        YRes = 480;
-        BPP = 32;
-        ZBPP = 24;
-        window = WndCreate("HUDScreen", "hud", WNDS_CAPTION, 640, 480, nullptr);
-        ASSERT_NE(window, 0u);
-        render = new cRenderDX;
-        g_render = render;
-    }
-    void TearDown() override
-    {
-        g_render = nullptr;
-        delete render;
-        if (window)
-            WndDestroy(window);
-    }
-    tSavedConfig saved;
-    tWndHandle window = 0;
-    cRenderDX* render = nullptr;
-};
+using Screen = cGLScreenTest;
 
 TEST_F(Screen, GaugeWrappedTextAndFadeReachThePixels)
 {
     ASSERT_EQ(render->Init(window, 0), 1);
     ASSERT_EQ(render->Select(), 1);
     ASSERT_EQ(render->Restart(), 1);
-    const int flat = g_shaderManager->AddShader(new cFlatShader, "flat");
+    const int flat = g_shaderManager->AddShader(new cFlatShader(true), "flat");
     render->shader2D = flat;
     render->texShader2D = flat;
 
@@ -129,8 +73,7 @@ TEST_F(Screen, GaugeWrappedTextAndFadeReachThePixels)
     cGfxSurface* back = render->GetBackBuffer();
     ASSERT_EQ(render->EndFrame(), 1);
 
-    std::vector<uint32_t> pixels(640 * 480);
-    ASSERT_EQ(back->ReadPixels(pixels.data(), (uint32_t)pixels.size()), GFX_OK);
+    std::vector<uint32_t> pixels = Read(back);
     auto at = [&](int x, int y) { return pixels[size_t(y) * 640 + size_t(x)] & 0xFFFFFF; };
     // Blending rounds either way by one step.
     auto near = [&](int x, int y, uint32_t want) {
@@ -153,14 +96,7 @@ TEST_F(Screen, GaugeWrappedTextAndFadeReachThePixels)
     EXPECT_EQ(at(320, 20), 0u);
     EXPECT_EQ(at(320, 470), 0u);
 
-    std::vector<uint8_t> rgba(pixels.size() * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        rgba[4 * i] = (pixels[i] >> 16) & 0xFF;
-        rgba[4 * i + 1] = (pixels[i] >> 8) & 0xFF;
-        rgba[4 * i + 2] = pixels[i] & 0xFF;
-        rgba[4 * i + 3] = 0xFF;
-    }
-    stbi_write_png("hud.png", 640, 480, 4, rgba.data(), 640 * 4);
+    WritePng("hud.png", pixels, 640, 480);
 }
 
 } // namespace
