@@ -175,8 +175,3 @@ void cHUDBase::SetItemAsSlot(int)
 {
     NotThereYet(LOG_GAME, "cHUDBase::SetItemAsSlot");
 }
-
-int cVisualKeeper::AddVisualQuad(float, float, float, float, int)
-{
-    NotThereYet(LOG_GAME, "cVisualKeeper::AddVisualQuad"); return -1;
-}

@@ -1,6 +1,7 @@
 // The HUD and its visual keeper as the rest of the engine sees them: the script
 // natives that build the HUDs, their reload after a resolution change.
 #pragma once
+#include "Interface/Visual.h"
 
 // Destroys and rebuilds the HUDs for the current screen size.
 void ReloadHUD();
@@ -43,9 +44,4 @@ public:
     static int AddHUDAnim(const char*, const char*, const char*);
     static int GetHUDAnim(const char*);
     static void SetItemAsSlot(int);
-};
-
-class cVisualKeeper {
-public:
-    static int AddVisualQuad(float, float, float, float, int);
 };

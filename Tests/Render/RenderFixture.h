@@ -8,6 +8,7 @@
 #include "Engine/Config.h"
 #include "Render/RenderDX/RenderDX.h"
 #include "Render/ShaderManager.h"
+#include "Support/GLScreen.h"
 #include "Support/RecordingGfx.h"
 
 // A shader that says in the call list when it is applied.
@@ -22,27 +23,6 @@ public:
     cRecordingGfx* gfx;
     std::string name;
     int result = 1;
-};
-
-// The configuration variables a test changes, put back afterwards.
-struct tSavedConfig {
-    int windowed = Windowed, vsync = VSync, svsync = sVSync, xres = XRes, yres = YRes, bpp = BPP, zbpp = ZBPP,
-        mode = renderMode, useRT = r_useRenderTarget, glow = r_glowEnabled, chg = setupChg, cam = rdrawcam;
-    ~tSavedConfig()
-    {
-        Windowed = windowed;
-        VSync = vsync;
-        sVSync = svsync;
-        XRes = xres;
-        YRes = yres;
-        BPP = bpp;
-        ZBPP = zbpp;
-        renderMode = mode;
-        r_useRenderTarget = useRT;
-        r_glowEnabled = glow;
-        setupChg = chg;
-        rdrawcam = cam;
-    }
 };
 
 class RenderFixture : public ::testing::Test {

@@ -6,64 +6,20 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include "RenderFixture.h"
 #include "Render/Camera.h"
 
 namespace {
 
-long Proc(const tWndMsg* msg)
-{
-    return WndDefProc(msg);
-}
-
-// A shader that draws flat and unlit, as the HUD's and lines' shaders do.
-class cFlatShader : public cShader {
-public:
-    int SetShader() override
-    {
-        cGfxDevice* d = g_render->GetDevice();
-        d->SetRenderState(GFXRS_LIGHTING, 0);
-        d->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
-        d->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
-        d->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
-        return 1;
-    }
-};
-
-class Scene : public ::testing::Test {
+// A window of another size: the back buffer keeps the mode's size and present scales it.
+class Scene : public cGLScreenTest {
 protected:
+    Scene() : cGLScreenTest(800, 600) {}
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
-        tWndClass wc = {0, &Proc, nullptr, nullptr, "SceneTest"};
-        if (!WndRegisterClass(&wc))
-            GTEST_SKIP() << "no window system";
-        Windowed = 1;
-        XRes = 640;
-        YRes = 480;
-        BPP = 32;
-        ZBPP = 24;
+        cGLScreenTest::SetUp();
         r_useRenderTarget = 1;
-        // A window of another size: the back buffer keeps the mode's size and present scales it.
-        window = WndCreate("SceneTest", "scene", WNDS_CAPTION, 800, 600, nullptr);
-        ASSERT_NE(window, 0u);
-        render = new cRenderDX;
-        g_render = render;
     }
-    void TearDown() override
-    {
-        g_render = nullptr;
-        delete render;
-        if (window)
-            WndDestroy(window);
-    }
-    tSavedConfig saved;
-    tWndHandle window = 0;
-    cRenderDX* render = nullptr;
 };
 
 TEST_F(Scene, DisplayModesListTheUsualSizesInBothDepths)
@@ -111,8 +67,7 @@ TEST_F(Scene, BatchesReachTheScreen)
     cGfxSurface* back = render->GetBackBuffer();
     ASSERT_EQ(render->EndFrame(), 1);
 
-    std::vector<uint32_t> pixels(640 * 480);
-    ASSERT_EQ(back->ReadPixels(pixels.data(), (uint32_t)pixels.size()), GFX_OK);
+    std::vector<uint32_t> pixels = Read(back);
     auto at = [&](int x, int y) { return pixels[y * 640 + x] & 0xFFFFFF; };
     EXPECT_EQ(at(320, 260), 0xFFC000u) << "the world triangle in the middle";
     EXPECT_EQ(at(20, 15), 0xFFFFFFu) << "the 2D triangle";
@@ -124,14 +79,7 @@ TEST_F(Scene, BatchesReachTheScreen)
     EXPECT_GT(blue, 100) << "the L quad";
 
     // For looking at: the frame as a picture in the working directory.
-    std::vector<uint8_t> rgba(pixels.size() * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        rgba[4 * i] = (pixels[i] >> 16) & 0xFF;
-        rgba[4 * i + 1] = (pixels[i] >> 8) & 0xFF;
-        rgba[4 * i + 2] = pixels[i] & 0xFF;
-        rgba[4 * i + 3] = 0xFF;
-    }
-    stbi_write_png("scene.png", 640, 480, 4, rgba.data(), 640 * 4);
+    WritePng("scene.png", pixels, 640, 480);
 }
 
 } // namespace

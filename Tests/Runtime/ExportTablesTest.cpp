@@ -147,6 +147,7 @@ TEST_F(ExportTablesTest, SignaturesComeFromTheNatives)
         {"PrecacheSound", I, {S, I, I, F, F}},
         {"AddDebugString", V, {S}},
         {"FadeOut", V, {F, I, I, F}},
+        {"AddVisualQuad", I, {F, F, F, F, F, F, I}},
     };
     for (const tRow& r : rows) {
         SCOPED_TRACE(r.name);

@@ -211,7 +211,7 @@ TEST(Services, StartAndStopWithTheirLogLines)
     DoneInterfaceFX();  // before any: only the line
     InitInterfaceFX();
     ASSERT_NE(g_interfaceFX, nullptr);
-    EXPECT_EQ(g_interfaceFX->fadeColour, 0xFF000000u);
+    EXPECT_EQ(g_interfaceFX->color, 0xFF000000u);
 
     InitRender();
     cRender* first = g_render;

@@ -44,14 +44,17 @@ public:
         std::string text;
         uint32_t colour;
     };
-    cFakeFont(int width, float height)
+    // A grid font: every character advances by width.
+    cFakeFont(int width, float lineHeight)
     {
         charWidth = width;
-        charHeight = height;
+        charHeight = lineHeight;
+        height = lineHeight;
     }
-    void DrawString(int x, int y, const char* text, uint32_t colour, float scale) override
+    float DrawString(int x, int y, const char* text, uint32_t colour, float scale) override
     {
         texts.push_back({x, y, text ? text : "", colour});
+        return float(x) + GetStringDim(text) * scale;
     }
     std::vector<tText> texts;
 };

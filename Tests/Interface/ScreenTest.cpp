@@ -1,0 +1,102 @@
+// A gauge, a wrapped text and a fade drawn through the renderer on the real GL device (needs a
+// display: Xvfb with Mesa does). Leaves hud.png in the working directory for looking at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "Interface/HUDText.h"
+#include "Interface/InterfaceFX.h"
+#include "Render/Font.h"
+#include "Support/GLScreen.h"
+
+namespace {
+
+// Glyphs as solid blocks into the 2D batch: enough to see where the lines break.
+class cBlockFont : public cFont {
+public:
+    cBlockFont()
+    {
+        charWidth = 8;
+        height = 12;
+    }
+    float DrawString(int x, int y, const char* text, uint32_t colour, float scale) override
+    {
+        float at = float(x);
+        for (; text && *text; ++text, at += charWidth * scale) {
+            if (*text == ' ')
+                continue;
+            const float r = at + (charWidth - 2) * scale, b = y + (height - 2) * scale;
+            g_render->DrawTriangle2D({at, float(y)}, {0, 0}, {r, float(y)}, {0, 0}, {r, b}, {0, 0}, colour, 1.0f);
+            g_render->DrawTriangle2D({at, float(y)}, {0, 0}, {r, b}, {0, 0}, {at, b}, {0, 0}, colour, 1.0f);
+        }
+        return at;
+    }
+};
+
+using Screen = cGLScreenTest;
+
+TEST_F(Screen, GaugeWrappedTextAndFadeReachThePixels)
+{
+    ASSERT_EQ(render->Init(window, 0), 1);
+    ASSERT_EQ(render->Select(), 1);
+    ASSERT_EQ(render->Restart(), 1);
+    const int flat = g_shaderManager->AddShader(new cFlatShader(true), "flat");
+    render->shader2D = flat;
+    render->texShader2D = flat;
+
+    ASSERT_EQ(render->StartFrame(), 1);
+    render->Clear(0xFF000000, 1);
+    // A gauge 200 wide, 30 high, three quarters full, growing right from (100, 100).
+    cVisual gauge;
+    gauge.AddQuad(200, 30, 0, 0, 1, 1, QT_POS_GAUGE | QT_POS_LEFTTP | QT_FLG_GAUGELR);
+    gauge.SetColor(0xFF00FF00);
+    gauge.SetParam1(0.75f);
+    gauge.Draw(100.0f, 100.0f);
+
+    cBlockFont font;
+    const char* text = "one two three four five six seven";
+    std::vector<int> starts, lengths;
+    std::vector<float> spaces;
+    DoMultilineText(&font, text, 120.0f, 1.0f, starts, lengths, spaces);
+    for (size_t i = 0; i < starts.size(); ++i)
+        font.DrawString(100, 200 + 16 * int(i), std::string(text + starts[i], size_t(lengths[i])).c_str(),
+                        0xFFFFFFFF, 1.0f);
+    render->Flush2D();
+
+    cInterfaceFX fx;
+    fx.FadeOut(2, 0, 0xFF0000FF, 1);
+    fx.Update(1);
+    fx.fxFlags |= IFX_LETTERBOX;
+    fx.Draw();
+    cGfxSurface* back = render->GetBackBuffer();
+    ASSERT_EQ(render->EndFrame(), 1);
+
+    std::vector<uint32_t> pixels = Read(back);
+    auto at = [&](int x, int y) { return pixels[size_t(y) * 640 + size_t(x)] & 0xFFFFFF; };
+    // Blending rounds either way by one step.
+    auto near = [&](int x, int y, uint32_t want) {
+        const uint32_t got = at(x, y);
+        for (int shift : {0, 8, 16})
+            if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 1)
+                return ::testing::AssertionFailure() << std::hex << got << " at " << std::dec << x << "," << y;
+        return ::testing::AssertionSuccess();
+    };
+    // Under a half-covering blue overlay: the gauge's green ends at x = 250.
+    EXPECT_TRUE(near(120, 115, 0x007F80u));
+    EXPECT_TRUE(near(248, 115, 0x007F80u));
+    EXPECT_TRUE(near(252, 115, 0x00007Fu));
+    // Three lines of at most 15 characters: "one two three ", "four five six ", "seven".
+    EXPECT_EQ(starts.size(), 3u);
+    EXPECT_TRUE(near(102, 204, 0x7F7FFFu));
+    EXPECT_TRUE(near(102, 236, 0x7F7FFFu));
+    EXPECT_TRUE(near(102, 252, 0x00007Fu));
+    // The letterbox is black over everything.
+    EXPECT_EQ(at(320, 20), 0u);
+    EXPECT_EQ(at(320, 470), 0u);
+
+    WritePng("hud.png", pixels, 640, 480);
+}
+
+} // namespace

@@ -1,0 +1,160 @@
+#include "Interface/Visual.h"
+#include "Support/FakeRender.h"
+#include "Support/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <typeinfo>
+
+TEST(Visual, GetQuadChoosesTheKindByFlagBits)
+{
+    struct tCase {
+        uint32_t flags;
+        const std::type_info* kind; // null: no quad
+    };
+    const tCase cases[] = {
+        {0, &typeid(cVisualQuad)},          {1, &typeid(cVisualQuadBL)},
+        {2, &typeid(cVisualQuadTL)},        {3, nullptr},
+        {4, &typeid(cVisualQuadGauge)},     {4 | 0x20, &typeid(cVisualRoundGauge)},
+        {0x14, &typeid(cVisualQuadGauge)},  {8, &typeid(cVisualSelection)},
+        {0x10, &typeid(cVisualQuad)},       {QT_FLG_FLIPPED | 1, &typeid(cVisualQuadBL)},
+    };
+    for (const tCase& c : cases) {
+        std::unique_ptr<cVisualQuad> q(cVisual::GetQuad(c.flags));
+        if (!c.kind)
+            EXPECT_EQ(q, nullptr) << c.flags;
+        else
+            EXPECT_EQ(q ? &typeid(*q) : nullptr, c.kind) << c.flags;
+    }
+}
+
+TEST(Visual, MultiVisualParamsReachTheLastQuadAndColourReachesAll)
+{
+    cVisualMulti visual;
+    visual.AddQuad(1, 1, 0, 0, 1, 1, QT_POS_GAUGE);
+    visual.AddQuad(1, 1, 0, 0, 1, 1, QT_POS_GAUGE);
+    ASSERT_EQ(visual.quads.size(), 2u);
+    EXPECT_EQ(visual.quad, nullptr);
+    auto* first = static_cast<cVisualQuadGauge*>(visual.quads[0]);
+    auto* second = static_cast<cVisualQuadGauge*>(visual.quads[1]);
+    visual.SetParam1(0.25f);
+    EXPECT_EQ(first->value, 1.0f);
+    EXPECT_EQ(second->value, 0.25f);
+    visual.SetColor(0xFF00FF00);
+    visual.SetAlpha(0x180); // only the low byte reaches the colour
+    EXPECT_EQ(first->color, 0x8000FF00u);
+    EXPECT_EQ(second->color, 0x8000FF00u);
+    visual.SetExtra(3, 4);
+    EXPECT_EQ(second->extraX, 3.0f);
+    EXPECT_EQ(first->extraX, 0.0f);
+
+    // A flag word that makes no quad adds nothing.
+    visual.AddQuad(1, 1, 0, 0, 1, 1, 3);
+    EXPECT_EQ(visual.quads.size(), 2u);
+}
+
+TEST(Visual, LastQuadIsForgottenWithItsVisual)
+{
+    auto* visual = new cVisualMulti;
+    visual->AddQuad(1, 1, 0, 0, 1, 1, 0);
+    ASSERT_NE(g_lastQuad, nullptr);
+    {
+        cVisualKeeper keeper;
+        keeper.AddVisualPtr(visual);
+    }
+    EXPECT_EQ(g_lastQuad, nullptr);
+    // Another multi visual's SetExtra then reaches nothing, rather than freed memory.
+    cVisualMulti other;
+    other.SetExtra(1, 1);
+    other.SetMultiPar(0, 1);
+}
+
+TEST(Visual, SingleVisualDrawsItsQuadAtTheRectanglesCorner)
+{
+    cFakeRender render;
+    cVisual visual;
+    visual.AddQuad(10, 5, 0, 0, 1, 1, QT_POS_CENTERED);
+    visual.Draw(100.0f, 100.0f, 300.0f, 300.0f);
+    ASSERT_EQ(render.triangles.size(), 2u);
+    EXPECT_EQ(render.triangles[0].points[0].x, 90.0f);
+    EXPECT_EQ(render.triangles[0].points[0].y, 95.0f);
+}
+
+TEST(Visual, BlendInTimeline)
+{
+    cVisualAnim visual;
+    visual.SetAnimFlags(VISUAL_FANIM_BLENDIN);
+    EXPECT_EQ(visual.Show(), 1);
+    EXPECT_EQ(visual.Hide(), 0); // still showing
+    EXPECT_EQ(visual.Show(), 0);
+    for (float want : {0.25f, 0.5f, 0.75f}) {
+        visual.Update(0.125f);
+        EXPECT_FLOAT_EQ(visual.blend, want);
+        EXPECT_EQ(visual.state, 1);
+    }
+    visual.Update(0.125f);
+    EXPECT_EQ(visual.blend, 1.0f);
+    EXPECT_EQ(visual.state, 2);
+    visual.Update(0.125f);
+    EXPECT_EQ(visual.state, 3);
+    EXPECT_EQ(visual.IsShown(), 1);
+
+    EXPECT_EQ(visual.Hide(), 1);
+    visual.Update(0.125f);
+    EXPECT_EQ(visual.IsHiding(), 1);
+    visual.Update(0.125f);
+    EXPECT_EQ(visual.state, 0);
+    EXPECT_EQ(visual.blend, 1.0f); // no blend out
+    visual.Show();
+    visual.Update(0.125f);
+    EXPECT_EQ(visual.state, 2);
+}
+
+TEST(Visual, ScaleAndSlideAnimation)
+{
+    cVisualAnim fresh;
+    fresh.SetAnimParam(VISUAL_PANIM_SCALE, 0.5f, 1.0f, 0.3f);
+    EXPECT_FLOAT_EQ(fresh.scale, 0.3f);
+
+    cFakeRender render;
+    cVisualAnim visual;
+    visual.AddQuad(0, 0, 0, 0, 1, 1, 0);
+    visual.SetAnimFlags(VISUAL_FANIM_SCALEX | VISUAL_FANIM_TOPLFT);
+    visual.scale = 0.5f;
+    visual.blend = 0.5f;
+    visual.Draw(0.0f, 0.0f, 100.0f, 40.0f);
+    ASSERT_EQ(render.triangles.size(), 2u);
+    EXPECT_EQ(render.triangles[0].points[1].x, 50.0f);
+    EXPECT_EQ(render.triangles[0].points[2].y, 40.0f);
+    EXPECT_EQ(render.triangles[0].colour >> 24, 127u);
+
+    cVisualAnim slide;
+    slide.SetAnimFlags(VISUAL_FANIM_USEANIMIN);
+    slide.Show();
+    slide.Update(0.1f);
+    EXPECT_EQ(slide.state, 2);
+    slide.Update(0.5f);
+    EXPECT_FLOAT_EQ(slide.slide, 0.5f);
+    slide.Update(0.5f);
+    EXPECT_EQ(slide.state, 3);
+}
+
+TEST(Visual, AddVisualQuadNeedsTheKeeper)
+{
+    cLogCapture capture;
+    ASSERT_EQ(g_visualKeeper, nullptr);
+    EXPECT_EQ(cVisualKeeper::AddVisualQuad(1, 1, 0, 0, 1, 1, 0), -1);
+    EXPECT_NE(capture.FileText().find("No visual keeper found !\n"), std::string::npos);
+
+    cVisualKeeper keeper;
+    g_visualKeeper = &keeper;
+    EXPECT_EQ(cVisualKeeper::AddVisualQuad(4, 2, 0, 0, 1, 1, QT_POS_LEFTBT), 0);
+    EXPECT_EQ(cVisualKeeper::AddVisualQuad(4, 2, 0, 0, 1, 1, 3), 1); // a visual without a quad
+    g_visualKeeper = nullptr;
+    ASSERT_NE(keeper.GetVisual(0), nullptr);
+    EXPECT_EQ(keeper.GetVisual(0)->quad->sizeX, 4.0f);
+    EXPECT_EQ(keeper.GetVisual(1)->quad, nullptr);
+    EXPECT_EQ(keeper.GetVisual(2), nullptr);
+    EXPECT_EQ(keeper.GetVisual(-1), nullptr);
+}

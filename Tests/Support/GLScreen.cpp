@@ -1,0 +1,77 @@
+#include "Support/GLScreen.h"
+
+#include <cstdlib>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace {
+
+long Proc(const tWndMsg* msg)
+{
+    return WndDefProc(msg);
+}
+
+} // namespace
+
+int cFlatShader::SetShader()
+{
+    cGfxDevice* d = g_render->GetDevice();
+    d->SetRenderState(GFXRS_LIGHTING, 0);
+    d->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
+    d->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    d->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
+    if (blend) {
+        d->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+        d->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCALPHA);
+        d->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_INVSRCALPHA);
+        d->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
+        d->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
+    }
+    return 1;
+}
+
+void cGLScreenTest::SetUp()
+{
+    if (!std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    tWndClass wc = {0, &Proc, nullptr, nullptr, "GLScreenTest"};
+    if (!WndRegisterClass(&wc))
+        GTEST_SKIP() << "no window system";
+    Windowed = 1;
+    XRes = 640;
+    YRes = 480;
+    BPP = 32;
+    ZBPP = 24;
+    window = WndCreate("GLScreenTest", "screen", WNDS_CAPTION, width, height, nullptr);
+    ASSERT_NE(window, 0u);
+    render = new cRenderDX;
+    g_render = render;
+}
+
+void cGLScreenTest::TearDown()
+{
+    g_render = nullptr;
+    delete render;
+    if (window)
+        WndDestroy(window);
+}
+
+std::vector<uint32_t> cGLScreenTest::Read(cGfxSurface* back) const
+{
+    std::vector<uint32_t> pixels(size_t(XRes) * size_t(YRes));
+    EXPECT_EQ(back->ReadPixels(pixels.data(), (uint32_t)pixels.size()), GFX_OK);
+    return pixels;
+}
+
+void cGLScreenTest::WritePng(const char* path, const std::vector<uint32_t>& pixels, int w, int h)
+{
+    std::vector<uint8_t> rgba(pixels.size() * 4);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        rgba[4 * i] = (pixels[i] >> 16) & 0xFF;
+        rgba[4 * i + 1] = (pixels[i] >> 8) & 0xFF;
+        rgba[4 * i + 2] = pixels[i] & 0xFF;
+        rgba[4 * i + 3] = 0xFF;
+    }
+    stbi_write_png(path, w, h, 4, rgba.data(), w * 4);
+}

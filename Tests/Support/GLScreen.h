@@ -1,0 +1,62 @@
+// A renderer on the real GL device in a window of its own, for tests that read back what reaches
+// the screen. Skips the test without a display (Xvfb with Mesa does).
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "Engine/Config.h"
+#include "Platform/Window.h"
+#include "Render/RenderDX/RenderDX.h"
+#include "Render/ShaderManager.h"
+
+// The configuration variables a test changes, put back afterwards.
+struct tSavedConfig {
+    int windowed = Windowed, vsync = VSync, svsync = sVSync, xres = XRes, yres = YRes, bpp = BPP, zbpp = ZBPP,
+        mode = renderMode, useRT = r_useRenderTarget, glow = r_glowEnabled, chg = setupChg, cam = rdrawcam;
+    ~tSavedConfig()
+    {
+        Windowed = windowed;
+        VSync = vsync;
+        sVSync = svsync;
+        XRes = xres;
+        YRes = yres;
+        BPP = bpp;
+        ZBPP = zbpp;
+        renderMode = mode;
+        r_useRenderTarget = useRT;
+        r_glowEnabled = glow;
+        setupChg = chg;
+        rdrawcam = cam;
+    }
+};
+
+// A shader that draws flat and unlit, as the HUD's and lines' shaders do; with blend, by the
+// vertex alpha.
+class cFlatShader : public cShader {
+public:
+    explicit cFlatShader(bool blend = false) : blend(blend) {}
+    int SetShader() override;
+    bool blend;
+};
+
+class cGLScreenTest : public ::testing::Test {
+protected:
+    // The mode is 640x480x32; a window of another size is scaled by present.
+    cGLScreenTest(int windowWidth = 640, int windowHeight = 480) : width(windowWidth), height(windowHeight) {}
+    void SetUp() override;
+    void TearDown() override;
+
+    // The back buffer after EndFrame, one ARGB word a pixel.
+    std::vector<uint32_t> Read(cGfxSurface* back) const;
+    // For looking at: the pixels as a picture.
+    static void WritePng(const char* path, const std::vector<uint32_t>& pixels, int w, int h);
+
+    tSavedConfig saved;
+    tWndHandle window = 0;
+    cRenderDX* render = nullptr;
+
+private:
+    int width, height;
+};
