@@ -82,6 +82,7 @@ protected:
         RegisterNativeClasses(&RegisterWorldTestClasses);
         cTestRock::s_hits.clear();
         ASSERT_NE(ExportGlobalFnc<&s_MakeBody>("MakeBody"), nullptr);
+        ASSERT_NE(ExportGlobalFnc<&cClassManager::ScrCreateClass>("ScrCreateClass"), nullptr);
         ScriptRunTest::SetUp();
         world = std::make_unique<cWorldHarness>(false);
     }
