@@ -4,6 +4,7 @@
 #include "Render/Camera.h"
 #include "World/Entity.h"
 #include "World/Location.h"
+#include "World/Phys.h"
 #include "World/WorldHooks.h"
 
 #include <cmath>
@@ -20,12 +21,6 @@ tVector3 Normalized(tVector3 v)
 {
     Vec3Normalize(v);
     return v;
-}
-
-tVector3 MulRows(const float m[3][3], const tVector3& v)
-{
-    return {m[0][0] * v.x + m[0][1] * v.y + m[0][2] * v.z, m[1][0] * v.x + m[1][1] * v.y + m[1][2] * v.z,
-            m[2][0] * v.x + m[2][1] * v.y + m[2][2] * v.z};
 }
 
 }  // namespace
@@ -156,10 +151,10 @@ void cCameraControl::AppEffects(float dt)
     float ax = float(Random15() - 16383) * e * 9.155553e-7f;
     float ay = float(Random15() - 16383) * e * 9.155553e-7f;
     float cx = std::cos(ax), sx = std::sin(ax), cy = std::cos(ay), sy = std::sin(ay);
-    const float m[3][3] = {{cy, sx * sy, -cx * sy}, {0, cx, sx}, {sy, -sx * cy, cx * cy}};
-    up = MulRows(m, up);
-    right = MulRows(m, right);
-    direction = MulRows(m, direction);
+    const tMatrix3 m = {{{cy, sx * sy, -cx * sy}, {0, cx, sx}, {sy, -sx * cy, cx * cy}}};
+    up = RowsDot(m, up);
+    right = RowsDot(m, right);
+    direction = RowsDot(m, direction);
     lookAt = Vec3Add(position, direction);
     float next = shake - dt;
     shake = k < 0.5f ? next * (1.0f + 0.909091f * dt) : next * (1.0f - 0.4f * dt);
@@ -291,10 +286,10 @@ void cCameraRotate::Update(float dt)
     float a = dt * angSpeed * 0.017453292f;
     float c = std::cos(a), s = std::sin(a), t = 1.0f - c;
     tVector3 u = entity->m_axisY;
-    const float m[3][3] = {{t * u.x * u.x + c, t * u.x * u.y + s * u.z, t * u.x * u.z - s * u.y},
+    const tMatrix3 m = {{{t * u.x * u.x + c, t * u.x * u.y + s * u.z, t * u.x * u.z - s * u.y},
                            {t * u.x * u.y - s * u.z, t * u.y * u.y + c, t * u.y * u.z + s * u.x},
-                           {t * u.x * u.z + s * u.y, t * u.y * u.z - s * u.x, t * u.z * u.z + c}};
+                           {t * u.x * u.z + s * u.y, t * u.y * u.z - s * u.x, t * u.z * u.z + c}}};
     tVector3 o = Vec3Sub(position, entity->m_pos);
-    position = Vec3Add(entity->m_pos, MulRows(m, o));
+    position = Vec3Add(entity->m_pos, RowsDot(m, o));
     LookFrame(entity->m_pos);
 }

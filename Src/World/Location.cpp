@@ -3,6 +3,7 @@
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Core/NotThereYet.h"
+#include "Render/Render.h"
 #include "Render/ShaderManager.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/ExportRows.h"
@@ -11,6 +12,7 @@
 #include "World/Entity.h"
 #include "World/WorldHooks.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +33,12 @@ tWorldHooks g_worldHooks = {};
 static_assert(sizeof(_tInterfaceData) == 26 * 4, "the HUD block is 26 four-byte fields");
 
 cLocation::cLocation()
-    : skyShaders{},
+    : debugMin{9999999, 9999999, 9999999},
+      debugMax{-9999999, -9999999, -9999999},
+      debugCentre(g_vecZero),
+      debugScale(1.0f),
+      debugRect{},
+      skyShaders{},
       camera(new (std::nothrow) cCameraControl),
       camMode(CAM_FIRST),
       eventMask(0),
@@ -96,6 +103,116 @@ void cLocation::Spawn()
 
 void cLocation::Draw()
 {
+    // The sky and the lens flares draw here once the renderer has them.
+    if (g_render)
+        g_render->FlushAll(0);
+}
+
+void cLocation::ExtendDebugExtent(const tVector3& p)
+{
+    debugMin = {std::fmin(debugMin.x, p.x), std::fmin(debugMin.y, p.y), std::fmin(debugMin.z, p.z)};
+    debugMax = {std::fmax(debugMax.x, p.x), std::fmax(debugMax.y, p.y), std::fmax(debugMax.z, p.z)};
+}
+
+void cLocation::DrawAIDebug()
+{
+    if (!factions || !g_render)
+        return;
+    if (g_render->shader2D != -1) {
+        g_render->Flush2D();
+        g_render->shader2D = -1;
+    }
+    const tPoint2 uv = {0, 0};
+    const uint32_t shade = 0xAF000000u;
+    g_render->DrawTriangle2D({5, 5}, uv, {405, 5}, uv, {405, 405}, uv, shade, 1.0f);
+    g_render->DrawTriangle2D({5, 5}, uv, {405, 405}, uv, {5, 405}, uv, shade, 1.0f);
+    g_render->Flush2D();
+    debugRect[0] = debugRect[1] = 5;
+    debugRect[2] = debugRect[3] = 405;
+    float wx = debugMax.x - debugMin.x, wz = debugMax.z - debugMin.z;
+    tVector3 centre = Vec3Scale(Vec3Add(debugMin, debugMax), 0.5f);
+    if (std::fabs(centre.x - debugCentre.x) > 500 || std::fabs(centre.z - debugCentre.z) > 500) {
+        debugCentre = centre;
+        float s = (std::trunc(std::fmax(wx, wz) * 0.002f) + 1) * 500 + 500;
+        debugScale = 400 / s;
+    }
+    debugMin = {9999999, 9999999, 9999999};
+    debugMax = {-9999999, -9999999, -9999999};
+    if (g_classManager)
+        for (int i = 0; i <= g_classManager->LastIndex(); ++i)
+            if (cObjRecord* r = g_classManager->GetObject(i))
+                if (cBaseClass* o = r->ResolveNative(); o && o != this)
+                    o->DrawAIDebug();
+    g_render->FlushLines();
+}
+
+namespace {
+
+tPoint2 MapPoint(const cLocation& l, const tVector3& p)
+{
+    return {(p.x - l.debugCentre.x) * l.debugScale + 205, (p.z - l.debugCentre.z) * l.debugScale + 205};
+}
+
+tPoint2 Offset(const tPoint2& p, float hx, float hz, float k)
+{
+    return {p.x + hx * k, p.y + hz * k};
+}
+
+}  // namespace
+
+void cLocation::DrawDebugObject(const tVector3& position, const tVector3& direction, int colour, float size, int kind)
+{
+    if (!g_render)
+        return;
+    const uint32_t c = uint32_t(colour);
+    float d = debugScale * size;
+    const float least[] = {0, 5, 10, 1.5f};
+    if (kind >= 1 && kind <= 3 && d < least[kind])
+        d = least[kind];
+    tPoint2 p = MapPoint(*this, position);
+    if (std::fabs(direction.y) > 0.99f) {
+        g_render->DrawLine2D({p.x - d, p.y}, {p.x + d, p.y}, c, 1.0f);
+        g_render->DrawLine2D({p.x, p.y - d}, {p.x, p.y + d}, c, 1.0f);
+        return;
+    }
+    tVector3 h = {direction.x, 0, direction.z};
+    Vec3Normalize(h);
+    float sx = h.z, sz = -h.x;
+    auto at = [&](float hk, float sk) { return tPoint2{p.x + h.x * hk + sx * sk, p.y + h.z * hk + sz * sk}; };
+    if (kind == 3) {
+        tPoint2 q[4] = {at(d, d), at(d, -d), at(-d, -d), at(-d, d)};
+        for (int i = 0; i < 4; ++i)
+            g_render->DrawLine2D(q[i], q[(i + 1) & 3], c, 1.0f);
+        return;
+    }
+    tPoint2 tip = at(d, 0);
+    g_render->DrawLine2D(at(-d, -d / 2), at(-d, d / 2), c, 1.0f);
+    g_render->DrawLine2D(at(-d, 0), tip, c, 1.0f);
+    g_render->DrawLine2D(at(0, d / 2), tip, c, 1.0f);
+    g_render->DrawLine2D(at(0, -d / 2), tip, c, 1.0f);
+}
+
+void cLocation::DrawDebugDart(const tVector3& from, const tVector3& to, int colour)
+{
+    if (!g_render)
+        return;
+    tVector3 dir = Vec3Sub(to, from);
+    Vec3Normalize(dir);
+    if (std::fabs(dir.y) > 0.99f)
+        return;
+    tPoint2 s = MapPoint(*this, from), e = MapPoint(*this, to);
+    auto inside = [&](const tPoint2& p) {
+        return p.x >= debugRect[0] && p.x <= debugRect[2] && p.y >= debugRect[1] && p.y <= debugRect[3];
+    };
+    if (!inside(s) || !inside(e))
+        return;
+    tVector3 h = {dir.x, 0, dir.z};
+    Vec3Normalize(h);
+    const uint32_t c = uint32_t(colour);
+    g_render->DrawLine2D(s, e, c, 1.0f);
+    tPoint2 back = Offset(e, h.x, h.z, -3);
+    g_render->DrawLine2D(e, Offset(back, h.z, -h.x, 3), c, 1.0f);
+    g_render->DrawLine2D(e, Offset(back, h.z, -h.x, -3), c, 1.0f);
 }
 
 void cLocation::AddLifeTime(float dt)

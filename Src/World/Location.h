@@ -43,6 +43,7 @@ public:
 
     void Update(float) override {}
     void Draw() override;
+    void DrawAIDebug() override;
     void Spawn() override;
     void AddLifeTime(float dt) override;  // the per-frame tick
     int LatentCare() override;
@@ -89,6 +90,10 @@ public:
     void AddSignalEnt(cBaseClass* object);
     void RemSignalEnt(cBaseClass* object);
     void ProcessSignals(cBaseEntity* entity);
+    // The AI debug map: entities draw themselves on it through these.
+    void DrawDebugObject(const tVector3& position, const tVector3& direction, int colour, float size, int kind);
+    void DrawDebugDart(const tVector3& from, const tVector3& to, int colour);
+    void ExtendDebugExtent(const tVector3& p);
     void DoSpeak(cBaseEntity* speaker, const char* text, const char* sound, int colour, float delay, int flags,
                  int extra);
 
@@ -102,6 +107,10 @@ public:
     static void TriggerEvent(const char* target, int event, int activatorID, const char* message);
     static void PostTrigger(const char* target, int event, int activatorID, const char* message, float delay);
 
+    tVector3 debugMin, debugMax;
+    tVector3 debugCentre;
+    float debugScale;
+    float debugRect[4];
     int skyShaders[6];
     cCameraControl* camera;
     int camMode;

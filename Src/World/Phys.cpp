@@ -11,12 +11,6 @@ namespace {
 
 const tMatrix3 kIdentity3 = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}};
 
-tVector3 MulRows(const tMatrix3& m, const tVector3& v)
-{
-    return {m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z, m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
-            m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z};
-}
-
 tMatrix3 Mul(const tMatrix3& a, const tMatrix3& b)
 {
     tMatrix3 r;
@@ -48,6 +42,12 @@ void SetColumn(tMatrix3& m, int j, const tVector3& v)
 }
 
 }  // namespace
+
+tVector3 RowsDot(const tMatrix3& m, const tVector3& v)
+{
+    return {m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z, m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
+            m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z};
+}
 
 tVector3 PhysCameraPos()
 {
@@ -260,5 +260,5 @@ void cPhysObj::AddLinImpulse(const tVector3& impulse)
 
 void cPhysObj::AddRotImpulse(const tVector3& impulse)
 {
-    Vec3AddTo(angVelocity[current], MulRows(orientation[current], impulse));
+    Vec3AddTo(angVelocity[current], RowsDot(orientation[current], impulse));
 }

@@ -109,5 +109,8 @@ public:
     float angSpeed;
 };
 
+// The matrix times a column vector: component i is row i dotted with the vector.
+tVector3 RowsDot(const tMatrix3& m, const tVector3& v);
+
 // Camera position the bodies measure their view distance to; the zero vector without a location.
 tVector3 PhysCameraPos();

@@ -19,12 +19,6 @@ namespace {
 // exactly two hundredths and not two plus a rounding error.
 constexpr float kStepSlack = 1e-5f;
 
-tVector3 MulRows(const tMatrix3& m, const tVector3& v)
-{
-    return {m.m[0][0] * v.x + m.m[0][1] * v.y + m.m[0][2] * v.z, m.m[1][0] * v.x + m.m[1][1] * v.y + m.m[1][2] * v.z,
-            m.m[2][0] * v.x + m.m[2][1] * v.y + m.m[2][2] * v.z};
-}
-
 float Length(const tVector3& v)
 {
     return std::sqrt(Vec3LengthSq(v));
@@ -298,8 +292,8 @@ int cPhysMan::CheckStatic(tCollPair* pair, float dt)
     }
     const tMatrix3& o = a->Orient();
     tSphereQuery q{};
-    q.start = MulRows(o, Vec3Sub(b->position[1 - b->current], a->Pos()));
-    q.end = MulRows(o, Vec3Sub(b->Pos(), a->Pos()));
+    q.start = RowsDot(o, Vec3Sub(b->position[1 - b->current], a->Pos()));
+    q.end = RowsDot(o, Vec3Sub(b->Pos(), a->Pos()));
     q.move = Vec3Sub(q.end, q.start);
     q.moveLenSq = Vec3LengthSq(q.move);
     q.radius = m;
@@ -345,8 +339,8 @@ int cPhysMan::CheckSimple(tCollPair* pair, float dt)
     }
     int pa = 1 - a->current, pb = 1 - b->current;
     tSphereQuery q{};
-    q.start = MulRows(a->orientation[pa], Vec3Sub(b->position[pb], a->position[pa]));
-    q.end = MulRows(a->Orient(), Vec3Sub(b->Pos(), a->Pos()));
+    q.start = RowsDot(a->orientation[pa], Vec3Sub(b->position[pb], a->position[pa]));
+    q.end = RowsDot(a->Orient(), Vec3Sub(b->Pos(), a->Pos()));
     q.move = Vec3Sub(q.end, q.start);
     q.moveLenSq = Vec3LengthSq(q.move);
     q.radius = mb;

@@ -202,6 +202,29 @@ TEST_F(LocationTest, ChangeCam)
     loc->camera->entity = nullptr;
 }
 
+TEST_F(LocationTest, AIDebugMapRecentres)
+{
+    loc->DrawAIDebug();
+    EXPECT_TRUE(world->render.triangles.empty()) << "nothing without factions";
+    cFakeFaction f;
+    loc->SetNrFactions(1);
+    loc->AddFaction(&f);
+    loc->ExtendDebugExtent({1000, 0, 1000});
+    loc->ExtendDebugExtent({3000, 50, 1200});
+    loc->DrawAIDebug();
+    ASSERT_EQ(world->render.triangles.size(), 2u);
+    EXPECT_EQ(world->render.triangles[0].colour, 0xAF000000u);
+    EXPECT_FLOAT_EQ(loc->debugCentre.x, 2000.0f);
+    EXPECT_FLOAT_EQ(loc->debugCentre.z, 1100.0f);
+    EXPECT_FLOAT_EQ(loc->debugScale, 400.0f / 3000.0f);
+    EXPECT_EQ(loc->debugMin.x, 9999999.0f) << "the extent starts again for the next pass";
+    EXPECT_EQ(loc->debugRect[2], 405.0f);
+    // Within 500 units of the centre the map stays.
+    loc->ExtendDebugExtent({2100, 0, 1000});
+    loc->DrawAIDebug();
+    EXPECT_FLOAT_EQ(loc->debugCentre.x, 2000.0f);
+}
+
 // The script interface, in registration order: methods, globals, the variable, constants.
 TEST_F(LocationTest, ExportTableInOrder)
 {
