@@ -30,11 +30,6 @@ float CloseTime(float gap, float speed)
     return speed > 0.0f ? gap / speed : 1.0f;
 }
 
-void Integrate(cPhysBase* body, float dt)
-{
-    body->Integrate(dt);
-}
-
 // The contact's k term of one body with lever r and normal n.
 float LeverTerm(cPhysBase* body, const tVector3& r, const tVector3& n)
 {
@@ -55,6 +50,31 @@ float LeverTerm(cPhysBase* body, const tVector3& r, const tVector3& n)
                   rn.x * iw.m[0][2] + rn.y * iw.m[1][2] + rn.z * iw.m[2][2]};
     float k = Vec3Dot(n, Vec3Cross(w, r));
     return k < 0.0f ? 0.0f : k;
+}
+
+// The two entities of a pair that may touch: null when a body is switched off or has none.
+bool PairOwners(const tCollPair* pair, cBaseEntity*& ea, cBaseEntity*& eb)
+{
+    if ((pair->first->flags | pair->second->flags) & PHYSF_NOCOLL)
+        return false;
+    ea = pair->first->owner;
+    eb = pair->second->owner;
+    return ea && eb;
+}
+
+// The swept sphere in the first body's frame; the pair's hit time starts at -1.
+void FillQuery(tSphereQuery& q, tCollPair* pair, const tVector3& start, const tVector3& end, float radius)
+{
+    q = tSphereQuery{};
+    q.start = start;
+    q.end = end;
+    q.move = Vec3Sub(end, start);
+    q.moveLenSq = Vec3LengthSq(q.move);
+    q.radius = radius;
+    q.t = 99999.0f;
+    q.point = &pair->hitPoint;
+    q.normal = &pair->hitNormal;
+    pair->hitTime = -1.0f;
 }
 
 }  // namespace
@@ -267,20 +287,17 @@ void cPhysMan::AnswerContact(tCollPair* pair)
     }
     // Each body moves once per sub-step: only the ones moved back finish the step here.
     if (aBack && tb > 0.0f)
-        Integrate(a, rest);
+        a->Integrate(rest);
     if (bBack)
-        Integrate(b, rest);
+        b->Integrate(rest);
 }
 
 int cPhysMan::CheckStatic(tCollPair* pair, float dt)
 {
     cPhysBase* a = pair->first;
     cPhysBase* b = pair->second;
-    if ((a->flags | b->flags) & PHYSF_NOCOLL)
-        return 0;
-    cBaseEntity* ea = a->owner;
-    cBaseEntity* eb = b->owner;
-    if (!ea || !eb || !eb->m_model)
+    cBaseEntity *ea, *eb;
+    if (!PairOwners(pair, ea, eb) || !eb->m_model)
         return 0;
     float m = eb->m_model->Radius();
     float reach = m + ea->m_radius;
@@ -291,16 +308,9 @@ int cPhysMan::CheckStatic(tCollPair* pair, float dt)
         return 0;
     }
     const tMatrix3& o = a->Orient();
-    tSphereQuery q{};
-    q.start = RowsDot(o, Vec3Sub(b->position[1 - b->current], a->Pos()));
-    q.end = RowsDot(o, Vec3Sub(b->Pos(), a->Pos()));
-    q.move = Vec3Sub(q.end, q.start);
-    q.moveLenSq = Vec3LengthSq(q.move);
-    q.radius = m;
-    q.t = 99999.0f;
-    q.point = &pair->hitPoint;
-    q.normal = &pair->hitNormal;
-    pair->hitTime = -1.0f;
+    tSphereQuery q;
+    FillQuery(q, pair, RowsDot(o, Vec3Sub(b->position[1 - b->current], a->Pos())),
+              RowsDot(o, Vec3Sub(b->Pos(), a->Pos())), m);
     if (q.moveLenSq < 0.0003f) {
         if (!ea->TestHeavyStaticCol(q, pair)) {
             pair->nextTest = g_gameTime + 0.01f;
@@ -323,11 +333,8 @@ int cPhysMan::CheckSimple(tCollPair* pair, float dt)
 {
     cPhysBase* a = pair->first;
     cPhysBase* b = pair->second;
-    if ((a->flags | b->flags) & PHYSF_NOCOLL)
-        return 0;
-    cBaseEntity* ea = a->owner;
-    cBaseEntity* eb = b->owner;
-    if (!ea || !eb || !ea->m_model || !eb->m_model)
+    cBaseEntity *ea, *eb;
+    if (!PairOwners(pair, ea, eb) || !ea->m_model || !eb->m_model)
         return 0;
     float ma = ea->m_model->Radius(), mb = eb->m_model->Radius();
     tVector3 d = Vec3Sub(b->Pos(), a->Pos());
@@ -338,16 +345,9 @@ int cPhysMan::CheckSimple(tCollPair* pair, float dt)
         return 0;
     }
     int pa = 1 - a->current, pb = 1 - b->current;
-    tSphereQuery q{};
-    q.start = RowsDot(a->orientation[pa], Vec3Sub(b->position[pb], a->position[pa]));
-    q.end = RowsDot(a->Orient(), Vec3Sub(b->Pos(), a->Pos()));
-    q.move = Vec3Sub(q.end, q.start);
-    q.moveLenSq = Vec3LengthSq(q.move);
-    q.radius = mb;
-    q.t = 99999.0f;
-    q.point = &pair->hitPoint;
-    q.normal = &pair->hitNormal;
-    pair->hitTime = -1.0f;
+    tSphereQuery q;
+    FillQuery(q, pair, RowsDot(a->orientation[pa], Vec3Sub(b->position[pb], a->position[pa])),
+              RowsDot(a->Orient(), Vec3Sub(b->Pos(), a->Pos())), mb);
     if (q.moveLenSq < 0.0003f) {
         if (!ea->m_model->SphereColl(q)) {
             pair->nextTest = g_gameTime + 0.03f;

@@ -7,7 +7,20 @@
 
 namespace {
 
-using PhysTest = WorldTest;
+class PhysTest : public WorldTest {
+protected:
+    // Two rocks of mass 1 and radius 5, 40 apart, closing at 20 units a second.
+    std::pair<cBaseEntity*, cBaseEntity*> HeadOn()
+    {
+        world.reset();
+        world = std::make_unique<cWorldHarness>(true);
+        cBaseEntity* a = world->Spawn("cTestRock");
+        cBaseEntity* b = world->Spawn("cTestRock");
+        cWorldHarness::MakeBody(a, 1, 5, {-20, 0, 0}, {10, 0, 0});
+        cWorldHarness::MakeBody(b, 1, 5, {20, 0, 0}, {-10, 0, 0});
+        return {a, b};
+    }
+};
 
 TEST(PhysBody, MassDimensionsAndInertia)
 {
@@ -174,12 +187,7 @@ TEST_F(PhysTest, PairsFormByTheRules)
 // does not grow; both entities hear of it, the first body's first.
 TEST_F(PhysTest, HeadOnContactKeepsMomentum)
 {
-    world.reset();
-    world = std::make_unique<cWorldHarness>(true);
-    cBaseEntity* a = world->Spawn("cTestRock");
-    cBaseEntity* b = world->Spawn("cTestRock");
-    cWorldHarness::MakeBody(a, 1, 5, {-20, 0, 0}, {10, 0, 0});
-    cWorldHarness::MakeBody(b, 1, 5, {20, 0, 0}, {-10, 0, 0});
+    auto [a, b] = HeadOn();
     float p0 = a->m_phys->Vel().x + b->m_phys->Vel().x;
     float e0 = 0.5f * (100 + 100);
     // Each contact takes part of the closing speed: run until the two part.
@@ -220,12 +228,7 @@ TEST_F(PhysTest, ContactWithAnImmovableBody)
 
 TEST_F(PhysTest, CollisionSwitchAndStandstill)
 {
-    world.reset();
-    world = std::make_unique<cWorldHarness>(true);
-    cBaseEntity* a = world->Spawn("cTestRock");
-    cBaseEntity* b = world->Spawn("cTestRock");
-    cWorldHarness::MakeBody(a, 1, 5, {-20, 0, 0}, {10, 0, 0});
-    cWorldHarness::MakeBody(b, 1, 5, {20, 0, 0}, {-10, 0, 0});
+    auto [a, b] = HeadOn();
     p_coll = 0;
     world->Run(3.0f);
     p_coll = 1;
