@@ -2,6 +2,7 @@
 
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
+#include "Render/Render.h"
 #include "World/Bullets.h"
 #include "World/Entity.h"
 #include "World/Location.h"
@@ -201,7 +202,13 @@ void cPhysMan::ForceUpdate(cPhysBase* body)
 
 void cPhysMan::Draw()
 {
-    // Contact normals are drawn by the renderer's debug lines once the world draws them.
+    if (!g_render)
+        return;
+    for (tCollPair* p = active->next; p; p = p->next)
+        if (p->flags & COLLF_HIT)
+            g_render->DrawLine3D(p->hitPoint, Vec3Add(p->hitPoint, Vec3Scale(p->hitNormal, 10.0f)), 0xFFFF0000u,
+                                 0xFF00FF00u);
+    g_render->FlushLines3D();
 }
 
 void cPhysMan::Update(float dt)
