@@ -226,6 +226,47 @@ TEST_F(PhysTest, ContactWithAnImmovableBody)
     EXPECT_GE(ball->m_pos.x, 9.9f) << "the ball does not sink into the wall";
 }
 
+// A static body answers through its entity's own test (as the asteroid field does): it
+// comes first in its pairs, is tested with CheckStatic and is never moved.
+class cStaticWall : public cBaseEntity {
+public:
+    explicit cStaticWall(float r) : shape(r) { m_radius = r; }
+    int TestHeavyCol(tSphereQuery& q, tCollPair*) override { return shape.SphereLineColl(q); }
+    int TestHeavyStaticCol(tSphereQuery& q, tCollPair* pair) override
+    {
+        if (!shape.SphereColl(q))
+            return 0;
+        pair->hitTime = q.t;
+        return 1;
+    }
+    cSphereModel shape;
+};
+
+TEST_F(PhysTest, StaticBodyAnswersThroughItsEntity)
+{
+    world.reset();
+    world = std::make_unique<cWorldHarness>(true);
+    cStaticWall wall(10);
+    wall.CreatePhysObj(45, 10, 10, 10);
+    wall.m_phys->flags |= PHYSF_STATIC | PHYSF_IMMOVABLE;
+    wall.AddPhysics();
+    cBaseEntity* ball = world->Spawn("cTestRock");
+    cWorldHarness::MakeBody(ball, 100, 2, {40, 0, 0}, {-30, 0, 0});  // heavier than the wall
+    tCollPair* pair = g_physManager->active->next;
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->first, wall.m_phys);
+    EXPECT_EQ(pair->test, &cPhysMan::CheckStatic);
+    for (int i = 0; i < 200 && cTestRock::s_hits.empty(); ++i)
+        world->Frame();
+    ASSERT_FALSE(cTestRock::s_hits.empty());
+    EXPECT_NE(pair->flags & COLLF_HIT, 0);
+    EXPECT_EQ(wall.m_phys->Vel().x, 0.0f);
+    EXPECT_EQ(wall.m_phys->Pos().x, 0.0f);
+    EXPECT_GT(ball->m_phys->Vel().x, -30.0f) << "the ball takes the impulse";
+    EXPECT_GT(ball->m_phys->Pos().x, 11.5f) << "it does not pass into the wall";
+    wall.RemPhysics();
+}
+
 TEST_F(PhysTest, CollisionSwitchAndStandstill)
 {
     auto [a, b] = HeadOn();
