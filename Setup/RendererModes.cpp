@@ -14,7 +14,7 @@ int ListRendererModes(std::vector<tVideoMode>& modes)
     InitRender();
     if (!g_render)
         return RENDER_NOT_CREATED;
-    if (!g_render->Init(nullptr, 1))
+    if (!g_render->Init(0, 1))
         return RENDER_NOT_INITIALIZED;
     int count = g_render->GetAvailableModes();
     for (int i = 0; i < count; ++i) {

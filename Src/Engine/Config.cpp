@@ -8,13 +8,13 @@
 #include "Script/Runtime/ExportRows.h"
 #include "Script/Runtime/ScriptHost.h"
 
-int cthirdperson = 2;
+
 int aidisable = 0;
 int god = 0;
 int hipower = 0;
 int camdebug = 0;
 int shpdebug = 0;
-int aidebug = 0;
+
 
 const tDisplayServices g_engineDisplay = {&RenderNewSettings, &ReloadGameMenu, &ReloadHUD};
 tDisplayServices g_displayServices = g_engineDisplay;

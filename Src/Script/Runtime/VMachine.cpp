@@ -2731,7 +2731,8 @@ bool cVMachine::ExecSpc(int code, int32_t a)
     TakeArgs(record ? record->count : 0);
     FunctionCall(record, object);
     m_current->ip = ip;
-    if (!record || !object || !record->latent)
+    // A latent native that began no wait (WaitForEvent(0)) lets the script go on at once.
+    if (!record || !object || !record->latent || !object->m_latentActive)
         return false;
     cObjRecord* self = GetObject(object->m_objectID);
     if (!self || self->state != m_current) {

@@ -1,0 +1,70 @@
+// The physics manager: moves the registered bodies in fixed sub-steps and answers the
+// contacts of the pairs that are due.
+#pragma once
+#include "Core/PtrArray.h"
+#include "Core/Vector.h"
+
+#include <cstdint>
+
+class cPhysBase;
+struct tCollPair;
+
+typedef int (*tPairTest)(tCollPair* pair, float dt);
+
+enum { COLLF_EDGE = 0x100, COLLF_HIT = 0x200 };
+
+struct tCollPair {
+    cPhysBase* first;
+    cPhysBase* second;
+    float nextTest;
+    tPairTest test;
+    float hitTime;
+    tVector3 hitPoint;
+    tVector3 hitNormal;
+    tVector3 relMove;
+    int32_t flags;
+    tCollPair* next;
+
+    void Reset();
+};
+
+class cPhysMan {
+public:
+    enum { SUBSTEP_COUNT_LIMIT = 50 };
+    static constexpr float SUBSTEP = 0.01f;
+
+    cPhysMan();
+    virtual ~cPhysMan();
+    cPhysMan(const cPhysMan&) = delete;
+    cPhysMan& operator=(const cPhysMan&) = delete;
+
+    virtual void Update(float dt);
+    virtual void Draw();
+    // A body already listed is not listed again.
+    virtual void AddObject(cPhysBase* body);
+    virtual void RemObject(cPhysBase* body);
+    virtual void ForceUpdate(cPhysBase* body);
+    void RemovePairs(cPhysBase* body);
+    void CreatePairs(int n);
+
+    static int CheckStatic(tCollPair* pair, float dt);
+    static int CheckSimple(tCollPair* pair, float dt);
+
+    // Pairs tested in the last Update, for the benchmark's figures.
+    int pairsTested;
+
+    cPtrArray<cPhysBase> bodies;
+    float carried;
+    tCollPair* active;  // sentinel; the live pairs follow it
+    tCollPair* free;
+
+private:
+    void AnswerContact(tCollPair* pair);
+};
+
+extern cPhysMan* g_physManager;
+// The script switch: while 0 no pair is tested.
+extern int p_coll;
+
+void InitPhysManager();
+void EndPhysManager();

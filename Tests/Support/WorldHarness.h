@@ -1,0 +1,51 @@
+// The headless world: fixed frame time, the random generator reset, a renderer that
+// records and draws nothing, no window and no sound. Scripted frames run in the order of
+// the game's frame: radar list, physics, object updates, camera, deferred removals.
+#pragma once
+#include "Support/FakeRender.h"
+#include "World/Entity.h"
+
+#include <cmath>
+
+class cLocation;
+
+// A model that is a sphere about the entity's origin: answers the pair tests exactly.
+class cSphereModel : public iEntityModel {
+public:
+    explicit cSphereModel(float r) : radius(r) {}
+    float Radius() override { return radius; }
+    void SetLODDistance(float d) override { lodDistSq = d; }
+    int SphereColl(tSphereQuery& q) override;
+    int SphereLineColl(tSphereQuery& q) override;
+
+    float radius;
+    float lodDistSq = -1.0f;
+};
+
+class cWorldHarness {
+public:
+    static constexpr float kFrame = 1.0f / 60.0f;
+
+    // Needs g_classManager; makes the physics manager and, unless told not to, a location.
+    explicit cWorldHarness(bool makeLocation = true);
+    ~cWorldHarness();
+    cWorldHarness(const cWorldHarness&) = delete;
+    cWorldHarness& operator=(const cWorldHarness&) = delete;
+
+    void Frame(float dt = kFrame);
+    void Run(float seconds, float dt = kFrame);
+
+    // An object of a script or native class, its ID or -1.
+    static int Create(const char* cls, int spawn);
+    // A managed entity of a native class, spawned; null on failure.
+    cBaseEntity* Spawn(const char* cls = "cBaseEntity");
+    // Gives an entity a box body and a sphere model, at a position with a velocity.
+    static void MakeBody(cBaseEntity* e, float mass, float radius, const tVector3& pos, const tVector3& vel);
+
+    cFakeRender render;
+    cLocation* location = nullptr;
+    int locationID = -1;
+
+private:
+    int savedCamMode;
+};

@@ -1,0 +1,290 @@
+// Rigid bodies and the physics manager: integration, the undo of a step, sub-steps,
+// pairs and the contact answer.
+#include "WorldFixture.h"
+#include "World/Phys.h"
+
+#include <cstring>
+
+namespace {
+
+class PhysTest : public WorldTest {
+protected:
+    // Two rocks of mass 1 and radius 5, 40 apart, closing at 20 units a second.
+    std::pair<cBaseEntity*, cBaseEntity*> HeadOn()
+    {
+        world.reset();
+        world = std::make_unique<cWorldHarness>(true);
+        cBaseEntity* a = world->Spawn("cTestRock");
+        cBaseEntity* b = world->Spawn("cTestRock");
+        cWorldHarness::MakeBody(a, 1, 5, {-20, 0, 0}, {10, 0, 0});
+        cWorldHarness::MakeBody(b, 1, 5, {20, 0, 0}, {-10, 0, 0});
+        return {a, b};
+    }
+};
+
+TEST(PhysBody, MassDimensionsAndInertia)
+{
+    cLogCapture log;
+    cPhysObj body;
+    body.SetDim(1, 2, 3);
+    body.SetMass(0.0005f);
+    EXPECT_NE(log.DebugText().find("Mass too small for phys object !\n"), std::string::npos);
+    EXPECT_EQ(body.invMass, 0.0f);
+    EXPECT_EQ(body.invBodyInertia.m[0][0], 1.0f) << "refused mass leaves the inertia";
+    EXPECT_TRUE(body.IsImmovable()) << "a body that never had a mass is infinitely heavy";
+
+    body.SetMass(2.0f);
+    EXPECT_FLOAT_EQ(body.invBodyInertia.m[0][0], 3.0f / 26);
+    EXPECT_FLOAT_EQ(body.invBodyInertia.m[1][1], 3.0f / 20);
+    EXPECT_FLOAT_EQ(body.invBodyInertia.m[2][2], 3.0f / 10);
+    EXPECT_EQ(body.invBodyInertia.m[0][1], 0.0f);
+
+    tMatrix3 before = body.invBodyInertia;
+    body.SetDim(0, 1, 1);
+    EXPECT_EQ(std::memcmp(&before, &body.invBodyInertia, sizeof before), 0);
+}
+
+TEST(PhysBody, SpeedClampAndRest)
+{
+    struct {
+        tVector3 v;
+        float speed;
+        tVector3 after;
+    } rows[] = {
+        {{0, 0, 150}, 150, {0, 0, 100}},
+        {{0, 0, 0.02f}, 0.0004f, {0, 0, 0}},  // below the rest threshold: stops, speed is the square
+        {{0, 30, 40}, 50, {0, 30, 40}},
+    };
+    for (auto& r : rows) {
+        cPhysObj body;
+        body.SetMass(1.0f);
+        body.linDamping = 0;
+        body.Vel() = r.v;
+        body.ComputeForces();
+        body.Integrate(0.01f);
+        EXPECT_FLOAT_EQ(body.speed, r.speed);
+        EXPECT_NEAR(body.Vel().z, r.after.z, 1e-5f);
+        EXPECT_NEAR(body.Vel().y, r.after.y, 1e-5f);
+    }
+}
+
+TEST(PhysBody, RestoreIsAnExactFlip)
+{
+    cPhysObj body;
+    body.SetDim(1, 1, 1);
+    body.SetMass(3.0f);
+    body.Pos() = {1, 2, 3};
+    body.Vel() = {4, -5, 6};
+    body.AngVel() = {0.3f, 0.1f, -0.2f};
+    body.AddForce({10, 0, 0});
+    body.AddRotation({0, 5, 0});
+    body.ComputeForces();
+    char before[sizeof(tVector3) * 3 + sizeof(tMatrix3)];
+    auto snap = [&](char* out) {
+        std::memcpy(out, &body.Pos(), sizeof(tVector3));
+        std::memcpy(out + 12, &body.Vel(), sizeof(tVector3));
+        std::memcpy(out + 24, &body.angMomentum[body.current], sizeof(tVector3));
+        std::memcpy(out + 36, &body.Orient(), sizeof(tMatrix3));
+    };
+    snap(before);
+    body.Integrate(0.01f);
+    char stepped[sizeof before];
+    snap(stepped);
+    EXPECT_NE(std::memcmp(before, stepped, sizeof before), 0);
+    body.RestoreLastState();
+    char restored[sizeof before];
+    snap(restored);
+    EXPECT_EQ(std::memcmp(before, restored, sizeof before), 0);
+    body.RestoreLastState();
+    snap(restored);
+    EXPECT_EQ(std::memcmp(stepped, restored, sizeof before), 0);
+}
+
+TEST(PhysBody, ForcesActFromTheNextFrameAndKicksLastOneStep)
+{
+    cPhysObj body;
+    body.SetDim(1, 1, 1);
+    body.SetMass(1.0f);
+    body.linDamping = 0;
+    body.ComputeForces();
+    body.AddForce({100, 0, 0});  // after this frame's forces
+    body.AddRotImpulse({0, 1, 0});
+    body.Integrate(0.01f);
+    EXPECT_EQ(body.Vel().x, 0.0f);
+    EXPECT_NE(body.Orient().m[0][2], 0.0f) << "the kick turned the body during this step";
+    EXPECT_EQ(body.AngVel().y, 0.0f) << "the momentum is still zero";
+    body.ComputeForces();
+    body.Integrate(0.01f);
+    EXPECT_FLOAT_EQ(body.Vel().x, 1.0f);
+}
+
+// Frames of 0.016 s: sub-steps and the carried remainder, within float tolerance.
+TEST_F(PhysTest, SubStepsCarryTheRemainder)
+{
+    cPhysBase body;
+    body.SetMass(1);
+    body.Vel() = {100, 0, 0};
+    g_physManager->AddObject(&body);
+    g_physManager->carried = 0.004f;
+    struct {
+        float dt;
+        float x;
+        float carry;
+    } rows[] = {{0.016f, 1.0f, 0.010f}, {0.016f, 3.0f, 0.006f}, {0.004f, 3.0f, 0.010f}, {0.5f, 53.0f, 0.010f}};
+    for (auto& r : rows) {
+        g_physManager->Update(r.dt);
+        EXPECT_NEAR(body.Pos().x, r.x, 1e-3f) << r.dt;
+        EXPECT_NEAR(g_physManager->carried, r.carry, 1e-5f) << r.dt;
+    }
+    g_physManager->RemObject(&body);
+}
+
+TEST_F(PhysTest, PairsFormByTheRules)
+{
+    cPhysMan& m = *g_physManager;
+    cPhysBase ship1, ship2, rock, light;
+    ship1.flags = ship2.flags = PHYSF_SHIP;
+    rock.flags = PHYSF_STATIC | PHYSF_IMMOVABLE;
+    ship1.SetMass(10);
+    ship2.SetMass(10);
+    rock.SetMass(45);
+    light.SetMass(10);
+    m.AddObject(&ship1);
+    m.AddObject(&rock);
+    m.AddObject(&ship2);  // pairs with the rock only
+    auto pairs = [&] {
+        std::vector<tCollPair*> v;
+        for (tCollPair* p = m.active->next; p; p = p->next)
+            v.push_back(p);
+        return v;
+    };
+    auto v = pairs();
+    ASSERT_EQ(v.size(), 2u);
+    EXPECT_EQ(v[0]->first, &rock);
+    EXPECT_EQ(v[0]->second, &ship2);
+    EXPECT_EQ(v[0]->test, &cPhysMan::CheckStatic);
+
+    m.AddObject(&light);  // equal inverse mass with the ships: the newcomer comes first
+    v = pairs();
+    ASSERT_EQ(v.size(), 5u);
+    for (tCollPair* p : v)
+        if (p->second == &ship1 || p->second == &ship2 || p->first == &ship1 || p->first == &ship2)
+            if (p->first != &rock)
+                EXPECT_EQ(p->first, &light);
+
+    m.AddObject(&light);  // a second registration changes nothing
+    EXPECT_EQ(pairs().size(), 5u);
+    EXPECT_EQ(m.bodies.last, 3);
+
+    m.RemObject(&rock);
+    EXPECT_EQ(pairs().size(), 2u);
+    for (cPhysBase* b : {&ship1, &ship2, &light})
+        m.RemObject(b);
+    EXPECT_EQ(pairs().size(), 0u);
+}
+
+// Two equal bodies head on: both give way, the impulse splits, momentum holds and energy
+// does not grow; both entities hear of it, the first body's first.
+TEST_F(PhysTest, HeadOnContactKeepsMomentum)
+{
+    auto [a, b] = HeadOn();
+    float p0 = a->m_phys->Vel().x + b->m_phys->Vel().x;
+    float e0 = 0.5f * (100 + 100);
+    // Each contact takes part of the closing speed: run until the two part.
+    for (int i = 0; i < 200 && !(a->m_phys->Vel().x < b->m_phys->Vel().x); ++i)
+        world->Frame();
+    ASSERT_GE(cTestRock::s_hits.size(), 2u);
+    ASSERT_EQ(cTestRock::s_hits.size() % 2, 0u);
+    for (size_t i = 0; i < cTestRock::s_hits.size(); i += 2) {
+        EXPECT_EQ(cTestRock::s_hits[i].second, cTestRock::s_hits[i + 1].first);
+        EXPECT_EQ(cTestRock::s_hits[i].first, cTestRock::s_hits[i + 1].second);
+    }
+    float va = a->m_phys->Vel().x, vb = b->m_phys->Vel().x;
+    EXPECT_NEAR(va + vb, p0, 1e-4f);
+    EXPECT_LE(0.5f * (va * va + vb * vb), e0 + 1e-3f);
+    EXPECT_LT(va, 10.0f);
+    EXPECT_GT(vb, -10.0f);
+    EXPECT_LT(a->m_pos.x, b->m_pos.x);
+}
+
+// Against an immovable body the mover takes the whole impulse and the wall stays put.
+TEST_F(PhysTest, ContactWithAnImmovableBody)
+{
+    world.reset();
+    world = std::make_unique<cWorldHarness>(true);
+    cBaseEntity* wall = world->Spawn("cTestRock");
+    cBaseEntity* ball = world->Spawn("cTestRock");
+    cWorldHarness::MakeBody(wall, 1, 5, {0, 0, 0}, {0, 0, 0});
+    wall->SetMass(5000000.0f);
+    cWorldHarness::MakeBody(ball, 1, 5, {30, 0, 0}, {-20, 0, 0});
+    for (int i = 0; i < 200 && cTestRock::s_hits.empty(); ++i)
+        world->Frame();
+    ASSERT_FALSE(cTestRock::s_hits.empty());
+    EXPECT_EQ(wall->m_phys->Vel().x, 0.0f);
+    EXPECT_EQ(wall->m_pos.x, 0.0f);
+    EXPECT_GT(ball->m_phys->Vel().x, -20.0f);
+    EXPECT_GE(ball->m_pos.x, 9.9f) << "the ball does not sink into the wall";
+}
+
+// A static body answers through its entity's own test (as the asteroid field does): it
+// comes first in its pairs, is tested with CheckStatic and is never moved.
+class cStaticWall : public cBaseEntity {
+public:
+    explicit cStaticWall(float r) : shape(r) { m_radius = r; }
+    int TestHeavyCol(tSphereQuery& q, tCollPair*) override { return shape.SphereLineColl(q); }
+    int TestHeavyStaticCol(tSphereQuery& q, tCollPair* pair) override
+    {
+        if (!shape.SphereColl(q))
+            return 0;
+        pair->hitTime = q.t;
+        return 1;
+    }
+    cSphereModel shape;
+};
+
+TEST_F(PhysTest, StaticBodyAnswersThroughItsEntity)
+{
+    world.reset();
+    world = std::make_unique<cWorldHarness>(true);
+    cStaticWall wall(10);
+    wall.CreatePhysObj(45, 10, 10, 10);
+    wall.m_phys->flags |= PHYSF_STATIC | PHYSF_IMMOVABLE;
+    wall.AddPhysics();
+    cBaseEntity* ball = world->Spawn("cTestRock");
+    cWorldHarness::MakeBody(ball, 100, 2, {40, 0, 0}, {-30, 0, 0});  // heavier than the wall
+    tCollPair* pair = g_physManager->active->next;
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->first, wall.m_phys);
+    EXPECT_EQ(pair->test, &cPhysMan::CheckStatic);
+    for (int i = 0; i < 200 && cTestRock::s_hits.empty(); ++i)
+        world->Frame();
+    ASSERT_FALSE(cTestRock::s_hits.empty());
+    EXPECT_NE(pair->flags & COLLF_HIT, 0);
+    EXPECT_EQ(wall.m_phys->Vel().x, 0.0f);
+    EXPECT_EQ(wall.m_phys->Pos().x, 0.0f);
+    EXPECT_GT(ball->m_phys->Vel().x, -30.0f) << "the ball takes the impulse";
+    EXPECT_GT(ball->m_phys->Pos().x, 11.5f) << "it does not pass into the wall";
+    wall.RemPhysics();
+}
+
+TEST_F(PhysTest, CollisionSwitchAndStandstill)
+{
+    auto [a, b] = HeadOn();
+    p_coll = 0;
+    world->Run(3.0f);
+    p_coll = 1;
+    EXPECT_TRUE(cTestRock::s_hits.empty());
+    EXPECT_GT(a->m_pos.x, b->m_pos.x) << "bodies still move";
+
+    // Two bodies that cannot move: the next test is a finite time away.
+    cBaseEntity* c = world->Spawn("cTestRock");
+    cBaseEntity* d = world->Spawn("cTestRock");
+    cWorldHarness::MakeBody(c, 1, 1, {500, 0, 0}, {0, 0, 0});
+    cWorldHarness::MakeBody(d, 1, 1, {600, 0, 0}, {0, 0, 0});
+    c->m_phys->maxSpeed = d->m_phys->maxSpeed = 0;
+    world->Frame();
+    for (tCollPair* p = g_physManager->active->next; p; p = p->next)
+        EXPECT_TRUE(std::isfinite(p->nextTest));
+}
+
+}  // namespace
