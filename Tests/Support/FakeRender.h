@@ -46,12 +46,13 @@ public:
     };
     cFakeFont(int width, float height)
     {
-        charWidth = width;
-        charHeight = height;
+        cellWidth = width;
+        this->height = height;
     }
-    void DrawString(int x, int y, const char* text, uint32_t colour, float scale) override
+    float DrawString(int x, int y, const char* text, uint32_t colour, float scale) override
     {
         texts.push_back({x, y, text ? text : "", colour});
+        return (float)x;
     }
     std::vector<tText> texts;
 };

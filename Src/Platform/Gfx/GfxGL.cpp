@@ -236,6 +236,10 @@ private:
     GLuint fboMain = 0, fboTarget = 0, fboRead = 0, fboDraw = 0;
     GLuint streamVbo = 0;
     GLuint vao = 0;
+    // One sampler per stage, so a texture bound in two stages keeps each stage's filters and
+    // addressing (0 where GL has no sampler objects: the texture's own parameters then).
+    GLuint samplers[GFX_MAX_STAGES] = {};
+    uint32_t samplerState[GFX_MAX_STAGES][6];
     uint32_t rs[GFXRS_COUNT];
     uint32_t tss[GFX_MAX_STAGES][GFXTSS_COUNT];
     cTextureGL* textures[GFX_MAX_STAGES] = {};
@@ -474,6 +478,8 @@ cDeviceGL::~cDeviceGL()
     glDeleteFramebuffers(4, fbos);
     glDeleteBuffers(1, &streamVbo);
     glDeleteVertexArrays(1, &vao);
+    if (samplers[0])
+        glDeleteSamplers(GFX_MAX_STAGES, samplers);
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
 }
@@ -586,6 +592,10 @@ int cDeviceGL::Build()
     glGenBuffers(1, &streamVbo);
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
+    if (epoxy_gl_version() >= 33 || epoxy_has_gl_extension("GL_ARB_sampler_objects")) {
+        glGenSamplers(GFX_MAX_STAGES, samplers);
+        std::memset(samplerState, 0xFF, sizeof samplerState);
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (params.windowed == 0)
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -997,6 +1007,24 @@ void cDeviceGL::ApplySamplers(const tProgramKey& key)
         const uint32_t want[8] = {(uint32_t)minFilter, (uint32_t)magFilter, (uint32_t)wrap(st[GFXTSS_ADDRESSU]),
                                   (uint32_t)wrap(st[GFXTSS_ADDRESSV]), st[GFXTSS_BORDERCOLOR],
                                   std::min(st[GFXTSS_MAXMIPLEVEL], t->levels - 1), 0, 0};
+        uint32_t b = st[GFXTSS_BORDERCOLOR];
+        const float border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f, (b & 0xFF) / 255.0f,
+                                 (b >> 24) / 255.0f};
+        if (samplers[s]) {
+            glBindSampler((GLuint)s, samplers[s]);
+            if (std::memcmp(want, samplerState[s], sizeof samplerState[s]) != 0) {
+                std::memcpy(samplerState[s], want, sizeof samplerState[s]);
+                GLuint sm = samplers[s];
+                glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, minFilter);
+                glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, magFilter);
+                glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, (GLint)want[2]);
+                glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, (GLint)want[3]);
+                glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+                // The most detailed level used.
+                glSamplerParameterf(sm, GL_TEXTURE_MIN_LOD, (float)want[5]);
+            }
+            continue;
+        }
         if (std::memcmp(want, t->sampler, sizeof want) == 0)
             continue;
         std::memcpy(t->sampler, want, sizeof want);
@@ -1004,11 +1032,7 @@ void cDeviceGL::ApplySamplers(const tProgramKey& key)
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)want[2]);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)want[3]);
-        uint32_t b = st[GFXTSS_BORDERCOLOR];
-        const float border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f, (b & 0xFF) / 255.0f,
-                                 (b >> 24) / 255.0f};
         glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-        // The most detailed level used.
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, (GLint)want[5]);
     }
     glActiveTexture(GL_TEXTURE0);
