@@ -259,5 +259,8 @@ int SelectVideoMode(cRender* render);
 // A new renderer on the OpenGL device.
 cRender* CreateRenderDX();
 
+// Frees the heap name in *slot and stores a copy of text there (none for null).
+void ReplaceName(char** slot, const char* text);
+
 // Deletes the renderer and clears g_render.
 void DoneRender();

@@ -142,25 +142,28 @@ void cRender::DrawElipsoid(int unused, uint32_t colour)
     DrawSubdividedSphere(this, g_vecZero, 1.0f, colour, 1);
 }
 
+// Moves the end e onto the near edge of one axis when e lies outside it and the other end f
+// inside, if the crossing's other coordinate lies strictly within the rectangle.
+static void ClipAxis(float& ea, float& eb, float fa, float fb, float minA, float maxA, float minB, float maxB)
+{
+    float edge = fa >= ea ? minA : maxA;
+    bool outside = fa >= ea ? ea < minA && fa >= minA : ea > maxA && fa <= maxA;
+    if (!outside || fa == ea)
+        return;
+    float b = eb + (fb - eb) * (edge - ea) / (fa - ea);
+    if (b > minB && b < maxB) {
+        ea = edge;
+        eb = b;
+    }
+}
+
 int cRender::DrawLine2DClip(float x0, float y0, float x1, float y1, tPoint2 p0, tPoint2 p1, uint32_t colour,
                             float rhw)
 {
     const float minX = std::min(x0, x1), maxX = std::max(x0, x1), minY = std::min(y0, y1), maxY = std::max(y0, y1);
     auto clip = [&](tPoint2& e, const tPoint2& f) {
-        float edgeX = f.x >= e.x ? minX : maxX;
-        bool outsideX = f.x >= e.x ? e.x < minX && f.x >= minX : e.x > maxX && f.x <= maxX;
-        if (outsideX && f.x != e.x) {
-            float y = e.y + (f.y - e.y) * (edgeX - e.x) / (f.x - e.x);
-            if (y > minY && y < maxY)
-                e = {edgeX, y};
-        }
-        float edgeY = f.y >= e.y ? minY : maxY;
-        bool outsideY = f.y >= e.y ? e.y < minY && f.y >= minY : e.y > maxY && f.y <= maxY;
-        if (outsideY && f.y != e.y) {
-            float x = e.x + (f.x - e.x) * (edgeY - e.y) / (f.y - e.y);
-            if (x > minX && x < maxX)
-                e = {x, edgeY};
-        }
+        ClipAxis(e.x, e.y, f.x, f.y, minX, maxX, minY, maxY);
+        ClipAxis(e.y, e.x, f.y, f.x, minY, maxY, minX, maxX);
     };
     clip(p0, p1);
     clip(p1, p0);

@@ -1,9 +1,9 @@
 #include "Render/Shader.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "Core/Timer.h"
+#include "Render/Render.h"
 #include "Render/ShaderManager.h"
 #include "Render/Texture.h"
 
@@ -68,13 +68,7 @@ void cShader::LoadTextures()
 
 void cShader::SetName(const char* newName)
 {
-    delete[] name;
-    name = nullptr;
-    if (newName) {
-        size_t n = std::strlen(newName) + 1;
-        name = new char[n];
-        std::memcpy(name, newName, n);
-    }
+    ReplaceName(&name, newName);
 }
 
 void cShader::RestartAnimation()

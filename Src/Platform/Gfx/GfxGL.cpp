@@ -1010,29 +1010,28 @@ void cDeviceGL::ApplySamplers(const tProgramKey& key)
         uint32_t b = st[GFXTSS_BORDERCOLOR];
         const float border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f, (b & 0xFF) / 255.0f,
                                  (b >> 24) / 255.0f};
+        // The same parameters on the stage's sampler or, without samplers, on the texture.
+        auto set = [&](auto parameteri, auto parameterfv, GLuint object) {
+            parameteri(object, GL_TEXTURE_MIN_FILTER, minFilter);
+            parameteri(object, GL_TEXTURE_MAG_FILTER, magFilter);
+            parameteri(object, GL_TEXTURE_WRAP_S, (GLint)want[2]);
+            parameteri(object, GL_TEXTURE_WRAP_T, (GLint)want[3]);
+            parameterfv(object, GL_TEXTURE_BORDER_COLOR, border);
+        };
         if (samplers[s]) {
             glBindSampler((GLuint)s, samplers[s]);
             if (std::memcmp(want, samplerState[s], sizeof samplerState[s]) != 0) {
                 std::memcpy(samplerState[s], want, sizeof samplerState[s]);
-                GLuint sm = samplers[s];
-                glSamplerParameteri(sm, GL_TEXTURE_MIN_FILTER, minFilter);
-                glSamplerParameteri(sm, GL_TEXTURE_MAG_FILTER, magFilter);
-                glSamplerParameteri(sm, GL_TEXTURE_WRAP_S, (GLint)want[2]);
-                glSamplerParameteri(sm, GL_TEXTURE_WRAP_T, (GLint)want[3]);
-                glSamplerParameterfv(sm, GL_TEXTURE_BORDER_COLOR, border);
+                set(glSamplerParameteri, glSamplerParameterfv, samplers[s]);
                 // The most detailed level used.
-                glSamplerParameterf(sm, GL_TEXTURE_MIN_LOD, (float)want[5]);
+                glSamplerParameterf(samplers[s], GL_TEXTURE_MIN_LOD, (float)want[5]);
             }
             continue;
         }
         if (std::memcmp(want, t->sampler, sizeof want) == 0)
             continue;
         std::memcpy(t->sampler, want, sizeof want);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)want[2]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)want[3]);
-        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
+        set(glTexParameteri, glTexParameterfv, GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, (GLint)want[5]);
     }
     glActiveTexture(GL_TEXTURE0);
