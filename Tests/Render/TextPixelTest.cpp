@@ -78,6 +78,8 @@ TEST(TextPixels, TextLandsWhereItsMeasureSaysAndQuadsAreTextured)
     for (int i = 0; i < 256; ++i)
         checker[i] = ((i / 16 / 8 + i % 16 / 8) & 1) ? 0xFFFFFFFF : 0xFF000000;
     data.File("checker.tga", TgaFile(16, 16, checker));
+    // A compressed texture: sampled as blocks where the GL has S3TC, decoded where not.
+    data.File("red.dds", DdsFile(GFXFMT_DXT1, 4, 4, 1, std::string("\x00\xF8\x00\xF8\x00\x00\x00\x00", 8)));
     InitFileSystem(data.Path().c_str());
     tWndHandle window = WndCreate("TextPixelTest", "text", WNDS_CAPTION, 640, 480, nullptr);
     ASSERT_NE(window, 0u);
@@ -90,6 +92,7 @@ TEST(TextPixels, TextLandsWhereItsMeasureSaysAndQuadsAreTextured)
     OverlayShader("FontNormal", "Fonts\\NormalFont.tga", true);
     OverlayShader("FontBold", "Fonts\\fontBld.tga", true);
     int quad = OverlayShader("Quad", "checker.tga", false);
+    int red = OverlayShader("Red", "red.dds", false);
     cFont* font = cFont::LoadZDFont("NormalFont.zdf");
     ASSERT_NE(font, nullptr);
     g_globalFont = font;
@@ -104,6 +107,9 @@ TEST(TextPixels, TextLandsWhereItsMeasureSaysAndQuadsAreTextured)
     const float x0 = 400, y0 = 200, x1 = 528, y1 = 328;
     render->DrawTriangle2D({x0, y0}, {0, 0}, {x1, y0}, {1, 0}, {x0, y1}, {0, 1}, 0xFFFFFF00, 0.5f);
     render->DrawTriangle2D({x0, y1}, {0, 1}, {x1, y0}, {1, 0}, {x1, y1}, {1, 1}, 0xFFFFFF00, 0.5f);
+    render->Flush2D();
+    render->shader2D = red;
+    render->DrawTriangle2D({560, 200}, {0, 0}, {600, 200}, {1, 0}, {560, 240}, {0, 1}, 0xFFFFFFFF, 0.5f);
     const char* text = "Zorvan Drift 1234";
     const int tx = 20, ty = 40;
     const float scale = 2.0f;
@@ -150,6 +156,7 @@ TEST(TextPixels, TextLandsWhereItsMeasureSaysAndQuadsAreTextured)
     EXPECT_EQ(at(500, 230), 0xFFFF00u) << "white texel times the yellow diffuse";
     EXPECT_EQ(at(430, 300), 0xFFFF00u);
     EXPECT_EQ(at(380, 230), 0x000000u) << "outside the quad";
+    EXPECT_EQ(at(565, 205), 0xFF0000u) << "the DXT1 texture";
 
     std::vector<uint8_t> rgba(pixels.size() * 4);
     for (size_t i = 0; i < pixels.size(); ++i) {
