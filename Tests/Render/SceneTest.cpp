@@ -6,8 +6,7 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include "Support/Screenshot.h"
 
 #include "RenderFixture.h"
 #include "Render/Camera.h"
@@ -124,14 +123,7 @@ TEST_F(Scene, BatchesReachTheScreen)
     EXPECT_GT(blue, 100) << "the L quad";
 
     // For looking at: the frame as a picture in the working directory.
-    std::vector<uint8_t> rgba(pixels.size() * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        rgba[4 * i] = (pixels[i] >> 16) & 0xFF;
-        rgba[4 * i + 1] = (pixels[i] >> 8) & 0xFF;
-        rgba[4 * i + 2] = pixels[i] & 0xFF;
-        rgba[4 * i + 3] = 0xFF;
-    }
-    stbi_write_png("scene.png", 640, 480, 4, rgba.data(), 640 * 4);
+    WriteScreenshot("scene.png", pixels, 640, 480);
 }
 
 } // namespace

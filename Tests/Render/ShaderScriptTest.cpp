@@ -18,19 +18,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path)
-{
-    std::string bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char b[4096];
-        size_t n;
-        while ((n = std::fread(b, 1, sizeof b, f)) > 0)
-            bytes.append(b, n);
-        std::fclose(f);
-    }
-    return bytes;
-}
-
 // The declarations as the engine writes them, without the game's classes.
 const std::string& Declarations()
 {
@@ -41,7 +28,7 @@ const std::string& Declarations()
         mkdir("Scripts", 0777);
         RegisterNativeClasses(nullptr);
         WriteDeclarationFile(nullptr, "Scripts\\linker.slk");
-        bytes = ReadAll("Scripts/linker.slk");
+        bytes = ReadWholeFile("Scripts/linker.slk");
     }
     return bytes;
 }
@@ -203,8 +190,8 @@ void C() { BeginShader("C"); }
 TEST_F(ShaderScripts, TheGamesShaderProjectLoads)
 {
     // The project the data folder ships.
-    data.File("Shaders/shaders.shp", ReadAll(ZD_SOURCE_DIR "/Data/Shaders/shaders.shp"));
-    data.File("Shaders/base.scr", ReadAll(ZD_SOURCE_DIR "/Data/Shaders/base.scr"));
+    data.File("Shaders/shaders.shp", ReadWholeFile(ZD_SOURCE_DIR "/Data/Shaders/shaders.shp"));
+    data.File("Shaders/base.scr", ReadWholeFile(ZD_SOURCE_DIR "/Data/Shaders/base.scr"));
     Boot();
     LoadShaders("shaders\\shaders.shp");
     for (const char* name : {"FontNormal", "FontBold", "ConsoleShader", "LineShader", "ShaderT"})

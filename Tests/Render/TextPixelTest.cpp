@@ -5,32 +5,20 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include <stb/stb_image_write.h>
+#include "Support/Screenshot.h"
 
 #include "RenderFixture.h"
 #include "Engine/Services.h"
 #include "Render/Font.h"
 #include "Support/DataTree.h"
 #include "Support/ImageBuilder.h"
+#include "Support/LogCapture.h"
 
 namespace {
 
 long Proc(const tWndMsg* msg)
 {
     return WndDefProc(msg);
-}
-
-std::string ReadAll(const std::string& path)
-{
-    std::string bytes;
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
-        char b[4096];
-        size_t n;
-        while ((n = std::fread(b, 1, sizeof b, f)) > 0)
-            bytes.append(b, n);
-        std::fclose(f);
-    }
-    return bytes;
 }
 
 // Screen-space drawing as the data's overlay shaders do it, with one textured stage.
@@ -70,10 +58,10 @@ TEST(TextPixels, TextLandsWhereItsMeasureSaysAndQuadsAreTextured)
     BPP = 32;
     ZBPP = 24;
     cDataTree data("textpixels");
-    data.File("Fonts/NormalFont.zdf", ReadAll(ZD_BINARY_DIR "/Data/Fonts/NormalFont.zdf"));
-    data.File("Fonts/NormalFont.tga", ReadAll(ZD_BINARY_DIR "/Data/Fonts/NormalFont.tga"));
-    data.File("Fonts/fontBld.zdf", ReadAll(ZD_BINARY_DIR "/Data/Fonts/fontBld.zdf"));
-    data.File("Fonts/fontBld.tga", ReadAll(ZD_BINARY_DIR "/Data/Fonts/fontBld.tga"));
+    data.File("Fonts/NormalFont.zdf", ReadWholeFile(ZD_BINARY_DIR "/Data/Fonts/NormalFont.zdf"));
+    data.File("Fonts/NormalFont.tga", ReadWholeFile(ZD_BINARY_DIR "/Data/Fonts/NormalFont.tga"));
+    data.File("Fonts/fontBld.zdf", ReadWholeFile(ZD_BINARY_DIR "/Data/Fonts/fontBld.zdf"));
+    data.File("Fonts/fontBld.tga", ReadWholeFile(ZD_BINARY_DIR "/Data/Fonts/fontBld.tga"));
     std::vector<uint32_t> checker(16 * 16);
     for (int i = 0; i < 256; ++i)
         checker[i] = ((i / 16 / 8 + i % 16 / 8) & 1) ? 0xFFFFFFFF : 0xFF000000;
@@ -158,14 +146,7 @@ TEST(TextPixels, TextLandsWhereItsMeasureSaysAndQuadsAreTextured)
     EXPECT_EQ(at(380, 230), 0x000000u) << "outside the quad";
     EXPECT_EQ(at(565, 205), 0xFF0000u) << "the DXT1 texture";
 
-    std::vector<uint8_t> rgba(pixels.size() * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        rgba[4 * i] = (pixels[i] >> 16) & 0xFF;
-        rgba[4 * i + 1] = (pixels[i] >> 8) & 0xFF;
-        rgba[4 * i + 2] = pixels[i] & 0xFF;
-        rgba[4 * i + 3] = 0xFF;
-    }
-    stbi_write_png("text.png", 640, 480, 4, rgba.data(), 640 * 4);
+    WriteScreenshot("text.png", pixels, 640, 480);
 
     DoneGlobalFonts();
     g_render = nullptr;
