@@ -1,6 +1,7 @@
 // Name to 32-bit value table with a fixed number of buckets. Names compare up to their
 // first NUL or blank, so "name and more words" finds the entry of "name".
 #pragma once
+#include <cstring>
 
 class cHNod {
 public:
@@ -35,6 +36,17 @@ public:
             return -1;
         for (cHNod* n = buckets[Key(name)]->next; n; n = n->next)
             if (SameName(n->name, name))
+                return n->value;
+        return -1;
+    }
+    // The same, but only a whole-name match counts: "tex a" and "tex b" stay apart. The bucket
+    // is still chosen by the text before the first blank.
+    int FindExact(const char* name) const
+    {
+        if (!name)
+            return -1;
+        for (cHNod* n = buckets[Key(name)]->next; n; n = n->next)
+            if (std::strcmp(n->name, name) == 0)
                 return n->value;
         return -1;
     }

@@ -1,4 +1,6 @@
 #include "Core/Timer.h"
+
+int32_t g_frameCounter = 0;
 #include "Core/Exceptions.h"
 #include "Platform/Clock.h"
 

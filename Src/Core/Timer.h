@@ -23,3 +23,6 @@ public:
     double frameTime;
     int64_t counter;
 };
+
+// The frame number: 0 at start, raised by one in every update after the shader clock moved.
+extern int32_t g_frameCounter;

@@ -4,7 +4,6 @@
 #include "Render/Render.h"
 #include "Render/ShaderManager.h"
 
-uint32_t g_frameCount = 0;
 
 namespace {
 const char* const kAppName = "Zorvan Drift";
@@ -108,6 +107,6 @@ void cApp::Update(float frameTime)
     TRACE_BEGIN("cApp::Update");
     if (g_shaderManager)
         cShaderManager::Update(frameTime);
-    ++g_frameCount;
+    ++g_frameCounter;
     TRACE_END;
 }

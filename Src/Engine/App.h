@@ -1,6 +1,7 @@
 // The application base: the one window, the message pump and the activity flag.
 // The game derives from it and supplies the frame.
 #pragma once
+#include "Core/Timer.h" // g_frameCounter, raised by Update
 #include "Platform/Window.h"
 
 #include <cstdint>
@@ -36,5 +37,3 @@ public:
     int active;
 };
 
-// Raised once per frame by cApp::Update; code that must work once per frame compares against it.
-extern uint32_t g_frameCount;

@@ -342,7 +342,7 @@ void cConsole::Draw()
     g_render->DrawTriangle2D({0, h}, {0, 1}, {w, 0}, {1, 0}, {w, h}, {1, 1}, COLOUR_WHITE_ARGB, 1.0f);
     // Without a font there is only the panel.
     if (font) {
-        float y = h - 2.0f * font->charHeight;
+        float y = h - 2.0f * font->height;
         for (int k = 0; k < LINE_COUNT && y >= 0.0f; ++k) {
             int slot = (lineHead + k) % LINE_COUNT;
             if (!lines[slot][0])
@@ -351,13 +351,13 @@ void cConsole::Draw()
                               : (lineColour[slot] & COLOUR_RED) ? COLOUR_RED_ARGB
                                                                 : COLOUR_WHITE_ARGB;
             font->DrawString(2, int(y), lines[slot], colour, 1.0f);
-            y -= font->charHeight;
+            y -= font->height;
         }
-        int promptY = int(h - font->charHeight);
+        int promptY = int(h - font->height);
         font->DrawString(2, promptY, ">", COLOUR_PROMPT_ARGB, 1.0f);
         if (editLine[0])
-            font->DrawString(font->charWidth + 2, promptY, editLine, COLOUR_WHITE_ARGB, 1.0f);
-        font->DrawString((cursor + 1) * font->charWidth + 2, promptY, "_", COLOUR_PROMPT_ARGB, 1.0f);
+            font->DrawString(font->cellWidth + 2, promptY, editLine, COLOUR_WHITE_ARGB, 1.0f);
+        font->DrawString((cursor + 1) * font->cellWidth + 2, promptY, "_", COLOUR_PROMPT_ARGB, 1.0f);
     }
     if (g_render->shader2D != previous) {
         g_render->Flush2D();

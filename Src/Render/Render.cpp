@@ -309,15 +309,20 @@ int cRender::DrawIndexQuadL(int a, int b, int c, int d)
     return InLPair(this, [&] { return DrawIndexQuad(a, b, c, d); });
 }
 
+void ReplaceName(char** slot, const char* text)
+{
+    delete[] *slot;
+    *slot = nullptr;
+    if (text) {
+        size_t n = std::strlen(text) + 1;
+        *slot = new char[n];
+        std::memcpy(*slot, text, n);
+    }
+}
+
 void cTexture::SetTextureName(const char* newName)
 {
-    delete[] name;
-    name = nullptr;
-    if (newName) {
-        size_t n = std::strlen(newName) + 1;
-        name = new char[n];
-        std::memcpy(name, newName, n);
-    }
+    ReplaceName(&name, newName);
 }
 
 int SelectVideoMode(cRender* render)

@@ -167,6 +167,23 @@ public:
                                    const tVector3& p2, const tPoint2& uv2, const tVector3& p3, const tPoint2& uv3,
                                    uint32_t colour);
 
+    // Debug shapes (RenderDebug.cpp): lines land in the 3D line batch.
+    virtual void DrawAABB(tVector3 a, tVector3 b, uint32_t colour);
+    virtual void DrawOOBB(tVector3 c0, tVector3 c1, tVector3 c2, tVector3 c3, tVector3 c4, tVector3 c5, tVector3 c6,
+                          tVector3 c7, uint32_t colour);
+    // Three families of n great circles: 6 n^2 lines.
+    virtual void DrawSphereFast(const tVector3& centre, float radius, uint32_t colour, int n);
+    // 288 lines, then a line flush; with cull set nothing when the sphere is outside the frustum.
+    virtual void DrawSphere(const tVector3& centre, float radius, uint32_t colour, int cull);
+    // A filled unit sphere in the current world transform (which shapes the ellipsoid).
+    virtual void DrawElipsoid(int unused, uint32_t colour);
+    void DrawSRec(const tVector3& centre, const tVector3& a, const tVector3& b, const tVector3& c, float radius,
+                  int depth, uint32_t lineColour, uint32_t fillColour, int fill);
+    void DrawSRecWorld(int unused, const tVector3& centre, const tVector3& a, const tVector3& b, const tVector3& c,
+                       float radius, int depth, uint32_t lineColour, uint32_t fillColour, int fill);
+    // The segment clipped to the rectangle (x0, y0)-(x1, y1), queued with DrawLine2D.
+    int DrawLine2DClip(float x0, float y0, float x1, float y1, tPoint2 p0, tPoint2 p1, uint32_t colour, float rhw);
+
     const tVector3* GetCameraDir() const { return &localBillboardRight; }
     const tVector3* GetCameraUpDir() const { return &localBillboardUp; }
     int DrawIndexQuadL(int a, int b, int c, int d);
@@ -241,6 +258,9 @@ int SelectVideoMode(cRender* render);
 
 // A new renderer on the OpenGL device.
 cRender* CreateRenderDX();
+
+// Frees the heap name in *slot and stores a copy of text there (none for null).
+void ReplaceName(char** slot, const char* text);
 
 // Deletes the renderer and clears g_render.
 void DoneRender();

@@ -22,6 +22,14 @@ public:
     }
     virtual void UnloadTexture() {}
     void SetTextureName(const char* newName);
+    // The first use loads the image, once per unload: a failed load is not tried again.
+    void LoadOnUse()
+    {
+        if (!(flags & TEXTURE_NOT_LOADED))
+            return;
+        LoadTexture(name);
+        flags &= ~TEXTURE_NOT_LOADED;
+    }
 
     char* name = nullptr;
     int32_t tag = 0;

@@ -290,10 +290,10 @@ TEST_F(cWindowTest, FailuresAreLoggedAndReported)
 TEST(App, UpdateCountsFramesAndAdvancesTheShaderClock)
 {
     cApp app;
-    uint32_t frames = g_frameCount;
+    int32_t frames = g_frameCounter;
     float clock = g_shaderTime;
     app.Update(0.5f);
-    EXPECT_EQ(g_frameCount, frames + 1);
+    EXPECT_EQ(g_frameCounter, frames + 1);
     EXPECT_EQ(g_shaderTime, clock) << "no shader manager, no shader clock";
 
     cShaderManager manager;
@@ -301,6 +301,6 @@ TEST(App, UpdateCountsFramesAndAdvancesTheShaderClock)
     app.Update(0.25f);
     app.Update(0.25f);
     g_shaderManager = nullptr;
-    EXPECT_EQ(g_frameCount, frames + 3);
+    EXPECT_EQ(g_frameCounter, frames + 3);
     EXPECT_EQ(g_shaderTime, clock + 0.5f);
 }

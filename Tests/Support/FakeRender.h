@@ -47,8 +47,7 @@ public:
     // A grid font: every character advances by width.
     cFakeFont(int width, float lineHeight)
     {
-        charWidth = width;
-        charHeight = lineHeight;
+        cellWidth = width;
         height = lineHeight;
     }
     float DrawString(int x, int y, const char* text, uint32_t colour, float scale) override

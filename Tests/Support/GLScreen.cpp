@@ -1,9 +1,8 @@
 #include "Support/GLScreen.h"
 
-#include <cstdlib>
+#include "Support/Screenshot.h"
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
+#include <cstdlib>
 
 namespace {
 
@@ -66,12 +65,5 @@ std::vector<uint32_t> cGLScreenTest::Read(cGfxSurface* back) const
 
 void cGLScreenTest::WritePng(const char* path, const std::vector<uint32_t>& pixels, int w, int h)
 {
-    std::vector<uint8_t> rgba(pixels.size() * 4);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        rgba[4 * i] = (pixels[i] >> 16) & 0xFF;
-        rgba[4 * i + 1] = (pixels[i] >> 8) & 0xFF;
-        rgba[4 * i + 2] = pixels[i] & 0xFF;
-        rgba[4 * i + 3] = 0xFF;
-    }
-    stbi_write_png(path, w, h, 4, rgba.data(), w * 4);
+    WriteScreenshot(path, pixels, w, h);
 }

@@ -236,6 +236,10 @@ private:
     GLuint fboMain = 0, fboTarget = 0, fboRead = 0, fboDraw = 0;
     GLuint streamVbo = 0;
     GLuint vao = 0;
+    // One sampler per stage, so a texture bound in two stages keeps each stage's filters and
+    // addressing (0 where GL has no sampler objects: the texture's own parameters then).
+    GLuint samplers[GFX_MAX_STAGES] = {};
+    uint32_t samplerState[GFX_MAX_STAGES][6];
     uint32_t rs[GFXRS_COUNT];
     uint32_t tss[GFX_MAX_STAGES][GFXTSS_COUNT];
     cTextureGL* textures[GFX_MAX_STAGES] = {};
@@ -474,6 +478,8 @@ cDeviceGL::~cDeviceGL()
     glDeleteFramebuffers(4, fbos);
     glDeleteBuffers(1, &streamVbo);
     glDeleteVertexArrays(1, &vao);
+    if (samplers[0])
+        glDeleteSamplers(GFX_MAX_STAGES, samplers);
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
 }
@@ -586,6 +592,10 @@ int cDeviceGL::Build()
     glGenBuffers(1, &streamVbo);
     glGenVertexArrays(1, &vao);
     glBindVertexArray(vao);
+    if (epoxy_gl_version() >= 33 || epoxy_has_gl_extension("GL_ARB_sampler_objects")) {
+        glGenSamplers(GFX_MAX_STAGES, samplers);
+        std::memset(samplerState, 0xFF, sizeof samplerState);
+    }
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     if (params.windowed == 0)
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -997,18 +1007,31 @@ void cDeviceGL::ApplySamplers(const tProgramKey& key)
         const uint32_t want[8] = {(uint32_t)minFilter, (uint32_t)magFilter, (uint32_t)wrap(st[GFXTSS_ADDRESSU]),
                                   (uint32_t)wrap(st[GFXTSS_ADDRESSV]), st[GFXTSS_BORDERCOLOR],
                                   std::min(st[GFXTSS_MAXMIPLEVEL], t->levels - 1), 0, 0};
-        if (std::memcmp(want, t->sampler, sizeof want) == 0)
-            continue;
-        std::memcpy(t->sampler, want, sizeof want);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, minFilter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, magFilter);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, (GLint)want[2]);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, (GLint)want[3]);
         uint32_t b = st[GFXTSS_BORDERCOLOR];
         const float border[4] = {((b >> 16) & 0xFF) / 255.0f, ((b >> 8) & 0xFF) / 255.0f, (b & 0xFF) / 255.0f,
                                  (b >> 24) / 255.0f};
-        glTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_BORDER_COLOR, border);
-        // The most detailed level used.
+        // The same parameters on the stage's sampler or, without samplers, on the texture.
+        auto set = [&](auto parameteri, auto parameterfv, GLuint object) {
+            parameteri(object, GL_TEXTURE_MIN_FILTER, minFilter);
+            parameteri(object, GL_TEXTURE_MAG_FILTER, magFilter);
+            parameteri(object, GL_TEXTURE_WRAP_S, (GLint)want[2]);
+            parameteri(object, GL_TEXTURE_WRAP_T, (GLint)want[3]);
+            parameterfv(object, GL_TEXTURE_BORDER_COLOR, border);
+        };
+        if (samplers[s]) {
+            glBindSampler((GLuint)s, samplers[s]);
+            if (std::memcmp(want, samplerState[s], sizeof samplerState[s]) != 0) {
+                std::memcpy(samplerState[s], want, sizeof samplerState[s]);
+                set(glSamplerParameteri, glSamplerParameterfv, samplers[s]);
+                // The most detailed level used.
+                glSamplerParameterf(samplers[s], GL_TEXTURE_MIN_LOD, (float)want[5]);
+            }
+            continue;
+        }
+        if (std::memcmp(want, t->sampler, sizeof want) == 0)
+            continue;
+        std::memcpy(t->sampler, want, sizeof want);
+        set(glTexParameteri, glTexParameterfv, GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, (GLint)want[5]);
     }
     glActiveTexture(GL_TEXTURE0);
@@ -1085,9 +1108,11 @@ bool cDeviceGL::Prepare(GLuint vbo, const uint8_t* base, uint32_t stride)
     // The vertex layout: position, normal, point size, diffuse, specular, texture coordinates.
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     uint32_t offset = 0;
+    // With a bound buffer, base is null and the pointers are byte offsets into it.
+    auto at = [&](uint32_t off) { return (const void*)((uintptr_t)base + off); };
     bool rhw = (fvf & GFXFVF_POSITION_MASK) == GFXFVF_XYZRHW;
     glEnableVertexAttribArray(ATTR_POS);
-    glVertexAttribPointer(ATTR_POS, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, (GLsizei)stride, base + offset);
+    glVertexAttribPointer(ATTR_POS, rhw ? 4 : 3, GL_FLOAT, GL_FALSE, (GLsizei)stride, at(offset));
     offset += rhw ? 16 : 12;
     auto attribute = [&](int index, bool present, GLint size, GLenum type, GLboolean norm, uint32_t bytes) {
         if (!present) {
@@ -1095,7 +1120,7 @@ bool cDeviceGL::Prepare(GLuint vbo, const uint8_t* base, uint32_t stride)
             return;
         }
         glEnableVertexAttribArray(index);
-        glVertexAttribPointer(index, size, type, norm, (GLsizei)stride, base + offset);
+        glVertexAttribPointer(index, size, type, norm, (GLsizei)stride, at(offset));
         offset += bytes;
     };
     attribute(ATTR_NORMAL, (fvf & GFXFVF_NORMAL) != 0, 3, GL_FLOAT, GL_FALSE, 12);

@@ -236,8 +236,7 @@ cTexture* cRenderDX::CreateTexture(const char* name)
 
 cShader* cRenderDX::CreateShader()
 {
-    // The device's shader arrives with the shader manager; until then an empty shader.
-    return new cShader;
+    return new cShaderDX;
 }
 
 cPProcess* cRenderDX::CreatePProcess(int kind)
