@@ -332,7 +332,13 @@ int cMesh::LoadChunck(cFile* file, const tChunkHeader& h, int32_t version, int d
             g_log.Print(LOG_MODELS, "Bad collision counts: %d %d %d\n", v, i, t);
             return 0;
         }
+        // The edges may have come first; they stay.
+        int32_t* keptEdges = edges;
+        int keptCount = edgeCount;
+        edges = nullptr;
         ReleaseCol();
+        edges = keptEdges;
+        edgeCount = keptCount;
         vertices = new tVector3[v ? v : 1];
         indices = new int32_t[i ? i : 1];
         normals = new tVector3[t ? t : 1];
@@ -351,7 +357,13 @@ int cMesh::LoadChunck(cFile* file, const tChunkHeader& h, int32_t version, int d
             ok = axes[k] <= 2;
         if (!ok) {
             g_log.Print(LOG_MODELS, "Bad collision data\n");
-            ReleaseCol();
+            delete[] vertices;
+            delete[] indices;
+            delete[] normals;
+            delete[] axes;
+            vertices = normals = nullptr;
+            indices = nullptr;
+            axes = nullptr;
             return 0;
         }
         colVerts = v;
@@ -472,10 +484,10 @@ int cMesh::SaveImportedLevel(FILE* f, int* size)
         at += corners;
     }
     void* p;
-    if (importedVerts > 65536 || at != importedVerts || !imported->LockAll(&p))
+    if (importedVerts > 65536 || at != importedVerts || !MeshWriteI32(f, 1, size) || !imported->LockAll(&p))
         return 0;
     cChunkWriter level(f, 'L', 1);
-    int ok = level.ok && MeshWriteI32(f, 1, size) && MeshWriteI32(f, 1, &level.size) &&
+    int ok = level.ok && MeshWriteI32(f, 1, &level.size) &&
              MeshWriteI32(f, NODE_UNLIT, &level.size) && MeshWriteI32(f, 0, &level.size) &&
              MeshWriteI32(f, importedVerts, &level.size) && MeshWrite(f, p, importedVerts * 32, &level.size);
     imported->UnLock();

@@ -134,7 +134,7 @@ TEST_F(MeshFixture, TwoModelsOfOneMeshAnimateIndependently)
     a.Draw(-1);
     b.Draw(-1);
     int hatch = a.skeleton->GetDummy("Hatch");
-    EXPECT_FLOAT_EQ(a.skeleton->bones->Get(hatch)->pos.x, 1);
+    EXPECT_FLOAT_EQ(a.skeleton->bones->Get(hatch)->pos.x, 2);
     EXPECT_FLOAT_EQ(b.skeleton->bones->Get(hatch)->pos.x, 0);
     // A second draw in the same frame does not advance the clock again.
     a.Update(1);

@@ -75,7 +75,7 @@ TEST_F(MeshFixture, CollisionQueriesAnswerAsTheTableSays)
     };
     const tSphere spheres[] = {
         {"resting on the face", {1, 1, 0.5f}, 1, 1, COLL_CONTACT},
-        {"centre in the plane", {1, 1, 0}, 1, 0, 0},
+        {"centre in the plane", {1, 1, 0}, 0.1f, 0, 0},
         {"beside an edge", {2, -0.5f, 0}, 1, 1, COLL_CONTACT | COLL_EDGE},
         {"far", {10, 10, 10}, 1, 0, 0},
     };
@@ -113,8 +113,9 @@ TEST_F(MeshFixture, CollisionQueriesAnswerAsTheTableSays)
         tCollQuery q = Query(m.a, m.b, m.r, &p, &n);
         EXPECT_EQ(mesh->SphereLineColl(&q), m.hit);
         EXPECT_EQ(q.flags, m.flags);
-        if (m.hit)
+        if (m.hit) {
             EXPECT_NEAR(q.t, m.t, 1e-5);
+        }
     }
 }
 

@@ -129,10 +129,12 @@ TEST_F(MeshFixture, FixtureFilesLoadAsTheFormatSays)
         auto mesh = Load(c.bytes());
         ASSERT_NE(mesh, nullptr);
         c.check(*mesh);
-        if (c.logLine)
+        if (c.logLine) {
             EXPECT_NE(Logged(log).find(c.logLine), std::string::npos) << Logged(log);
-        if (!c.logLine || strstr(c.logLine, "CHUNK") == c.logLine)
+        }
+        if (!c.logLine || strstr(c.logLine, "CHUNK") == c.logLine) {
             EXPECT_EQ(Logged(log).find("Unknown Mesh CHUNK"), std::string::npos);
+        }
     }
 }
 
@@ -297,7 +299,9 @@ TEST_F(MeshFixture, SaveLoadSaveIsByteIdenticalWithEveryChunkAndDummyKind)
     auto mesh = Load(FullMesh());
     ASSERT_NE(mesh, nullptr);
     AddEveryDummyKind(*mesh);
-    mesh->statics->Append(cMeshDummy::Make(DUMMY_EXTRA));
+    cMeshDummy* pad = cMeshDummy::Make(DUMMY_EXTRA);
+    pad->kind = DUMMY_EXTRA | 0x20000;
+    mesh->statics->Append(pad);
     mesh->AddExtraString(0, 1, "Glow5");  // 6 bytes, written padded to 8
     std::string dir = MakeTempDir("meshsave");
     std::string first = SaveBytes(*mesh, dir + "/a.zdm");

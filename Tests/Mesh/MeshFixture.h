@@ -19,8 +19,19 @@
 #include "Support/MeshBytes.h"
 #include "Support/RecordingGfx.h"
 
+// A shader that always applies.
+class cPlainShader : public cShader {
+public:
+    int SetShader() override { return 1; }
+};
+
 class cNamesShaderManager : public cShaderManager {
 public:
+    cNamesShaderManager()
+    {
+        for (int i = 0; i < 8; ++i)
+            AddShader(new cPlainShader, "");
+    }
     int GetShaderID(const char* name) override
     {
         auto it = ids.find(name ? name : "");

@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -192,6 +193,14 @@ int LoadObj(tShape& s, const std::string& path)
         }
     }
     return 1;
+}
+
+// The path, with its folder made.
+std::string MakeParent(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    return path;
 }
 
 class cBuilder {
@@ -424,7 +433,7 @@ int cBuilder::Statement(std::istringstream& in, const std::string& w)
 // The last animation's tracks as an animation file, for meshes that add it by name.
 int cBuilder::WriteAnimFile(const std::string& name, float length)
 {
-    std::string path = outDir + "/" + name;
+    std::string path = MakeParent(outDir + "/" + name);
     FILE* f = fopen(path.c_str(), "wb");
     if (!f)
         return Fail("cannot write " + path);
@@ -495,7 +504,7 @@ int cBuilder::Finish()
     mesh->SetBound(c);
     if (collision)
         mesh->ComputeCollision();
-    std::string path = outDir + "/" + file;
+    std::string path = MakeParent(outDir + "/" + file);
     int ok = mesh->Save(path.c_str());
     mesh.reset();
     dummy = nullptr;
