@@ -500,12 +500,7 @@ int cMesh::PayloadMesh(FILE* f, int* size)
     // An imported mesh has its geometry in one buffer: written as one unlit level.
     if (!LodCount() && imported && importedVerts > 0)
         return SaveImportedLevel(f, size);
-    if (!MeshWriteI32(f, LodCount(), size))
-        return 0;
-    for (int i = 0; i < LodCount(); ++i)
-        if (!lods->Get(i)->Save(f, size))
-            return 0;
-    return 1;
+    return MeshSaveList(f, lods, size);
 }
 
 static int WriteVec(FILE* f, const tVector3& v, int* size)
@@ -551,12 +546,7 @@ int cMesh::PayloadEdges(FILE* f, int* size)
 
 int cMesh::PayloadStatics(FILE* f, int* size)
 {
-    if (!MeshWriteI32(f, StaticCount(), size))
-        return 0;
-    for (int i = 0; i < StaticCount(); ++i)
-        if (!statics->Get(i)->Save(f, size))
-            return 0;
-    return 1;
+    return MeshSaveList(f, statics, size);
 }
 
 int cMesh::PayloadDummy(FILE* f, int* size)
@@ -566,12 +556,7 @@ int cMesh::PayloadDummy(FILE* f, int* size)
 
 int cMesh::PayloadExtras(FILE* f, int* size)
 {
-    if (!MeshWriteI32(f, ExtraCount(), size))
-        return 0;
-    for (int i = 0; i < ExtraCount(); ++i)
-        if (!extras->Get(i)->Save(f, size))
-            return 0;
-    return 1;
+    return MeshSaveList(f, extras, size);
 }
 
 int cMesh::PayloadAnims(FILE* f, int* size)

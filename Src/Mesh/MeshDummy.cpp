@@ -1,5 +1,6 @@
 #include "Mesh/MeshDummy.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,18 @@ float g_gameTime = 0.0f;
 int g_frameCounter = 0;
 
 // --- tracks and animations -----------------------------------------------------------------
+
+void cDummyAnim::SetKeys(const tPosKey* p, int np, const tRotKey* r, int nr)
+{
+    delete[] pos;
+    delete[] rot;
+    posCount = np > 0 ? np : 0;
+    rotCount = nr > 0 ? nr : 0;
+    pos = posCount ? new tPosKey[posCount] : nullptr;
+    rot = rotCount ? new tRotKey[rotCount] : nullptr;
+    std::copy(p, p + posCount, pos);
+    std::copy(r, r + rotCount, rot);
+}
 
 cDummyAnim::~cDummyAnim()
 {
@@ -532,6 +545,41 @@ int cFXProps::Save(FILE* f, int* size)
            MeshWrite(f, &flags, 1, size);
 }
 
+// The value keys that append to a data block: "_DWORD", "_float" and "_string". A string of
+// fewer than two characters is its bare length when shortBare is set. False for other keys.
+template <class F>
+static bool AppendValue(const char* key, const char* value, bool shortBare, F append)
+{
+    if (!strcmp(key, "_DWORD")) {
+        unsigned v = 0;
+        if (value)
+            sscanf(value, "%u", &v);
+        uint32_t w = v;
+        append(&w, 4);
+        g_log.Print(LOG_SYSTEM, "\tAdding DWORD: %d\n", (int)v);
+    } else if (!strcmp(key, "_float")) {
+        float v = 0;
+        if (value)
+            sscanf(value, "%f", &v);
+        append(&v, 4);
+        g_log.Print(LOG_SYSTEM, "\tAdding float: %g\n", v);
+    } else if (!strcmp(key, "_string")) {
+        const char* text = value ? value : "";
+        uint32_t n = (uint32_t)strlen(text);
+        if (shortBare && n < 2) {
+            append(&n, 4);
+        } else {
+            ++n;
+            append(&n, 4);
+            append(text, (int)n);
+        }
+        g_log.Print(LOG_SYSTEM, "\tAdding string: %s\n", text);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 cMeshMFXDummy::~cMeshMFXDummy()
 {
     for (int i = 0; i < entries.Count(); ++i)
@@ -557,12 +605,7 @@ int cMeshMFXDummy::Load(cFile* file, int32_t)
 
 int cMeshMFXDummy::Save(FILE* f, int* size)
 {
-    if (!SaveBase(f, size) || !MeshWriteI32(f, entries.Count(), size))
-        return 0;
-    for (int i = 0; i < entries.Count(); ++i)
-        if (!entries.Get(i)->Save(f, size))
-            return 0;
-    return WriteF32(f, blendTime, size);
+    return SaveBase(f, size) && MeshSaveList(f, &entries, size) && WriteF32(f, blendTime, size);
 }
 
 cMeshDummy* cMeshMFXDummy::Clone()
@@ -622,26 +665,9 @@ void cMeshMFXDummy::SetProps(const char* key, const char* value)
     if (!strcmp(key, "Autospawn")) {
         last->flags |= 1;
         g_log.Print(LOG_SYSTEM, "\tSetting autospawn flag\n");
-    } else if (!strcmp(key, "_DWORD")) {
-        unsigned v = 0;
-        if (value)
-            sscanf(value, "%u", &v);
-        uint32_t w = v;
-        last->Append(&w, 4);
-        g_log.Print(LOG_SYSTEM, "\tAdding DWORD: %d\n", (int)v);
-    } else if (!strcmp(key, "_float")) {
-        float v = 0;
-        if (value)
-            sscanf(value, "%f", &v);
-        last->Append(&v, 4);
-        g_log.Print(LOG_SYSTEM, "\tAdding float: %g\n", v);
-    } else {
-        const char* s = value ? value : "";
-        uint32_t n = (uint32_t)strlen(s) + 1;
-        last->Append(&n, 4);
-        last->Append(s, (int)n);
-        g_log.Print(LOG_SYSTEM, "\tAdding string: %s\n", s);
+        return;
     }
+    AppendValue(key, value, false, [last](const void* bytes, int count) { last->Append(bytes, count); });
 }
 
 cMeshEntDummy::~cMeshEntDummy()
@@ -725,30 +751,8 @@ void cMeshEntDummy::SetProps(const char* key, const char* value)
         delete[] className;
         className = MeshStrDup(value);
         g_log.Print(LOG_SYSTEM, "\tSeting entity type: %s\n", value ? value : "");
-    } else if (!strcmp(key, "_DWORD")) {
-        unsigned v = 0;
-        if (value)
-            sscanf(value, "%u", &v);
-        uint32_t w = v;
-        AppendProps(&w, 4);
-        g_log.Print(LOG_SYSTEM, "\tAdding DWORD: %d\n", (int)v);
-    } else if (!strcmp(key, "_float")) {
-        float v = 0;
-        if (value)
-            sscanf(value, "%f", &v);
-        AppendProps(&v, 4);
-        g_log.Print(LOG_SYSTEM, "\tAdding float: %g\n", v);
-    } else if (!strcmp(key, "_string")) {
-        const char* s = value ? value : "";
-        uint32_t n = (uint32_t)strlen(s);
-        if (n < 2) {
-            AppendProps(&n, 4);
-        } else {
-            ++n;
-            AppendProps(&n, 4);
-            AppendProps(s, (int)n);
-        }
-        g_log.Print(LOG_SYSTEM, "\tAdding string: %s\n", s);
+    } else {
+        AppendValue(key, value, true, [this](const void* bytes, int count) { AppendProps(bytes, count); });
     }
 }
 

@@ -35,6 +35,8 @@ public:
     virtual ~cDummyAnim();
     virtual int Load(cFile* file);
     virtual int Save(FILE* f, int* size);
+    // Copies of the keys, in ascending time order.
+    void SetKeys(const tPosKey* p, int np, const tRotKey* r, int nr);
     int posCount = 0, rotCount = 0;
     tPosKey* pos = nullptr;
     tRotKey* rot = nullptr;

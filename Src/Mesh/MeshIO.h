@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "Core/PtrArray.h"
+
 class cFile;
 
 enum eMeshChunk {
@@ -79,3 +81,16 @@ private:
 };
 
 char* MeshStrDup(const char* text);
+
+// The int32 count of a list (0 without one), then each element's own record.
+template <class T>
+int MeshSaveList(FILE* f, const cPtrArray<T>* list, int* size)
+{
+    int n = list ? list->Count() : 0;
+    if (!MeshWriteI32(f, n, size))
+        return 0;
+    for (int i = 0; i < n; ++i)
+        if (!list->Get(i)->Save(f, size))
+            return 0;
+    return 1;
+}

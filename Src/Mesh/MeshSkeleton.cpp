@@ -49,22 +49,12 @@ int cMeshSkeleton::GetDummy(const char* name) const
 
 int cMeshSkeleton::Save(FILE* f, int* size)
 {
-    if (!MeshWriteI32(f, BoneCount(), size))
-        return 0;
-    for (int i = 0; i < BoneCount(); ++i)
-        if (!bones->Get(i)->Save(f, size))
-            return 0;
-    return 1;
+    return MeshSaveList(f, bones, size);
 }
 
 int cMeshSkeleton::SaveAnims(FILE* f, int* size)
 {
-    if (!anims || !MeshWriteI32(f, AnimCount(), size))
-        return 0;
-    for (int i = 0; i < AnimCount(); ++i)
-        if (!anims->Get(i)->Save(f, size))
-            return 0;
-    return 1;
+    return anims && MeshSaveList(f, anims, size);
 }
 
 int cMeshSkeleton::LoadAnims(cFile* file)

@@ -17,12 +17,7 @@ struct tRig {
         skeleton.AddBone(dummy);
         dummy->UpdateAnimCount(1);
         (*dummy->tracks)[0] = track;
-        track->posCount = (int)pos.size();
-        track->pos = new tPosKey[pos.size() + 1];
-        std::copy(pos.begin(), pos.end(), track->pos);
-        track->rotCount = (int)rot.size();
-        track->rot = new tRotKey[rot.size() + 1];
-        std::copy(rot.begin(), rot.end(), track->rot);
+        track->SetKeys(pos.data(), (int)pos.size(), rot.data(), (int)rot.size());
         skeleton.CreateAnims(1);
         cMeshAnim* a = new cMeshAnim;
         a->SetName("move");

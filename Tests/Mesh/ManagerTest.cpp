@@ -84,7 +84,6 @@ TEST_F(MeshFixture, TheRenderersEndClearsTheManager)
     delete render;
     render = nullptr;
     EXPECT_EQ(g_meshManager, nullptr);
-    gfx->AddRef();  // TearDown releases once more
     render = new cRenderDX(&MakeSystem);
 }
 

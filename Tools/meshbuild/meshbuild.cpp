@@ -43,34 +43,11 @@
 #include "Mesh/MeshDummy.h"
 #include "Mesh/MeshIO.h"
 #include "Mesh/MeshNode.h"
+#include "Mesh/MemRender.h"
 #include "Render/Render.h"
 #include "Render/VBuffer.h"
 
 namespace {
-
-// Buffers in memory: the tool has no device.
-class cMemIndex : public cVIndex {
-public:
-    explicit cMemIndex(int bytes) : memory((size_t)bytes) {}
-    int LockAll(void** out) override { return *out = data = memory.data(), 1; }
-    int UnLock() override { return 1; }
-    std::vector<uint8_t> memory;
-};
-class cMemBuffer : public cVBuffer {
-public:
-    explicit cMemBuffer(int bytes) : memory((size_t)bytes) { capacity = bytes; }
-    int LockAll(void** out) override { return *out = data = memory.data(), 1; }
-    int UnLock() override { return 1; }
-    std::vector<uint8_t> memory;
-};
-class cToolRender : public cRender {
-public:
-    cVBuffer* CreateVB(int count, uint32_t, int size) override { return new cMemBuffer(count * size); }
-    cVBuffer* CreateVBRW(int count, uint32_t, int size) override { return new cMemBuffer(count * size); }
-    cVIndex* CreateVI(int count, int) override { return new cMemIndex(count * 2); }
-    cVIndex* CreateVIRW(int count, int) override { return new cMemIndex(count * 2); }
-    int GetVertexSize(int format) override { return format == 5 ? 32 : format == 2 ? 36 : 24; }
-};
 
 struct tVertex {
     float x, y, z, nx, ny, nz, u, v;
@@ -245,12 +222,7 @@ void cBuilder::CloseTrack()
 {
     if (!track)
         return;
-    track->posCount = (int)pos.size();
-    track->pos = new tPosKey[pos.size() + 1];
-    std::copy(pos.begin(), pos.end(), track->pos);
-    track->rotCount = (int)rot.size();
-    track->rot = new tRotKey[rot.size() + 1];
-    std::copy(rot.begin(), rot.end(), track->rot);
+    track->SetKeys(pos.data(), (int)pos.size(), rot.data(), (int)rot.size());
     pos.clear();
     rot.clear();
     track = nullptr;
@@ -525,7 +497,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "meshbuild: cannot read %s\n", argv[1]);
         return 1;
     }
-    cToolRender render;
+    cMemRender render;
     g_render = &render;
     cBuilder builder;
     builder.outDir = argv[2];
