@@ -298,15 +298,7 @@ int cMesh::LoadChunck(cFile* file, const tChunkHeader& h, int32_t version, int d
         if (!MeshReadI32(file, &n) || !MeshFits(file, n, 20))
             return 0;
         CreateLODs(n);
-        for (int i = 0; i < n; ++i) {
-            cMeshLOD* lod = new cMeshLOD;
-            if (!lod->Load(file, version, CHUNK_ALL, dynamic)) {
-                delete lod;
-                return 0;
-            }
-            lods->Append(lod);
-        }
-        return 1;
+        return MeshLoadList(lods, n, [&](cMeshLOD* lod) { return lod->Load(file, version, CHUNK_ALL, dynamic); });
     }
     case CHUNK_DUMMY:
         g_log.Print(LOG_MODELS, "CHUNK DUMMY\n");
@@ -403,15 +395,7 @@ int cMesh::LoadChunck(cFile* file, const tChunkHeader& h, int32_t version, int d
         if (!MeshFits(file, n, 12))
             return 0;
         CreateExtras(n);
-        for (int k = 0; k < n; ++k) {
-            cMeshExtraData* e = new cMeshExtraData;
-            if (!e->Load(file)) {
-                delete e;
-                return 0;
-            }
-            extras->Append(e);
-        }
-        return 1;
+        return MeshLoadList(extras, n, [&](cMeshExtraData* e) { return e->Load(file); });
     }
     case CHUNK_ANIMS:
         g_log.Print(LOG_MODELS, "CHUNK ANIMS\n");

@@ -466,6 +466,16 @@ void cMeshDummy::AddExtraData(const void* bytes, int count)
 
 // --- kinds ---------------------------------------------------------------------------------
 
+// A model's copy of a kind spawns what the kind puts at the dummy.
+template <class T>
+static cMeshDummy* CloneAndSpawn(T* self)
+{
+    T* d = new T;
+    self->Copy(d);
+    d->Spawn();
+    return d;
+}
+
 int cMeshPSDummy::Load(cFile* file, int32_t)
 {
     return LoadBase(file) && MeshReadCounted(file, &fxName);
@@ -478,10 +488,7 @@ int cMeshPSDummy::Save(FILE* f, int* size)
 
 cMeshDummy* cMeshPSDummy::Clone()
 {
-    cMeshPSDummy* d = new cMeshPSDummy;
-    Copy(d);
-    d->Spawn();
-    return d;
+    return CloneAndSpawn(this);
 }
 
 void cMeshPSDummy::Copy(cMeshDummy* t)
@@ -610,10 +617,7 @@ int cMeshMFXDummy::Save(FILE* f, int* size)
 
 cMeshDummy* cMeshMFXDummy::Clone()
 {
-    cMeshMFXDummy* d = new cMeshMFXDummy;
-    Copy(d);
-    d->Spawn();
-    return d;
+    return CloneAndSpawn(this);
 }
 
 void cMeshMFXDummy::Copy(cMeshDummy* t)
@@ -711,10 +715,7 @@ int cMeshEntDummy::Save(FILE* f, int* size)
 
 cMeshDummy* cMeshEntDummy::Clone()
 {
-    cMeshEntDummy* d = new cMeshEntDummy;
-    Copy(d);
-    d->Spawn();
-    return d;
+    return CloneAndSpawn(this);
 }
 
 void cMeshEntDummy::Copy(cMeshDummy* t)

@@ -94,3 +94,19 @@ int MeshSaveList(FILE* f, const cPtrArray<T>* list, int* size)
             return 0;
     return 1;
 }
+
+// n new elements, each read by load(element) and appended; the first that fails is deleted and
+// ends the list with 0.
+template <class T, class Load>
+int MeshLoadList(cPtrArray<T>* list, int n, Load load)
+{
+    for (int i = 0; i < n; ++i) {
+        T* element = new T;
+        if (!load(element)) {
+            delete element;
+            return 0;
+        }
+        list->Append(element);
+    }
+    return 1;
+}

@@ -62,17 +62,10 @@ int cMeshSkeleton::LoadAnims(cFile* file)
     int32_t n;
     if (!MeshReadI32(file, &n) || !MeshFits(file, n, 16))
         return 0;
-    if (n > 0)
-        CreateAnims(n);
-    for (int i = 0; i < n; ++i) {
-        cMeshAnim* a = new cMeshAnim;
-        if (!a->Load(file)) {
-            delete a;
-            return 0;
-        }
-        anims->Append(a);
-    }
-    return 1;
+    if (n <= 0)
+        return 1;
+    CreateAnims(n);
+    return MeshLoadList(anims, n, [&](cMeshAnim* a) { return a->Load(file); });
 }
 
 void cMeshSkeleton::AddAnim(cMeshAnim* anim)
