@@ -68,6 +68,15 @@ void cModel::Draw(int shader)
     if (rdrawaabb && g_render) {
         static const tMatrix4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
         g_render->SetWorldMat(identity);
+        // The twelve edges of the world box: corner bits 1, 2, 4 pick the maximum on x, y, z.
+        auto corner = [&](int b) {
+            return tVector3{b & 1 ? worldMax.x : worldMin.x, b & 2 ? worldMax.y : worldMin.y,
+                            b & 4 ? worldMax.z : worldMin.z};
+        };
+        for (int b = 0; b < 8; ++b)
+            for (int bit = 1; bit < 8; bit <<= 1)
+                if (!(b & bit))
+                    g_render->DrawLine3D(corner(b), corner(b | bit), 0xFF00FFFF, 0xFF00FFFF);
         g_render->FlushLines3D();
     }
 }
