@@ -132,7 +132,8 @@ int cMeshNode::Load(cFile* file, int dynamic)
     triangleCount = count / 3;
     if (count == 0)
         return 1;
-    vi = dynamic ? g_render->CreateVIRW(count, 1) : g_render->CreateVI(count, 1);
+    if (g_render)
+        vi = dynamic ? g_render->CreateVIRW(count, 1) : g_render->CreateVI(count, 1);
     void* p;
     if (!vi || !vi->LockAll(&p))
         return 0;
@@ -337,8 +338,10 @@ int cMeshNodeUnLitMW::CopyBuffer(cVBuffer* srcVB, cVIndex* srcVI, int triangles,
     }
     srcVB->UnLock();
     vb->UnLock();
-    vb->used = *V * 32;
-    vi->used = *I * 2;
+    if (ok) {
+        vb->used = *V * 32;
+        vi->used = *I * 2;
+    }
     return ok;
 }
 
