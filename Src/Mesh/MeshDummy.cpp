@@ -127,15 +127,24 @@ int cMeshAnim::Save(FILE* f, int* size)
            WriteF32(f, speed, size);
 }
 
+// A counted name, logged as the record's own kind ("anim" or "dummy"); null when empty.
+static int ReadLoggedName(cFile* file, const char* what, char** text)
+{
+    if (!MeshReadCounted(file, text))
+        return 0;
+    if (!*text)
+        g_log.Print(LOG_SYSTEM, "NULL %s name!\n", what);
+    else
+        g_log.Print(LOG_SYSTEM, "%c%s name: '%s'\n", what[0] - 'a' + 'A', what + 1, *text);
+    return 1;
+}
+
 int cMeshAnim::Load(cFile* file)
 {
     char* text;
-    if (!MeshReadCounted(file, &text))
+    if (!ReadLoggedName(file, "anim", &text))
         return 0;
-    if (!text) {
-        g_log.Print(LOG_SYSTEM, "NULL anim name!\n");
-    } else {
-        g_log.Print(LOG_SYSTEM, "Anim name: '%s'\n", text);
+    if (text) {
         SetName(text);
         delete[] text;
     }
@@ -211,12 +220,9 @@ int cMeshDummy::LoadAnim(cFile* file, int index)
 int cMeshDummy::LoadBase(cFile* file)
 {
     char* text;
-    if (!MeshReadCounted(file, &text))
+    if (!ReadLoggedName(file, "dummy", &text))
         return 0;
-    if (!text) {
-        g_log.Print(LOG_SYSTEM, "NULL dummy name!\n");
-    } else {
-        g_log.Print(LOG_SYSTEM, "Dummy name: '%s'\n", text);
+    if (text) {
         SetName(text);
         delete[] text;
     }
