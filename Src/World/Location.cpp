@@ -22,7 +22,6 @@ IMPLEMENT_REPLICATOR(cLocation, cBaseClass)
 
 cLocation* g_location = nullptr;
 int gEventFlags = 0;
-float g_gameTime = 0.0f;
 cBaseEntity* g_viewEntity = nullptr;
 _tInterfaceData* g_interfaceData = nullptr;
 cBulletManager* g_bulletManager = nullptr;

@@ -1,0 +1,518 @@
+// meshbuild: writes mesh files ("ZDME") and animation files ("ZDAE") from a text description.
+//
+//   meshbuild <description> <output folder>
+//
+// The description, one statement a line ('#' starts a comment):
+//   mesh <file>                       start a mesh written to <output>/<file>
+//   lod                               start the next level of detail
+//   box <shader> hx hy hz             shapes of the current level, centred at the origin
+//   sphere <shader> r slices stacks
+//   cone <shader> r h slices
+//   cylinder <shader> r h slices
+//   capsule <shader> r h slices stacks
+//   obj <shader> <path>               Wavefront geometry (v, vt, vn, f; polygons become fans)
+//   at x y z                          moves the last shape
+//   distances d1 d2 ...               switch distances of levels 1, 2, ...
+//   dummy <kind> <name> x y z         kind: plain ps mfx ent extra sound; forward +z, up +y
+//   static <kind> <name> x y z        the same as a static dummy
+//   axes zx zy zz yx yy yz            orientation of the last dummy
+//   prop <key> <value...>             a property of the last dummy (AddFX, _float, Sound...)
+//   data <u32...>                     extra data words of the last dummy
+//   anim <name> <length> [loop]       an animation of the mesh
+//   track <dummy>                     that dummy's keys in the last animation
+//   pos t x y z / rot t x y z w       keys of the last track
+//   animfile <file> <length>          the last animation also written as an animation file
+//   extra <id> <type> <text...>       a text extra record
+//   flags <n>
+//   collision                         compute collision triangles and edges from level 0
+//   end                               write the mesh
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Core/Log.h"
+#include "Mesh/Mesh.h"
+#include "Mesh/MeshDummy.h"
+#include "Mesh/MeshIO.h"
+#include "Mesh/MeshNode.h"
+#include "Mesh/MemRender.h"
+#include "Render/Render.h"
+#include "Render/VBuffer.h"
+
+namespace {
+
+struct tVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+
+struct tShape {
+    std::string shader;
+    std::vector<tVertex> verts;
+    std::vector<uint16_t> idx;
+};
+
+const float kPi = 3.14159265f;
+
+void Quad(tShape& s, tVertex a, tVertex b, tVertex c, tVertex d)
+{
+    uint16_t base = (uint16_t)s.verts.size();
+    s.verts.insert(s.verts.end(), {a, b, c, d});
+    s.idx.insert(s.idx.end(), {base, (uint16_t)(base + 1), (uint16_t)(base + 2), base, (uint16_t)(base + 2),
+                               (uint16_t)(base + 3)});
+}
+
+void Box(tShape& s, float hx, float hy, float hz)
+{
+    const float h[3] = {hx, hy, hz};
+    for (int axis = 0; axis < 3; ++axis)
+        for (int sign = -1; sign <= 1; sign += 2) {
+            int u = (axis + 1) % 3, w = (axis + 2) % 3;
+            tVertex c[4];
+            const float su[4] = {-1, 1, 1, -1}, sw[4] = {-1, -1, 1, 1};
+            for (int k = 0; k < 4; ++k) {
+                float p[3], n[3] = {0, 0, 0};
+                p[axis] = sign * h[axis];
+                // Counter-clockwise seen from outside.
+                p[u] = su[k] * h[u] * (sign > 0 ? 1 : -1);
+                p[w] = sw[k] * h[w];
+                n[axis] = (float)sign;
+                c[k] = {p[0], p[1], p[2], n[0], n[1], n[2], (su[k] + 1) / 2, (sw[k] + 1) / 2};
+            }
+            Quad(s, c[0], c[1], c[2], c[3]);
+        }
+}
+
+// A surface of revolution around y: profile points (radius, y, normal radius, normal y).
+void Lathe(tShape& s, const std::vector<std::array<float, 4>>& profile, int slices)
+{
+    uint16_t base = (uint16_t)s.verts.size();
+    int rings = (int)profile.size();
+    for (int r = 0; r < rings; ++r)
+        for (int i = 0; i <= slices; ++i) {
+            float a = 2 * kPi * i / slices, c = cosf(a), sn = sinf(a);
+            const auto& p = profile[(size_t)r];
+            s.verts.push_back({p[0] * c, p[1], p[0] * sn, p[2] * c, p[3], p[2] * sn, (float)i / slices,
+                               (float)r / (rings - 1)});
+        }
+    for (int r = 0; r + 1 < rings; ++r)
+        for (int i = 0; i < slices; ++i) {
+            uint16_t a = (uint16_t)(base + r * (slices + 1) + i), b = (uint16_t)(a + slices + 1);
+            s.idx.insert(s.idx.end(), {a, b, (uint16_t)(a + 1), (uint16_t)(a + 1), b, (uint16_t)(b + 1)});
+        }
+}
+
+std::vector<std::array<float, 4>> SphereProfile(float r, int stacks, float y0, float y1, float from, float to)
+{
+    std::vector<std::array<float, 4>> p;
+    for (int k = 0; k <= stacks; ++k) {
+        float a = from + (to - from) * k / stacks;
+        float y = -cosf(a), rr = sinf(a);
+        p.push_back({r * rr, r * y + (y < 0 ? y0 : y1), rr, y});
+    }
+    return p;
+}
+
+int LoadObj(tShape& s, const std::string& path)
+{
+    std::ifstream in(path);
+    if (!in)
+        return 0;
+    std::vector<std::array<float, 3>> pos, nrm;
+    std::vector<std::array<float, 2>> uv;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream ls(line);
+        std::string tag;
+        ls >> tag;
+        if (tag == "v") {
+            std::array<float, 3> p{};
+            ls >> p[0] >> p[1] >> p[2];
+            pos.push_back(p);
+        } else if (tag == "vn") {
+            std::array<float, 3> p{};
+            ls >> p[0] >> p[1] >> p[2];
+            nrm.push_back(p);
+        } else if (tag == "vt") {
+            std::array<float, 2> p{};
+            ls >> p[0] >> p[1];
+            uv.push_back(p);
+        } else if (tag == "f") {
+            std::vector<uint16_t> face;
+            std::string corner;
+            while (ls >> corner) {
+                int vi = 0, ti = 0, ni = 0;
+                if (sscanf(corner.c_str(), "%d/%d/%d", &vi, &ti, &ni) < 3 && sscanf(corner.c_str(), "%d//%d", &vi, &ni) < 2)
+                    sscanf(corner.c_str(), "%d/%d", &vi, &ti);
+                auto fix = [](int i, size_t n) { return i < 0 ? (int)n + i : i - 1; };
+                vi = fix(vi, pos.size());
+                ti = fix(ti, uv.size());
+                ni = fix(ni, nrm.size());
+                if (vi < 0 || vi >= (int)pos.size() || s.verts.size() >= 65535)
+                    return 0;
+                tVertex v{pos[vi][0], pos[vi][1], pos[vi][2], 0, 0, 1, 0, 0};
+                if (ni >= 0 && ni < (int)nrm.size())
+                    v.nx = nrm[ni][0], v.ny = nrm[ni][1], v.nz = nrm[ni][2];
+                if (ti >= 0 && ti < (int)uv.size())
+                    v.u = uv[ti][0], v.v = 1 - uv[ti][1];
+                face.push_back((uint16_t)s.verts.size());
+                s.verts.push_back(v);
+            }
+            for (size_t k = 1; k + 1 < face.size(); ++k)
+                s.idx.insert(s.idx.end(), {face[0], face[k], face[k + 1]});
+        }
+    }
+    return 1;
+}
+
+// The path, with its folder made.
+std::string MakeParent(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    return path;
+}
+
+class cBuilder {
+public:
+    std::string outDir;
+    int line = 0;
+
+    int Fail(const std::string& what)
+    {
+        fprintf(stderr, "meshbuild: line %d: %s\n", line, what.c_str());
+        return 0;
+    }
+
+    int Statement(std::istringstream& in, const std::string& word);
+    int Finish();
+
+private:
+    std::unique_ptr<cMesh> mesh;
+    std::string file;
+    std::vector<std::vector<tShape>> lods;
+    std::vector<float> distances;
+    cMeshDummy* dummy = nullptr;
+    cDummyAnim* track = nullptr;
+    int animIndex = -1;
+    std::vector<tPosKey> pos;
+    std::vector<tRotKey> rot;
+    bool collision = false;
+
+    void CloseTrack();
+    int WriteAnimFile(const std::string& name, float length);
+    tShape& NewShape(std::istringstream& in)
+    {
+        if (lods.empty())
+            lods.emplace_back();
+        lods.back().emplace_back();
+        in >> lods.back().back().shader;
+        return lods.back().back();
+    }
+};
+
+void cBuilder::CloseTrack()
+{
+    if (!track)
+        return;
+    track->SetKeys(pos.data(), (int)pos.size(), rot.data(), (int)rot.size());
+    pos.clear();
+    rot.clear();
+    track = nullptr;
+}
+
+int cBuilder::Statement(std::istringstream& in, const std::string& w)
+{
+    if (w == "mesh") {
+        mesh.reset(new cMesh);
+        in >> file;
+        lods.clear();
+        distances.clear();
+        collision = false;
+        return !file.empty() || Fail("mesh needs a file name");
+    }
+    if (!mesh)
+        return Fail("'" + w + "' outside a mesh");
+    if (w == "lod") {
+        lods.emplace_back();
+    } else if (w == "box") {
+        float x, y, z;
+        tShape& s = NewShape(in);
+        if (!(in >> x >> y >> z))
+            return Fail("box <shader> hx hy hz");
+        Box(s, x, y, z);
+    } else if (w == "sphere" || w == "capsule") {
+        tShape& s = NewShape(in);
+        float r, h = 0;
+        int slices, stacks;
+        if (w == "capsule" ? !(in >> r >> h >> slices >> stacks) : !(in >> r >> slices >> stacks))
+            return Fail(w + ": bad numbers");
+        if (slices < 3 || stacks < 2)
+            return Fail("too few slices or stacks");
+        auto p = SphereProfile(r, stacks, -h / 2, h / 2, 0, kPi);
+        if (w == "capsule") {
+            // Split the equator ring so the cylinder part stretches between the caps.
+            auto lower = SphereProfile(r, stacks / 2, -h / 2, h / 2, 0, kPi / 2);
+            auto upper = SphereProfile(r, stacks / 2, -h / 2, h / 2, kPi / 2, kPi);
+            lower.back()[1] = -h / 2;
+            upper.front()[1] = h / 2;
+            p = lower;
+            p.insert(p.end(), upper.begin(), upper.end());
+        }
+        Lathe(s, p, slices);
+    } else if (w == "cone" || w == "cylinder") {
+        tShape& s = NewShape(in);
+        float r, h;
+        int slices;
+        if (!(in >> r >> h >> slices) || slices < 3)
+            return Fail(w + " <shader> r h slices");
+        float top = w == "cone" ? 0.0f : r;
+        float len = sqrtf(h * h + (r - top) * (r - top));
+        Lathe(s, {{0, -h / 2, 0, -1}, {r, -h / 2, 0, -1}, {r, -h / 2, h / len, (r - top) / len},
+                  {top, h / 2, h / len, (r - top) / len}, {top, h / 2, 0, 1}, {0, h / 2, 0, 1}},
+              slices);
+    } else if (w == "obj") {
+        tShape& s = NewShape(in);
+        std::string path;
+        in >> path;
+        if (!LoadObj(s, path))
+            return Fail("cannot read " + path);
+    } else if (w == "at") {
+        float x, y, z;
+        if (lods.empty() || lods.back().empty() || !(in >> x >> y >> z))
+            return Fail("at x y z after a shape");
+        for (tVertex& v : lods.back().back().verts)
+            v.x += x, v.y += y, v.z += z;
+    } else if (w == "distances") {
+        std::string rest;
+        std::getline(in, rest);
+        mesh->AddExtraString(5, 0, rest.c_str() + (rest.size() && rest[0] == ' '));
+    } else if (w == "dummy" || w == "static") {
+        static const std::map<std::string, int> kinds = {{"plain", 0}, {"ps", 1},    {"mfx", 2},
+                                                         {"ent", 3},   {"extra", 4}, {"sound", 5}};
+        std::string kind, name;
+        float x, y, z;
+        if (!(in >> kind >> name >> x >> y >> z) || !kinds.count(kind))
+            return Fail(w + " <kind> <name> x y z");
+        CloseTrack();
+        dummy = cMeshDummy::Make(kinds.at(kind));
+        dummy->kind = kinds.at(kind);
+        dummy->SetName(name.c_str());
+        dummy->pos = {x, y, z};
+        dummy->axisZ = g_vecAxisZ;
+        dummy->axisY = g_vecAxisY;
+        dummy->axisX = Vec3Cross(dummy->axisY, dummy->axisZ);
+        if (w == "static") {
+            mesh->CreateStatics(1);
+            mesh->statics->Append(dummy);
+        } else {
+            if (!mesh->skeleton) {
+                mesh->skeleton = new cMeshSkeleton;
+                mesh->skeleton->mesh = mesh.get();
+            }
+            mesh->skeleton->AddBone(dummy);
+        }
+    } else if (w == "axes") {
+        if (!dummy || !(in >> dummy->axisZ.x >> dummy->axisZ.y >> dummy->axisZ.z >> dummy->axisY.x >>
+                        dummy->axisY.y >> dummy->axisY.z))
+            return Fail("axes zx zy zz yx yy yz after a dummy");
+        dummy->axisX = Vec3Cross(dummy->axisY, dummy->axisZ);
+    } else if (w == "prop") {
+        std::string key, value;
+        in >> key;
+        std::getline(in, value);
+        if (!dummy || key.empty())
+            return Fail("prop <key> <value> after a dummy");
+        size_t start = value.find_first_not_of(' ');
+        dummy->SetProps(key.c_str(), start == std::string::npos ? "" : value.c_str() + start);
+    } else if (w == "data") {
+        uint32_t v;
+        if (!dummy)
+            return Fail("data after a dummy");
+        while (in >> v)
+            dummy->AddExtraData(&v, 4);
+    } else if (w == "anim") {
+        std::string name, loop;
+        float length;
+        if (!mesh->skeleton || !(in >> name >> length))
+            return Fail("anim <name> <length> [loop] after the dummies");
+        in >> loop;
+        CloseTrack();
+        mesh->skeleton->CreateAnims(1);
+        cMeshAnim* a = new cMeshAnim;
+        a->SetName(name.c_str());
+        a->length = length;
+        a->flags = loop == "loop" ? 1 : 0;
+        mesh->skeleton->AddAnim(a);
+        animIndex = mesh->skeleton->AnimCount() - 1;
+    } else if (w == "track") {
+        std::string name;
+        in >> name;
+        int bone = mesh->skeleton ? mesh->skeleton->GetDummy(name.c_str()) : -1;
+        if (bone < 0 || animIndex < 0)
+            return Fail("track <dummy> after an anim, naming a dummy");
+        CloseTrack();
+        cMeshDummy* d = mesh->skeleton->bones->Get(bone);
+        d->UpdateAnimCount(animIndex + 1);
+        delete (*d->tracks)[animIndex];
+        track = new cDummyAnim;
+        (*d->tracks)[animIndex] = track;
+        d->flags |= DF_ANIMATED;
+    } else if (w == "pos") {
+        tPosKey k;
+        if (!track || !(in >> k.time >> k.x >> k.y >> k.z))
+            return Fail("pos t x y z in a track");
+        pos.push_back(k);
+    } else if (w == "rot") {
+        tRotKey k;
+        if (!track || !(in >> k.time >> k.x >> k.y >> k.z >> k.w))
+            return Fail("rot t x y z w in a track");
+        rot.push_back(k);
+    } else if (w == "animfile") {
+        std::string name;
+        float length;
+        if (!(in >> name >> length))
+            return Fail("animfile <file> <length>");
+        CloseTrack();
+        return WriteAnimFile(name, length);
+    } else if (w == "extra") {
+        int id, type;
+        std::string text;
+        if (!(in >> id >> type))
+            return Fail("extra <id> <type> <text>");
+        std::getline(in, text);
+        mesh->AddExtraString(id, type, text.c_str() + (text.size() && text[0] == ' '));
+    } else if (w == "flags") {
+        if (!(in >> mesh->flags))
+            return Fail("flags <n>");
+    } else if (w == "collision") {
+        collision = true;
+    } else if (w == "end") {
+        return Finish();
+    } else {
+        return Fail("unknown statement '" + w + "'");
+    }
+    return 1;
+}
+
+// The last animation's tracks as an animation file, for meshes that add it by name.
+int cBuilder::WriteAnimFile(const std::string& name, float length)
+{
+    std::string path = MakeParent(outDir + "/" + name);
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return Fail("cannot write " + path);
+    int ok = MeshWrite(f, "ZDAE", 4, nullptr) && MeshWriteI32(f, 1, nullptr);
+    float len = length;
+    int32_t bits;
+    memcpy(&bits, &len, 4);
+    ok = ok && MeshWriteI32(f, bits, nullptr) && MeshWriteI32(f, 0, nullptr);
+    for (int i = 0; ok && mesh->skeleton && i < mesh->skeleton->BoneCount(); ++i) {
+        cMeshDummy* d = mesh->skeleton->bones->Get(i);
+        cDummyAnim* a = d->tracks ? d->tracks->Get(animIndex) : nullptr;
+        if (!a)
+            continue;
+        cChunkWriter w(f, 'A', 1);
+        ok = w.ok && MeshWritePadded(f, d->name, &w.size) && a->Save(f, &w.size) && w.End();
+    }
+    ok = (fclose(f) == 0) && ok;
+    return ok || Fail("cannot write " + path);
+}
+
+int cBuilder::Finish()
+{
+    CloseTrack();
+    float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+    if (!lods.empty())
+        mesh->CreateLODs((int)lods.size());
+    for (auto& shapes : lods) {
+        cMeshLOD* lod = new cMeshLOD;
+        lod->CreateNodes((int)shapes.size());
+        // One node per shader.
+        std::map<std::string, tShape> byShader;
+        for (tShape& s : shapes) {
+            tShape& into = byShader[s.shader];
+            if (into.verts.size() + s.verts.size() > 65536)
+                return Fail("more than 65536 vertices with one shader");
+            uint16_t base = (uint16_t)into.verts.size();
+            into.verts.insert(into.verts.end(), s.verts.begin(), s.verts.end());
+            for (uint16_t i : s.idx)
+                into.idx.push_back((uint16_t)(i + base));
+        }
+        for (auto& [shader, s] : byShader) {
+            cMeshNode* node = cMeshNode::Make(NODE_UNLIT);
+            node->SetShaderName(shader.c_str());
+            node->shader = 0;
+            node->vertexCount = (int)s.verts.size();
+            node->indexCount = (int)s.idx.size();
+            node->triangleCount = node->indexCount / 3;
+            node->CreateBuffer(node->vertexCount, 0);
+            node->vi = g_render->CreateVI(node->indexCount, 1);
+            void* p;
+            node->vb->LockAll(&p);
+            memcpy(p, s.verts.data(), s.verts.size() * sizeof(tVertex));
+            node->vi->LockAll(&p);
+            memcpy(p, s.idx.data(), s.idx.size() * 2);
+            node->UpdateAABB(box);
+            lod->nodes->Append(node);
+        }
+        mesh->lods->Append(lod);
+    }
+    if (box[0] > box[3])
+        for (int a = 0; a < 6; ++a)
+            box[a] = 0;
+    // Corner 0 the maximum, corner 6 the minimum.
+    const float* mn = box;
+    const float* mx = box + 3;
+    tVector3 c[8] = {{mx[0], mx[1], mx[2]}, {mn[0], mx[1], mx[2]}, {mn[0], mx[1], mn[2]}, {mx[0], mx[1], mn[2]},
+                     {mx[0], mn[1], mx[2]}, {mn[0], mn[1], mx[2]}, {mn[0], mn[1], mn[2]}, {mx[0], mn[1], mn[2]}};
+    mesh->SetBound(c);
+    if (collision)
+        mesh->ComputeCollision();
+    std::string path = MakeParent(outDir + "/" + file);
+    int ok = mesh->Save(path.c_str());
+    mesh.reset();
+    dummy = nullptr;
+    animIndex = -1;
+    return ok || Fail("cannot write " + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fprintf(stderr, "usage: meshbuild <description> <output folder>\n");
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    if (!in) {
+        fprintf(stderr, "meshbuild: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    cMemRender render;
+    g_render = &render;
+    cBuilder builder;
+    builder.outDir = argv[2];
+    std::string text;
+    int ok = 1;
+    while (ok && std::getline(in, text)) {
+        ++builder.line;
+        size_t hash = text.find('#');
+        if (hash != std::string::npos)
+            text.resize(hash);
+        std::istringstream ls(text);
+        std::string word;
+        if (ls >> word)
+            ok = builder.Statement(ls, word);
+    }
+    g_render = nullptr;
+    return ok ? 0 : 1;
+}
