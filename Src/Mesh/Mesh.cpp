@@ -1,4 +1,5 @@
 #include "Mesh/Mesh.h"
+#include "Mesh/OctKeeper.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -688,11 +689,22 @@ void cMesh::DrawObj(int object, int lod, int shader)
 int cMeshBig::LoadChunck(cFile* file, const tChunkHeader& h, int32_t version, int dynamic)
 {
     if (h.kind == CHUNK_OCT) {
-        // The octree reader comes with the level geometry.
-        g_log.Print(LOG_MODELS, "CHUNK OCT skipped: no octree reader\n");
+        delete oct;
+        oct = new cOctKeeper;
+        // Bounded to the payload: the chunks after it are the mesh's own.
+        if (oct->Load(file, cReadLimit::End()))
+            return 1;
+        g_log.Print(LOG_MODELS, "CHUNK OCT refused\n");
+        delete oct;
+        oct = nullptr;
         return 0;
     }
     return cMesh::LoadChunck(file, h, version, dynamic);
+}
+
+cMeshBig::~cMeshBig()
+{
+    delete oct;
 }
 
 int cMeshBig::SaveHeader(FILE* f)

@@ -125,9 +125,13 @@ protected:
     int SaveImportedLevel(FILE* f, int* size);
 };
 
-// The octree arrives with the level geometry; until then a big mesh keeps its other chunks.
+class cOctKeeper;
+
+// A big mesh: level geometry in an octree, plus the usual bound, dummies and statics.
 class cMeshBig : public cMesh {
 public:
+    ~cMeshBig() override;
+    cOctKeeper* oct = nullptr;
     int LoadChunck(cFile* file, const tChunkHeader& header, int32_t version, int dynamic) override;
     int SaveChunck(FILE* f) override;
     int SaveHeader(FILE* f) override;

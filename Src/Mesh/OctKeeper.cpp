@@ -1,0 +1,350 @@
+#include "Mesh/OctKeeper.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "Core/File.h"
+#include "Core/Log.h"
+#include "Mesh/MeshIO.h"
+
+namespace {
+
+float Dot(const tVector3& a, const tVector3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+tVector3 Sub(const tVector3& a, const tVector3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+tVector3 Add(const tVector3& a, const tVector3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+tVector3 Mul(const tVector3& a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+tVector3 Cross(const tVector3& a, const tVector3& b)
+{
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+float Axis(const tVector3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+
+tVector3 ClosestOnTri(const tVector3& p, const tVector3& a, const tVector3& b, const tVector3& c)
+{
+    tVector3 ab = Sub(b, a), ac = Sub(c, a), ap = Sub(p, a);
+    float d1 = Dot(ab, ap), d2 = Dot(ac, ap);
+    if (d1 <= 0 && d2 <= 0)
+        return a;
+    tVector3 bp = Sub(p, b);
+    float d3 = Dot(ab, bp), d4 = Dot(ac, bp);
+    if (d3 >= 0 && d4 <= d3)
+        return b;
+    float vc = d1 * d4 - d3 * d2;
+    if (vc <= 0 && d1 >= 0 && d3 <= 0)
+        return Add(a, Mul(ab, d1 / (d1 - d3)));
+    tVector3 cp = Sub(p, c);
+    float d5 = Dot(ab, cp), d6 = Dot(ac, cp);
+    if (d6 >= 0 && d5 <= d6)
+        return c;
+    float vb = d5 * d2 - d1 * d6;
+    if (vb <= 0 && d2 >= 0 && d6 <= 0)
+        return Add(a, Mul(ac, d2 / (d2 - d6)));
+    float va = d3 * d6 - d5 * d4;
+    if (va <= 0 && (d4 - d3) >= 0 && (d5 - d6) >= 0)
+        return Add(b, Mul(Sub(c, b), (d4 - d3) / ((d4 - d3) + (d5 - d6))));
+    float den = 1.0f / (va + vb + vc);
+    return Add(a, Add(Mul(ab, vb * den), Mul(ac, vc * den)));
+}
+
+struct tRO {
+    uint8_t tag[2];
+    uint16_t kind;
+    int32_t version;
+    int32_t length;
+};
+
+template <class T>
+int ReadArray(cFile* file, std::vector<T>* out, int32_t count, int elem = sizeof(T))
+{
+    if (count < 0 || !MeshFits(file, count, elem))
+        return 0;
+    out->assign((size_t)count * elem / sizeof(T), T{});
+    return count == 0 || MeshReadBytes(file, out->data(), count * elem);
+}
+
+}  // namespace
+
+int cOctKeeper::Load(cFile* file, int64_t end)
+{
+    if (!file)
+        return 0;
+    for (;;) {
+        int64_t p = file->GetPos();
+        tRO h;
+        if (p + 12 > end || file->Read(&h, 12) != 12)
+            break;
+        // A length below the header would loop; one past the payload belongs to the next chunk.
+        if (h.length < 12 || p + h.length > end) {
+            g_log.Print(LOG_MODELS, "Bad octree chunk length %d\n", h.length);
+            return 0;
+        }
+        cReadLimit limit(file, p + h.length);
+        int32_t n = 0, m = 0, k = 0;
+        int ok = 1;
+        if (h.tag[1] == 'O') {
+            switch (h.kind) {
+            case 1:
+                ok = MeshReadI32(file, &n) && ReadArray(file, &vertices, n, 32) && MeshReadI32(file, &m) &&
+                     ReadArray(file, &indices, m);
+                break;
+            case 2:
+                ok = MeshReadI32(file, &n) && ReadArray(file, &nodes, n);
+                break;
+            case 4:
+                ok = MeshReadI32(file, &n) && ReadArray(file, &snodes, n);
+                break;
+            case 8:
+                ok = MeshReadI32(file, &n) && n >= 0 && MeshFits(file, n, 4);
+                shaders.assign(ok ? n : 0, 0);
+                for (int i = 0; ok && i < n; ++i) {
+                    int32_t len;
+                    ok = MeshReadI32(file, &len);
+                    if (ok && len >= 1) {
+                        std::vector<char> name;
+                        ok = ReadArray(file, &name, len);
+                        // No shader manager on this side of the loader: unnamed IDs stay 0.
+                    }
+                }
+                break;
+            case 16:
+                ok = MeshReadBytes(file, &header, sizeof header);
+                haveHeader = ok;
+                break;
+            case 32:
+                ok = MeshReadI32(file, &n) && MeshReadI32(file, &m) && MeshReadI32(file, &k) && n >= 0 &&
+                     m >= 0 && k >= 0 && ReadArray(file, &colVerts, n, 12) && ReadArray(file, &colIndices, m) &&
+                     ReadArray(file, &colNormals, k, 12) && ReadArray(file, &colAxes, k);
+                break;
+            case 64:
+                ok = MeshReadI32(file, &n) && ReadArray(file, &edges, n);
+                break;
+            default:
+                g_log.Print(LOG_MODELS, "Unknown LOD CHUNK !: %i\n", (int)h.kind);
+            }
+        }
+        if (!ok || file->Seek((int)(p + h.length), 0) != 0)
+            return 0;
+    }
+    return Check();
+}
+
+int cOctKeeper::Check()
+{
+    auto bad = [](const char* what, int i) {
+        g_log.Print(LOG_MODELS, "Octree %s out of range at %d\n", what, i);
+        return 0;
+    };
+    const int nn = (int)nodes.size(), ns = (int)snodes.size(), nsh = (int)shaders.size();
+    const int verts = (int)colVerts.size() / 3, tris = (int)colNormals.size() / 3;
+    if (!haveHeader)
+        return nodes.empty() ? 1 : bad("header", 0);
+    const int64_t roots = (int64_t)header.n[0] * header.n[1] * header.n[2];
+    if (header.n[0] < 1 || header.n[1] < 1 || header.n[2] < 1 || roots != header.roots || roots > nn ||
+        !(header.cell > 0))
+        return bad("root count", header.roots);
+    if ((int64_t)tris * 3 > (int64_t)colIndices.size())
+        return bad("triangle", tris);
+    for (size_t i = 0; i < colIndices.size(); ++i)
+        if (colIndices[i] < 0 || colIndices[i] >= verts)
+            return bad("collision index", (int)i);
+    for (size_t i = 0; i < edges.size(); ++i)
+        if (edges[i] < 0 || edges[i] >= verts)
+            return bad("edge", (int)i);
+    for (int i = 0; i < ns; ++i) {
+        const int32_t* s = snodes[i].v;
+        if (s[5] < 0 || s[6] < 0 || (int64_t)s[5] + s[6] > tris || s[4] < 0 || s[0] < 0 ||
+            (int64_t)s[4] + s[0] > (int64_t)colIndices.size())
+            return bad("S-node", i);
+    }
+    for (int i = 0; i < nn; ++i) {
+        tONode& n = nodes[i];
+        n.stamp = 0;
+        for (int f = 0; f < 6; ++f)
+            if (n.neighbour[f] < -1 || n.neighbour[f] >= nn)
+                return bad("neighbour", i);
+        // Children after their parent keep every descent finite.
+        if (n.firstChild != -1 && (n.firstChild <= i || (int64_t)n.firstChild + 8 > nn))
+            return bad("child", i);
+        if ((n.flags & OCT_SPLIT) && n.firstChild < 0)
+            return bad("split leaf", i);
+        if ((n.flags & OCT_TRIS) && (n.firstSNode < 0 || (int64_t)n.firstSNode + nsh > ns))
+            return bad("first S-node", i);
+    }
+    return 1;
+}
+
+int cOctKeeper::RootCell(const tVector3& p) const
+{
+    int c[3];
+    for (int a = 0; a < 3; ++a) {
+        float f = (Axis(p, a) - header.box[a]) / header.cell;
+        c[a] = !(f > 0) ? 0 : f >= (float)header.n[a] ? header.n[a] - 1 : (int)f;
+    }
+    return (c[2] * header.n[1] + c[1]) * header.n[0] + c[0];
+}
+
+int cOctKeeper::ChildAt(const tONode& n, const tVector3& p) const
+{
+    int k = 0;
+    for (int a = 0; a < 3; ++a)
+        if (Axis(p, a) > 0.5f * (n.box[a] + n.box[a + 3]))
+            k |= 1 << a;
+    return n.firstChild + k;
+}
+
+int cOctKeeper::Exit(const tONode& n, const tVector3& p, const tVector3& dir, float* dist) const
+{
+    int best = -1;
+    float bestD = INFINITY;
+    for (int a = 0; a < 3; ++a) {
+        float d = Axis(dir, a);
+        if (d == 0)
+            continue;
+        int face = d < 0 ? a : a + 3;
+        float t = (n.box[face] - Axis(p, a)) / d;
+        if (t < bestD) {
+            bestD = t;
+            best = face;
+        }
+    }
+    *dist = bestD < 0 ? 0 : bestD;
+    return best;
+}
+
+int cOctKeeper::TriSegment(int tri, const tVector3& a, const tVector3& b, tVector3* hit) const
+{
+    const int32_t* ix = &colIndices[3 * tri];
+    tVector3 p0 = V(ix[0]), p1 = V(ix[1]), p2 = V(ix[2]), n = N(tri);
+    float d = Dot(n, p0), sa = Dot(n, a) - d, sb = Dot(n, b) - d;
+    if (!(sa > 0 && sb <= 0))
+        return 0;
+    tVector3 x = Add(a, Mul(Sub(b, a), sa / (sa - sb)));
+    // Inside when x lies on the inner side of all three edges, edges included.
+    const tVector3 c[3] = {p0, p1, p2};
+    tVector3 face = Cross(Sub(p1, p0), Sub(p2, p0));
+    for (int e = 0; e < 3; ++e)
+        if (Dot(Cross(Sub(c[(e + 1) % 3], c[e]), Sub(x, c[e])), face) < 0)
+            return 0;
+    *hit = x;
+    return 1;
+}
+
+int cOctKeeper::RayHit(const tVector3& from0, const tVector3& to0, tVector3* point, tVector3* normal,
+                       float* fraction)
+{
+    if (nodes.empty() || !haveHeader)
+        return 0;
+    tVector3 dir = Sub(to0, from0);
+    float total = std::sqrt(Dot(dir, dir));
+    if (!(total > 0))
+        return 0;
+    dir = Mul(dir, 1.0f / total);
+    ++counter;
+    // Clip the segment to the bounding box; a segment wholly outside finds nothing.
+    float t0 = 0, t1 = total;
+    for (int a = 0; a < 3; ++a) {
+        float o = Axis(from0, a), d = Axis(dir, a), lo = header.box[a], hi = header.box[a + 3];
+        if (d == 0) {
+            if (o < lo || o > hi)
+                return 0;
+            continue;
+        }
+        float ta = (lo - o) / d, tb = (hi - o) / d;
+        if (ta > tb)
+            std::swap(ta, tb);
+        t0 = std::max(t0, ta);
+        t1 = std::min(t1, tb);
+    }
+    if (t0 > t1)
+        return 0;
+    tVector3 cur = Add(from0, Mul(dir, t0));
+    float walked = t0;
+    int node = RootCell(cur);
+    while (node >= 0) {
+        tONode* n = &nodes[node];
+        if (n->stamp == counter)
+            return 0;  // a corrupt neighbour ring: stop instead of cycling
+        n->stamp = counter;
+        while (n->flags & OCT_TRIS && n->firstChild >= 0) {
+            n = &nodes[ChildAt(*n, cur)];
+        }
+        if (n->flags & OCT_TRIS && n->firstChild < 0) {
+            // Back off so a triangle on the cell face the walk entered through is not missed.
+            tVector3 a = Sub(cur, Mul(dir, 1.5f)), hit;
+            for (size_t s = 0; s < shaders.size(); ++s) {
+                const tSNode& sn = snodes[n->firstSNode + s];
+                for (int t = sn.v[5]; t < sn.v[5] + sn.v[6]; ++t)
+                    if (TriSegment(t, a, to0, &hit)) {
+                        if (point)
+                            *point = hit;
+                        if (normal)
+                            *normal = N(t);
+                        if (fraction)
+                            *fraction = Dot(Sub(hit, from0), dir) / total;
+                        return 1;
+                    }
+            }
+        }
+        float step;
+        int face = Exit(*n, cur, dir, &step);
+        walked += step;
+        if (face < 0 || walked >= t1)
+            return 0;  // the segment ends inside this cell
+        cur = Add(cur, Mul(dir, step));
+        node = n->neighbour[face];
+    }
+    return 0;
+}
+
+int cOctKeeper::SphereColl(tCollQuery* q)
+{
+    q->t = 99999.0f;
+    if (nodes.empty() || !haveHeader)
+        return 0;
+    ++counter;
+    const tVector3 c = q->end;
+    const float r = q->radius;
+    float best = r * r;
+    int found = 0;
+    std::vector<int> stack;
+    for (int i = 0; i < header.roots; ++i)
+        stack.push_back(i);
+    while (!stack.empty()) {
+        tONode& n = nodes[stack.back()];
+        stack.pop_back();
+        if (n.stamp == counter || !(n.flags & OCT_TRIS))
+            continue;
+        n.stamp = counter;
+        bool touches = true;
+        for (int a = 0; a < 3; ++a)
+            touches = touches && Axis(c, a) >= n.box[a] - r && Axis(c, a) <= n.box[a + 3] + r;
+        if (!touches)
+            continue;
+        if (n.firstChild >= 0) {
+            for (int k = 0; k < 8; ++k)
+                stack.push_back(n.firstChild + k);
+            continue;
+        }
+        for (size_t s = 0; s < shaders.size(); ++s) {
+            const tSNode& sn = snodes[n.firstSNode + s];
+            for (int t = sn.v[5]; t < sn.v[5] + sn.v[6]; ++t) {
+                const int32_t* ix = &colIndices[3 * t];
+                tVector3 p = ClosestOnTri(c, V(ix[0]), V(ix[1]), V(ix[2]));
+                tVector3 d = Sub(c, p);
+                float dd = Dot(d, d);
+                if (dd <= best) {
+                    best = dd;
+                    found = 1;
+                    q->t = 0;
+                    if (q->point)
+                        *q->point = p;
+                    if (q->normal)
+                        *q->normal = N(t);
+                }
+            }
+        }
+    }
+    if (found)
+        q->flags |= COLL_CONTACT;
+    return found;
+}

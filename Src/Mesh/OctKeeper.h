@@ -1,0 +1,64 @@
+// The octree of a big mesh's level geometry: a grid of root cells split into octants, loaded from
+// the RO chunks of the OCT payload, with every index checked so queries stay in bounds.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "Mesh/Mesh.h"
+
+class cFile;
+
+struct tONode {
+    float box[6];  // min x, y, z, max x, y, z
+    int32_t neighbour[6];
+    int32_t firstChild;
+    int32_t firstSNode;
+    int32_t stamp;
+    int32_t flags;  // OCT_SPLIT, OCT_TRIS
+};
+enum { OCT_SPLIT = 1, OCT_TRIS = 2 };
+
+struct tSNode {
+    int32_t v[8];  // 0 index length, 1 vertex count, 2 edge count, 4 first index, 5 first triangle, 6 triangles, 7 first edge
+};
+
+struct tOctHeader {
+    int32_t roots;
+    float box[6];
+    uint8_t planes[6][20];
+    float cell;
+    int32_t n[3];
+};
+static_assert(sizeof(tONode) == 64 && sizeof(tSNode) == 32 && sizeof(tOctHeader) == 164, "file layout");
+
+class cOctKeeper {
+public:
+    // Reads RO chunks up to end (the OCT payload's end); 0 on a short read or any index out of range.
+    int Load(cFile* file, int64_t end);
+    // Fraction (0..1 along from..to) written when given; 1 on a hit.
+    int RayHit(const tVector3& from, const tVector3& to, tVector3* point, tVector3* normal, float* fraction);
+    // Sphere at the query's end against the triangles of the cells it touches; 1 on contact.
+    int SphereColl(tCollQuery* q);
+
+    std::vector<uint8_t> vertices;  // 32-byte vertices
+    std::vector<uint16_t> indices;
+    std::vector<tONode> nodes;
+    std::vector<tSNode> snodes;
+    std::vector<int32_t> shaders;
+    tOctHeader header{};
+    bool haveHeader = false;
+    std::vector<float> colVerts, colNormals;
+    std::vector<int32_t> colIndices, edges;
+    std::vector<uint8_t> colAxes;
+    int32_t counter = 0;
+
+private:
+    int Check();
+    int RootCell(const tVector3& p) const;
+    int ChildAt(const tONode& n, const tVector3& p) const;
+    // Exit face toward dir (0..5) and the distance along dir to it.
+    int Exit(const tONode& n, const tVector3& p, const tVector3& dir, float* dist) const;
+    int TriSegment(int tri, const tVector3& a, const tVector3& b, tVector3* hit) const;
+    tVector3 V(int i) const { return {colVerts[3 * i], colVerts[3 * i + 1], colVerts[3 * i + 2]}; }
+    tVector3 N(int t) const { return {colNormals[3 * t], colNormals[3 * t + 1], colNormals[3 * t + 2]}; }
+};

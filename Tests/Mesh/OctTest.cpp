@@ -1,0 +1,296 @@
+// The octree reader and queries against a hand-built level: a 2x1x1 grid of unit cells whose second
+// cell is split, a floor triangle in cell 0 (shader 0) and a wall at x = 1.25 facing -x in the
+// second cell's first child (shader 1).
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "Core/File.h"
+#include "MeshFixture.h"
+#include "Mesh/OctKeeper.h"
+
+namespace {
+
+struct tOctLevel {
+    std::vector<tONode> nodes;
+    std::vector<tSNode> snodes;
+    std::vector<float> verts = {0.1f, 0.1f, 0.1f, 0.9f, 0.1f, 0.1f, 0.1f, 0.9f, 0.1f,
+                                1.25f, 0, 0, 1.25f, 0, 0.5f, 1.25f, 0.5f, 0};
+    std::vector<int32_t> idx = {0, 1, 2, 3, 4, 5};
+    std::vector<float> normals = {0, 0, 1, -1, 0, 0};
+    tOctHeader header{};
+    int extraKind = 0;  // an extra RO chunk of this kind when non-zero
+
+    tOctLevel()
+    {
+        nodes.resize(10);
+        for (auto& n : nodes) {
+            std::memset(&n, 0, sizeof n);
+            for (int& k : n.neighbour)
+                k = -1;
+            n.firstChild = -1;
+        }
+        SetBox(nodes[0], 0, 0, 0, 1);
+        SetBox(nodes[1], 1, 0, 0, 1);
+        nodes[0].neighbour[3] = 1;
+        nodes[1].neighbour[0] = 0;
+        nodes[0].flags = OCT_TRIS;
+        nodes[1].flags = OCT_TRIS | OCT_SPLIT;
+        nodes[1].firstChild = 2;
+        for (int k = 0; k < 8; ++k) {
+            tONode& c = nodes[2 + k];
+            SetBox(c, 1 + 0.5f * (k & 1), 0.5f * ((k >> 1) & 1), 0.5f * ((k >> 2) & 1), 0.5f);
+            for (int a = 0; a < 3; ++a) {
+                int sib = 2 + (k ^ (1 << a));
+                if (k & (1 << a))
+                    c.neighbour[a] = sib;
+                else
+                    c.neighbour[a + 3] = sib;
+            }
+            if (!(k & 1))
+                c.neighbour[0] = 0;
+        }
+        nodes[2].flags = OCT_TRIS;
+        nodes[2].firstSNode = 2;
+        snodes.resize(4);
+        std::memset(snodes.data(), 0, 4 * sizeof(tSNode));
+        Range(snodes[0], 0);
+        Range(snodes[3], 1);
+        header.roots = 2;
+        float box[6] = {0, 0, 0, 2, 1, 1};
+        std::memcpy(header.box, box, sizeof box);
+        header.cell = 1;
+        header.n[0] = 2;
+        header.n[1] = header.n[2] = 1;
+    }
+    static void SetBox(tONode& n, float x, float y, float z, float s)
+    {
+        float b[6] = {x, y, z, x + s, y + s, z + s};
+        std::memcpy(n.box, b, sizeof b);
+    }
+    static void Range(tSNode& s, int tri)
+    {
+        s.v[0] = 3;
+        s.v[1] = 3;
+        s.v[4] = 3 * tri;
+        s.v[5] = tri;
+        s.v[6] = 1;
+        s.v[7] = -1;
+    }
+    static void RO(cMeshBytes& out, int kind, const cMeshBytes& body)
+    {
+        out.Raw("RO", 2).U16((uint16_t)kind).I32(1).I32((int32_t)body.Size() + 12).Raw(body.bytes.data(), body.Size());
+    }
+    cMeshBytes Payload() const
+    {
+        cMeshBytes p, b;
+        b.I32(6);
+        for (int i = 0; i < 6; ++i) {
+            b.Raw(&verts[3 * (i % 6)], 12).F32(0).F32(0).F32(1).F32(0).F32(0);
+        }
+        b.I32(6);
+        for (int i : idx)
+            b.U16((uint16_t)i);
+        RO(p, 1, b);
+        if (extraKind)
+            RO(p, extraKind, cMeshBytes().I32(12345));
+        RO(p, 2, cMeshBytes().I32((int32_t)nodes.size()).Raw(nodes.data(), nodes.size() * 64));
+        RO(p, 4, cMeshBytes().I32((int32_t)snodes.size()).Raw(snodes.data(), snodes.size() * 32));
+        RO(p, 8, cMeshBytes().I32(2).I32(0).I32(5).Text("Wall").Raw("", 1));
+        RO(p, 16, cMeshBytes().Raw(&header, sizeof header));
+        cMeshBytes c;
+        c.I32((int32_t)verts.size() / 3).I32((int32_t)idx.size()).I32((int32_t)normals.size() / 3);
+        c.Raw(verts.data(), verts.size() * 4).Raw(idx.data(), idx.size() * 4).Raw(normals.data(), normals.size() * 4);
+        c.Raw("\2\0", 2);
+        RO(p, 32, c);
+        RO(p, 64, cMeshBytes().I32(0));
+        return p;
+    }
+    // A big mesh file: OCT first, then the mesh's own chunks, which the octree must not swallow.
+    cMeshBytes File() const
+    {
+        cMeshBytes f;
+        cMeshBytes p = Payload();
+        f.Header("ZDMO").Begin(CHUNK_OCT).Raw(p.bytes.data(), p.Size()).End();
+        f.Begin(CHUNK_BOUND);
+        CubeCorners(f, 3);
+        f.End();
+        f.Begin(CHUNK_DUMMY).I32(1).I32(0).DummyBase("Gun", 1, 2, 3).End();
+        f.Begin(CHUNK_STATIC).I32(1).I32(0x10000).DummyBase("Dock", 0, 0, 5).End();
+        return f;
+    }
+};
+
+class OctTest : public MeshFixture {
+protected:
+    cOctKeeper* Oct(std::unique_ptr<cMesh>& m)
+    {
+        auto* big = dynamic_cast<cMeshBig*>(m.get());
+        return big ? big->oct : nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(OctTest, BigMeshLoadsTheOctreeAndStillReadsTheChunksAfterIt)
+{
+    auto m = Load(tOctLevel().File());
+    ASSERT_NE(m, nullptr);
+    cOctKeeper* oct = Oct(m);
+    ASSERT_NE(oct, nullptr);
+    EXPECT_EQ(oct->nodes.size(), 10u);
+    EXPECT_EQ(oct->snodes.size(), 4u);
+    EXPECT_EQ(oct->shaders.size(), 2u);
+    EXPECT_EQ(oct->indices.size(), 6u);
+    EXPECT_EQ(oct->colIndices.size(), 6u);
+    EXPECT_FLOAT_EQ(m->boxMax.x, 3);
+    EXPECT_EQ(m->GetStatic("Dock"), 0);
+}
+
+TEST_F(OctTest, UnknownRoChunkIsLoggedAndSkippedByItsLength)
+{
+    cLogCapture log;
+    tOctLevel level;
+    level.extraKind = 3;
+    auto m = Load(level.File());
+    ASSERT_NE(Oct(m), nullptr);
+    EXPECT_NE(log.DebugText().find("Unknown LOD CHUNK !: 3\n"), std::string::npos);
+    EXPECT_EQ(Oct(m)->nodes.size(), 10u);
+}
+
+// Every index a query follows is checked at load: each corruption refuses the octree.
+TEST_F(OctTest, CorruptIndicesRefuseTheOctree)
+{
+    struct tCase {
+        const char* name;
+        std::function<void(tOctLevel&)> spoil;
+    } cases[] = {
+        {"neighbour past the nodes", [](tOctLevel& l) { l.nodes[0].neighbour[3] = 10; }},
+        {"neighbour below -1", [](tOctLevel& l) { l.nodes[5].neighbour[1] = -2; }},
+        {"children past the nodes", [](tOctLevel& l) { l.nodes[1].firstChild = 3; }},
+        {"child is its own parent", [](tOctLevel& l) { l.nodes[1].firstChild = 1; }},
+        {"child before its parent", [](tOctLevel& l) { l.nodes[2].firstChild = 0; }},
+        {"split flag without children", [](tOctLevel& l) { l.nodes[1].firstChild = -1; }},
+        {"S-nodes past the array", [](tOctLevel& l) { l.nodes[2].firstSNode = 3; }},
+        {"S-node triangles past the collision", [](tOctLevel& l) { l.snodes[3].v[6] = 2; }},
+        {"S-node negative start", [](tOctLevel& l) { l.snodes[0].v[5] = -1; }},
+        {"root count not nx*ny*nz", [](tOctLevel& l) { l.header.roots = 3; }},
+        {"more roots than nodes", [](tOctLevel& l) { l.header.n[1] = 20, l.header.roots = 40; }},
+        {"zero cells", [](tOctLevel& l) { l.header.n[2] = 0, l.header.roots = 0; }},
+        {"cell size 0", [](tOctLevel& l) { l.header.cell = 0; }},
+        {"collision index past the vertices", [](tOctLevel& l) { l.idx[4] = 6; }},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        tOctLevel level;
+        c.spoil(level);
+        cOctKeeper oct;
+        cMeshBytes p = level.Payload();
+        std::unique_ptr<cFile> f(p.Stream());
+        EXPECT_EQ(oct.Load(f.get(), p.Size()), 0);
+    }
+}
+
+TEST_F(OctTest, ChunkLengthPastThePayloadIsRefused)
+{
+    cMeshBytes p = tOctLevel().Payload();
+    // The geometry chunk claims more bytes than the payload holds.
+    int32_t big = (int32_t)p.Size() + 4;
+    std::memcpy(&p.bytes[8], &big, 4);
+    std::unique_ptr<cFile> f(p.Stream());
+    cOctKeeper oct;
+    EXPECT_EQ(oct.Load(f.get(), p.Size()), 0);
+}
+
+TEST_F(OctTest, RaysWalkTheGridAndStopAtTheirEnd)
+{
+    cMeshBytes p = tOctLevel().Payload();
+    std::unique_ptr<cFile> f(p.Stream());
+    cOctKeeper oct;
+    ASSERT_EQ(oct.Load(f.get(), p.Size()), 1);
+    struct tRay {
+        const char* name;
+        tVector3 from, to;
+        int hit;
+        tVector3 point, normal;
+    } rays[] = {
+        {"hit in the second cell", {0.05f, 0.1f, 0.2f}, {1.9f, 0.1f, 0.2f}, 1, {1.25f, 0.1f, 0.2f}, {-1, 0, 0}},
+        {"start outside the box", {-1, 0.1f, 0.2f}, {1.9f, 0.1f, 0.2f}, 1, {1.25f, 0.1f, 0.2f}, {-1, 0, 0}},
+        {"down onto the floor", {0.3f, 0.3f, 0.9f}, {0.3f, 0.3f, -0.5f}, 1, {0.3f, 0.3f, 0.1f}, {0, 0, 1}},
+        {"miss beside the box", {0.5f, 2, 0.5f}, {1.5f, 2, 0.5f}, 0, {}, {}},
+        {"length 0", {1.25f, 0.1f, 0.2f}, {1.25f, 0.1f, 0.2f}, 0, {}, {}},
+        {"ends before the wall", {0.05f, 0.1f, 0.2f}, {1.2f, 0.1f, 0.2f}, 0, {}, {}},
+        {"wall seen from behind", {1.9f, 0.1f, 0.2f}, {0.05f, 0.1f, 0.2f}, 0, {}, {}},
+        {"beside the wall's triangle", {0.05f, 0.45f, 0.45f}, {1.9f, 0.45f, 0.45f}, 0, {}, {}},
+    };
+    for (const tRay& r : rays) {
+        SCOPED_TRACE(r.name);
+        tVector3 point{-9, -9, -9}, normal{-9, -9, -9};
+        float fraction = -1;
+        ASSERT_EQ(oct.RayHit(r.from, r.to, &point, &normal, &fraction), r.hit);
+        if (!r.hit)
+            continue;
+        EXPECT_NEAR(point.x, r.point.x, 1e-5);
+        EXPECT_NEAR(point.y, r.point.y, 1e-5);
+        EXPECT_NEAR(point.z, r.point.z, 1e-5);
+        EXPECT_FLOAT_EQ(normal.x, r.normal.x);
+        EXPECT_FLOAT_EQ(normal.z, r.normal.z);
+        float len = std::sqrt((r.to.x - r.from.x) * (r.to.x - r.from.x) + (r.to.y - r.from.y) * (r.to.y - r.from.y) +
+                              (r.to.z - r.from.z) * (r.to.z - r.from.z));
+        float along = std::sqrt((point.x - r.from.x) * (point.x - r.from.x) +
+                                (point.y - r.from.y) * (point.y - r.from.y) +
+                                (point.z - r.from.z) * (point.z - r.from.z));
+        EXPECT_NEAR(fraction, along / len, 1e-5);
+    }
+}
+
+// A neighbour ring that loops back passes the index checks; the visit stamps end the walk.
+TEST_F(OctTest, NeighbourCycleEndsTheWalk)
+{
+    tOctLevel level;
+    level.nodes[1].neighbour[3] = 0;
+    level.nodes[0].neighbour[0] = 1;
+    cMeshBytes p = level.Payload();
+    std::unique_ptr<cFile> f(p.Stream());
+    cOctKeeper oct;
+    ASSERT_EQ(oct.Load(f.get(), p.Size()), 1);
+    EXPECT_EQ(oct.RayHit({0.05f, 0.9f, 0.9f}, {1.99f, 0.9f, 0.9f}, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(oct.RayHit({1.9f, 0.9f, 0.9f}, {0.01f, 0.9f, 0.9f}, nullptr, nullptr, nullptr), 0);
+}
+
+TEST_F(OctTest, SphereTouchingAWallReportsTheNearestPoint)
+{
+    cMeshBytes p = tOctLevel().Payload();
+    std::unique_ptr<cFile> f(p.Stream());
+    cOctKeeper oct;
+    ASSERT_EQ(oct.Load(f.get(), p.Size()), 1);
+    struct tBall {
+        const char* name;
+        tVector3 centre;
+        float radius;
+        int touch;
+        tVector3 point;
+    } balls[] = {
+        {"wall across the cell boundary", {0.98f, 0.05f, 0.4f}, 0.3f, 1, {1.25f, 0.05f, 0.4f}},
+        {"wall from inside its cell", {1.35f, 0.1f, 0.2f}, 0.2f, 1, {1.25f, 0.1f, 0.2f}},
+        {"floor", {0.5f, 0.3f, 0.25f}, 0.2f, 1, {0.5f, 0.3f, 0.1f}},
+        {"short of the wall", {1.35f, 0.1f, 0.2f}, 0.05f, 0, {}},
+        {"outside everything", {5, 5, 5}, 1, 0, {}},
+    };
+    for (const tBall& b : balls) {
+        SCOPED_TRACE(b.name);
+        tVector3 point{}, normal{};
+        tCollQuery q{};
+        q.start = q.end = b.centre;
+        q.radius = b.radius;
+        q.point = &point;
+        q.normal = &normal;
+        ASSERT_EQ(oct.SphereColl(&q), b.touch);
+        if (!b.touch)
+            continue;
+        EXPECT_LT(q.t, 1.0f);
+        EXPECT_NEAR(point.x, b.point.x, 1e-5);
+        EXPECT_NEAR(point.y, b.point.y, 1e-5);
+        EXPECT_NEAR(point.z, b.point.z, 1e-5);
+    }
+}
