@@ -348,3 +348,123 @@ int cOctKeeper::SphereColl(tCollQuery* q)
         q->flags |= COLL_CONTACT;
     return found;
 }
+
+void cOctKeeper::SweepTri(int tri, tCollQuery* q) const
+{
+    const int32_t* ix = &colIndices[3 * tri];
+    const tVector3 c[3] = {V(ix[0]), V(ix[1]), V(ix[2])}, n = N(tri);
+    const tVector3 start = q->start, move = Sub(q->end, q->start);
+    const float r = q->radius;
+    // Face: the plane pushed out by the radius, crossed from its front.
+    float d = Dot(n, c[0]) + r, s0 = Dot(n, start) - d, s1 = Dot(n, q->end) - d;
+    if (s0 > 0 && s1 <= 0) {
+        float f = s0 / (s0 - s1);
+        tVector3 centre = Add(start, Mul(move, f)), onPlane = Sub(centre, Mul(n, r));
+        tVector3 face = Cross(Sub(c[1], c[0]), Sub(c[2], c[0]));
+        bool inside = true;
+        for (int e = 0; e < 3 && inside; ++e)
+            inside = Dot(Cross(Sub(c[(e + 1) % 3], c[e]), Sub(onPlane, c[e])), face) >= 0;
+        if (inside && f < q->t) {
+            q->t = f;
+            if (q->point)
+                *q->point = centre;
+            if (q->normal)
+                *q->normal = n;
+            q->flags &= ~COLL_EDGE;
+            return;  // the face is met first: its edges lie farther along the move
+        }
+    }
+    // Edges and corners, for a sphere that does not already overlap them.
+    const float mm = Dot(move, move);
+    for (int k = 0; k < 3; ++k) {
+        const tVector3 a = c[k], b = c[(k + 1) % 3], e = Sub(b, a), m = Sub(start, a);
+        const float ee = Dot(e, e), me = Dot(m, e), ve = Dot(move, e);
+        float A = mm * ee - ve * ve, B = 2 * (ee * Dot(m, move) - me * ve), C = ee * (Dot(m, m) - r * r) - me * me;
+        float disc = B * B - 4 * A * C;
+        if (A > 1e-12f && C > 0 && disc >= 0) {
+            float sEdge = (-B - std::sqrt(disc)) / (2 * A);
+            if (sEdge >= 0 && sEdge < q->t && sEdge <= 1) {
+                tVector3 centre = Add(start, Mul(move, sEdge));
+                float u = Dot(Sub(centre, a), e) / ee;
+                if (u >= 0 && u <= 1) {
+                    q->t = sEdge;
+                    if (q->point)
+                        *q->point = Add(a, Mul(e, u));
+                    if (q->normal) {
+                        tVector3 away = Sub(centre, Add(a, Mul(e, u)));
+                        float l = std::sqrt(Dot(away, away));
+                        *q->normal = l > 0 ? Mul(away, 1 / l) : n;
+                    }
+                    q->flags |= COLL_EDGE;
+                }
+            }
+        }
+        // Corner a.
+        float Bv = 2 * Dot(m, move), Cv = Dot(m, m) - r * r, dv = Bv * Bv - 4 * mm * Cv;
+        if (mm > 0 && Cv > 0 && dv >= 0) {
+            float sv = (-Bv - std::sqrt(dv)) / (2 * mm);
+            if (sv >= 0 && sv < q->t && sv <= 1) {
+                q->t = sv;
+                tVector3 centre = Add(start, Mul(move, sv));
+                if (q->point)
+                    *q->point = a;
+                if (q->normal)
+                    *q->normal = Mul(Sub(centre, a), 1 / r);
+                q->flags |= COLL_EDGE;
+            }
+        }
+    }
+}
+
+int cOctKeeper::SphereLineColl(tCollQuery* q)
+{
+    q->t = 99999.0f;
+    const tVector3 move = Sub(q->end, q->start);
+    const float len = std::sqrt(Dot(move, move));
+    q->moveLenSq = len;
+    if (nodes.empty() || !haveHeader || !(len > 0))
+        return 0;
+    ++counter;
+    const float r = q->radius;
+    // Every node whose box, widened by the radius, meets the segment; the earliest contact wins.
+    auto meets = [&](const tONode& n) {
+        float t0 = 0, t1 = 1;
+        for (int a = 0; a < 3; ++a) {
+            float o = Axis(q->start, a), d = Axis(move, a), lo = n.box[a] - r, hi = n.box[a + 3] + r;
+            if (d == 0) {
+                if (o < lo || o > hi)
+                    return false;
+                continue;
+            }
+            float ta = (lo - o) / d, tb = (hi - o) / d;
+            if (ta > tb)
+                std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+        }
+        return t0 <= t1;
+    };
+    std::vector<int> stack;
+    for (int i = 0; i < header.roots; ++i)
+        stack.push_back(i);
+    while (!stack.empty()) {
+        tONode& n = nodes[stack.back()];
+        stack.pop_back();
+        if (n.stamp == counter || !(n.flags & OCT_TRIS))
+            continue;
+        n.stamp = counter;
+        if (!meets(n))
+            continue;
+        if (n.firstChild >= 0) {
+            for (int k = 0; k < 8; ++k)
+                stack.push_back(n.firstChild + k);
+            continue;
+        }
+        for (size_t s = 0; s < shaders.size(); ++s) {
+            const tSNode& sn = snodes[n.firstSNode + s];
+            for (int t = sn.v[5]; t < sn.v[5] + sn.v[6]; ++t)
+                SweepTri(t, q);
+        }
+    }
+    return q->t < 1.0f;
+}

@@ -39,6 +39,10 @@ public:
     int RayHit(const tVector3& from, const tVector3& to, tVector3* point, tVector3* normal, float* fraction);
     // Sphere at the query's end against the triangles of the cells it touches; 1 on contact.
     int SphereColl(tCollQuery* q);
+    // Sphere moving from the query's start to its end: the earliest contact (t along the move) with
+    // a face, an edge (COLL_EDGE) or a corner over every cell the swept sphere overlaps. The query's
+    // moveLenSq word gets the move's length.
+    int SphereLineColl(tCollQuery* q);
 
     std::vector<uint8_t> vertices;  // 32-byte vertices
     std::vector<uint16_t> indices;
@@ -58,6 +62,7 @@ private:
     int ChildAt(const tONode& n, const tVector3& p) const;
     // Exit face toward dir (0..5) and the distance along dir to it.
     int Exit(const tONode& n, const tVector3& p, const tVector3& dir, float* dist) const;
+    void SweepTri(int tri, tCollQuery* q) const;
     int TriSegment(int tri, const tVector3& a, const tVector3& b, tVector3* hit) const;
     tVector3 V(int i) const { return {colVerts[3 * i], colVerts[3 * i + 1], colVerts[3 * i + 2]}; }
     tVector3 N(int t) const { return {colNormals[3 * t], colNormals[3 * t + 1], colNormals[3 * t + 2]}; }

@@ -294,3 +294,49 @@ TEST_F(OctTest, SphereTouchingAWallReportsTheNearestPoint)
         EXPECT_NEAR(point.z, b.point.z, 1e-5);
     }
 }
+
+TEST_F(OctTest, MovingSphereMeetsFacesAndEdgesAcrossCells)
+{
+    cMeshBytes p = tOctLevel().Payload();
+    std::unique_ptr<cFile> f(p.Stream());
+    cOctKeeper oct;
+    ASSERT_EQ(oct.Load(f.get(), p.Size()), 1);
+    const float edgeX = 1.25f - std::sqrt(0.01f - 0.005f);
+    struct tSweep {
+        const char* name;
+        tVector3 start, end;
+        int hit;
+        float t;
+        tVector3 point;
+        uint32_t edge;
+    } sweeps[] = {
+        {"wall face from the first cell", {0.5f, 0.1f, 0.25f}, {1.9f, 0.1f, 0.25f}, 1, 0.65f / 1.4f,
+         {1.15f, 0.1f, 0.25f}, 0},
+        {"wall's slanted edge", {0.5f, 0.3f, 0.3f}, {1.9f, 0.3f, 0.3f}, 1, (edgeX - 0.5f) / 1.4f,
+         {1.25f, 0.25f, 0.25f}, COLL_EDGE},
+        {"over the wall", {0.5f, 0.8f, 0.8f}, {1.9f, 0.8f, 0.8f}, 0, 0, {}, 0},
+        {"stops short of the wall", {0.5f, 0.1f, 0.25f}, {1.1f, 0.1f, 0.25f}, 0, 0, {}, 0},
+        {"down onto the floor", {0.4f, 0.4f, 0.9f}, {0.4f, 0.4f, 0.0f}, 1, 0.7f / 0.9f, {0.4f, 0.4f, 0.2f}, 0},
+    };
+    for (const tSweep& s : sweeps) {
+        SCOPED_TRACE(s.name);
+        tVector3 point{}, normal{};
+        tCollQuery q{};
+        q.start = s.start;
+        q.end = s.end;
+        q.radius = 0.1f;
+        q.flags = COLL_EDGE;
+        q.point = &point;
+        q.normal = &normal;
+        ASSERT_EQ(oct.SphereLineColl(&q), s.hit);
+        float dx = s.end.x - s.start.x, dy = s.end.y - s.start.y, dz = s.end.z - s.start.z;
+        EXPECT_NEAR(q.moveLenSq, std::sqrt(dx * dx + dy * dy + dz * dz), 1e-5);
+        if (!s.hit)
+            continue;
+        EXPECT_NEAR(q.t, s.t, 1e-4);
+        EXPECT_NEAR(point.x, s.point.x, 1e-4);
+        EXPECT_NEAR(point.y, s.point.y, 1e-4);
+        EXPECT_NEAR(point.z, s.point.z, 1e-4);
+        EXPECT_EQ(q.flags & COLL_EDGE, s.edge);
+    }
+}
