@@ -714,5 +714,10 @@ int cMeshBig::SaveHeader(FILE* f)
 
 int cMeshBig::SaveChunck(FILE* f)
 {
+    if (oct) {
+        cChunkWriter w(f, 'M', CHUNK_OCT);
+        if (!w.ok || !oct->Save(f, &w.size) || !w.End())
+            return 0;
+    }
     return SaveBound(f) && SaveDummy(f) && SaveStatics(f);
 }

@@ -96,12 +96,15 @@ int cOctKeeper::Load(cFile* file, int64_t end)
             case 8:
                 ok = MeshReadI32(file, &n) && n >= 0 && MeshFits(file, n, 4);
                 shaders.assign(ok ? n : 0, 0);
+                shaderNames.assign(shaders.size(), std::string());
                 for (int i = 0; ok && i < n; ++i) {
                     int32_t len;
                     ok = MeshReadI32(file, &len);
                     if (ok && len >= 1) {
                         std::vector<char> name;
                         ok = ReadArray(file, &name, len);
+                        if (ok)
+                            shaderNames[i].assign(name.data(), strnlen(name.data(), name.size()));
                         // No shader manager on this side of the loader: unnamed IDs stay 0.
                     }
                 }
@@ -467,4 +470,57 @@ int cOctKeeper::SphereLineColl(tCollQuery* q)
         }
     }
     return q->t < 1.0f;
+}
+
+int cOctKeeper::Save(FILE* f, int* size) const
+{
+    if (!f)
+        return 0;
+    auto chunk = [&](int kind, auto&& body) {
+        long start = ftell(f);
+        int len = 12;
+        tRO h = {{'R', 'O'}, (uint16_t)kind, 1, 12};
+        if (start < 0 || fwrite(&h, 12, 1, f) != 1 || !body(&len))
+            return 0;
+        h.length = len;
+        if (fseek(f, start, SEEK_SET) != 0 || fwrite(&h, 12, 1, f) != 1 || fseek(f, 0, SEEK_END) != 0)
+            return 0;
+        if (size)
+            *size += len;
+        return 1;
+    };
+    auto arr = [&](const void* data, size_t bytes, int* len) {
+        return bytes == 0 || MeshWrite(f, data, (int)bytes, len);
+    };
+    auto i32 = [&](size_t v, int* len) { return MeshWriteI32(f, (int32_t)v, len); };
+    return chunk(1,
+                 [&](int* len) {
+                     return i32(vertices.size() / 32, len) && arr(vertices.data(), vertices.size(), len) &&
+                            i32(indices.size(), len) && arr(indices.data(), indices.size() * 2, len);
+                 }) &&
+           chunk(2, [&](int* len) { return i32(nodes.size(), len) && arr(nodes.data(), nodes.size() * 64, len); }) &&
+           chunk(4,
+                 [&](int* len) { return i32(snodes.size(), len) && arr(snodes.data(), snodes.size() * 32, len); }) &&
+           chunk(8,
+                 [&](int* len) {
+                     if (!i32(shaders.size(), len))
+                         return 0;
+                     for (size_t i = 0; i < shaders.size(); ++i) {
+                         const std::string& name = i < shaderNames.size() ? shaderNames[i] : std::string();
+                         if (!(name.empty() ? i32(0, len)
+                                            : i32(name.size() + 1, len) && arr(name.c_str(), name.size() + 1, len)))
+                             return 0;
+                     }
+                     return 1;
+                 }) &&
+           chunk(16, [&](int* len) { return arr(&header, sizeof header, len); }) &&
+           chunk(32,
+                 [&](int* len) {
+                     return i32(colVerts.size() / 3, len) && i32(colIndices.size(), len) &&
+                            i32(colNormals.size() / 3, len) && arr(colVerts.data(), colVerts.size() * 4, len) &&
+                            arr(colIndices.data(), colIndices.size() * 4, len) &&
+                            arr(colNormals.data(), colNormals.size() * 4, len) &&
+                            arr(colAxes.data(), colAxes.size(), len);
+                 }) &&
+           chunk(64, [&](int* len) { return i32(edges.size(), len) && arr(edges.data(), edges.size() * 4, len); });
 }

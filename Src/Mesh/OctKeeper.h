@@ -2,6 +2,8 @@
 // the RO chunks of the OCT payload, with every index checked so queries stay in bounds.
 #pragma once
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "Mesh/Mesh.h"
@@ -43,12 +45,15 @@ public:
     // a face, an edge (COLL_EDGE) or a corner over every cell the swept sphere overlaps. The query's
     // moveLenSq word gets the move's length.
     int SphereLineColl(tCollQuery* q);
+    // Writes the RO chunks back; adds their bytes to *size. 0 on a short write.
+    int Save(FILE* f, int* size) const;
 
     std::vector<uint8_t> vertices;  // 32-byte vertices
     std::vector<uint16_t> indices;
     std::vector<tONode> nodes;
     std::vector<tSNode> snodes;
     std::vector<int32_t> shaders;
+    std::vector<std::string> shaderNames;  // "" for an unnamed entry
     tOctHeader header{};
     bool haveHeader = false;
     std::vector<float> colVerts, colNormals;

@@ -340,3 +340,25 @@ TEST_F(OctTest, MovingSphereMeetsFacesAndEdgesAcrossCells)
         EXPECT_EQ(q.flags & COLL_EDGE, s.edge);
     }
 }
+
+TEST_F(OctTest, SavedBigMeshReadsBackWithTheSameOctreeAndPayload)
+{
+    tOctLevel level;
+    auto m = Load(level.File());
+    ASSERT_NE(Oct(m), nullptr);
+    std::string path = MakeTempDir("octsave") + "/level.zdm";
+    ASSERT_EQ(m->Save(path.c_str()), 1);
+    std::string saved = ReadWholeFile(path);
+    cMeshBytes payload = level.Payload();
+    // OCT comes first, right after the 12-byte file head and its own 16-byte header.
+    ASSERT_GT(saved.size(), 28 + payload.Size());
+    EXPECT_EQ(saved.substr(28, payload.Size()), std::string(payload.bytes.begin(), payload.bytes.end()));
+
+    cMeshBytes again;
+    again.bytes.assign(saved.begin(), saved.end());
+    auto back = Load(again);
+    ASSERT_NE(Oct(back), nullptr);
+    EXPECT_EQ(Oct(back)->shaderNames.at(1), "Wall");
+    EXPECT_EQ(back->GetStatic("Dock"), 0);
+    EXPECT_EQ(Oct(back)->RayHit({0.05f, 0.1f, 0.2f}, {1.9f, 0.1f, 0.2f}, nullptr, nullptr, nullptr), 1);
+}
