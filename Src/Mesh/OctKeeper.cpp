@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
+#include <utility>
 
 #include "Core/File.h"
 #include "Core/Log.h"
@@ -523,4 +525,60 @@ int cOctKeeper::Save(FILE* f, int* size) const
                             arr(colAxes.data(), colAxes.size(), len);
                  }) &&
            chunk(64, [&](int* len) { return i32(edges.size(), len) && arr(edges.data(), edges.size() * 4, len); });
+}
+
+int cOctKeeper::ComputeCollision()
+{
+    const int nv = (int)(vertices.size() / 32), ni = (int)indices.size(), nt = ni / 3;
+    colVerts.assign(3 * (size_t)nv, 0);
+    for (int i = 0; i < nv; ++i)
+        std::memcpy(&colVerts[3 * i], &vertices[32 * (size_t)i], 12);
+    colIndices.assign(indices.begin(), indices.end());
+    colNormals.assign(3 * (size_t)nt, 0);
+    colAxes.assign(nt, 0);
+    edges.clear();
+    for (int i : colIndices)
+        if (i >= nv) {
+            g_log.Print(LOG_MODELS, "Octree index %d past %d vertices\n", i, nv);
+            colVerts.clear(), colIndices.clear(), colNormals.clear(), colAxes.clear();
+            return 0;
+        }
+    std::set<std::pair<int, int>> seen;
+    for (int t = 0; t < nt; ++t) {
+        const int32_t* ix = &colIndices[3 * t];
+        tVector3 p0 = V(ix[0]), p1 = V(ix[1]), p2 = V(ix[2]);
+        tVector3 n = Cross(Sub(p0, p1), Sub(p1, p2));
+        float l = std::sqrt(Dot(n, n));
+        if (l > 0)
+            n = Mul(n, 1 / l);
+        std::memcpy(&colNormals[3 * t], &n, 12);
+        int axis = std::fabs(n.y) >= std::fabs(n.x) ? 1 : 0;
+        if (std::fabs(n.z) > std::fabs(axis ? n.y : n.x))
+            axis = 2;
+        colAxes[t] = (uint8_t)axis;
+        // An edge shared in either order is kept once, where it first appears.
+        for (int e = 0; e < 3; ++e) {
+            int a = ix[e], b = ix[(e + 1) % 3];
+            if (seen.insert({std::min(a, b), std::max(a, b)}).second)
+                edges.insert(edges.end(), {a, b});
+        }
+    }
+    g_log.Print(5, "Edges found: %d\n", (int)edges.size());
+    std::vector<char> uses(nv);
+    for (tSNode& sn : snodes) {
+        sn.v[2] = 0;
+        sn.v[7] = -1;
+        if (sn.v[4] < 0 || sn.v[0] < 0 || (int64_t)sn.v[4] + sn.v[0] > ni)
+            continue;
+        std::fill(uses.begin(), uses.end(), 0);
+        for (int k = sn.v[4]; k < sn.v[4] + sn.v[0]; ++k)
+            uses[colIndices[k]] = 1;
+        for (size_t e = 0; e < edges.size(); e += 2)
+            if (uses[edges[e]]) {
+                ++sn.v[2];
+                if (sn.v[7] < 0)
+                    sn.v[7] = (int32_t)e;
+            }
+    }
+    return Check();
 }

@@ -45,6 +45,9 @@ public:
     // a face, an edge (COLL_EDGE) or a corner over every cell the swept sphere overlaps. The query's
     // moveLenSq word gets the move's length.
     int SphereLineColl(tCollQuery* q);
+    // Collision vertices, triangles, normals, axes and unique edges from the geometry, and each
+    // S-node's edges (those starting at a vertex of its index range). 0 on an index past the vertices.
+    int ComputeCollision();
     // Writes the RO chunks back; adds their bytes to *size. 0 on a short write.
     int Save(FILE* f, int* size) const;
 

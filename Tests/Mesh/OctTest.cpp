@@ -86,9 +86,9 @@ struct tOctLevel {
         cMeshBytes p, b;
         b.I32(6);
         for (int i = 0; i < 6; ++i) {
-            b.Raw(&verts[3 * (i % 6)], 12).F32(0).F32(0).F32(1).F32(0).F32(0);
+            b.Raw(&verts[3 * i], 12).F32(0).F32(0).F32(1).F32(0).F32(0);
         }
-        b.I32(6);
+        b.I32((int32_t)idx.size());
         for (int i : idx)
             b.U16((uint16_t)i);
         RO(p, 1, b);
@@ -101,7 +101,8 @@ struct tOctLevel {
         cMeshBytes c;
         c.I32((int32_t)verts.size() / 3).I32((int32_t)idx.size()).I32((int32_t)normals.size() / 3);
         c.Raw(verts.data(), verts.size() * 4).Raw(idx.data(), idx.size() * 4).Raw(normals.data(), normals.size() * 4);
-        c.Raw("\2\0", 2);
+        for (size_t t = 0; t < normals.size() / 3; ++t)
+            c.Raw(normals[3 * t + 2] != 0 ? "\2" : "\0", 1);
         RO(p, 32, c);
         RO(p, 64, cMeshBytes().I32(0));
         return p;
@@ -361,4 +362,37 @@ TEST_F(OctTest, SavedBigMeshReadsBackWithTheSameOctreeAndPayload)
     EXPECT_EQ(Oct(back)->shaderNames.at(1), "Wall");
     EXPECT_EQ(back->GetStatic("Dock"), 0);
     EXPECT_EQ(Oct(back)->RayHit({0.05f, 0.1f, 0.2f}, {1.9f, 0.1f, 0.2f}, nullptr, nullptr, nullptr), 1);
+}
+
+TEST_F(OctTest, ComputeCollisionDerivesTrianglesAndEdgesFromTheGeometry)
+{
+    tOctLevel level;
+    // A third triangle (1, 0, 5) shares the floor's edge 0-1 in the opposite order.
+    level.idx = {0, 1, 2, 3, 4, 5, 1, 0, 5};
+    level.normals.insert(level.normals.end(), {0, 0, 1});
+    cMeshBytes p = level.Payload();
+    std::unique_ptr<cFile> f(p.Stream());
+    cOctKeeper oct;
+    ASSERT_EQ(oct.Load(f.get(), p.Size()), 1);
+    oct.colVerts.clear();
+    oct.colNormals.clear();
+    ASSERT_EQ(oct.ComputeCollision(), 1);
+    ASSERT_EQ(oct.colNormals.size(), 9u);
+    EXPECT_EQ(std::vector<float>(oct.colNormals.begin(), oct.colNormals.begin() + 6),
+              (std::vector<float>{0, 0, 1, -1, 0, 0}));
+    EXPECT_EQ(oct.colAxes, (std::vector<uint8_t>{2, 0, 2}));
+    // 9 edges less the shared one.
+    EXPECT_EQ(oct.edges, (std::vector<int32_t>{0, 1, 1, 2, 2, 0, 3, 4, 4, 5, 5, 3, 0, 5, 5, 1}));
+    // S-node 0 holds the floor (vertices 0..2): edges 0-1, 1-2, 2-0 and 0-5 start there.
+    EXPECT_EQ(oct.snodes[0].v[2], 4);
+    EXPECT_EQ(oct.snodes[0].v[7], 0);
+    // S-node 3 holds the wall (vertices 3..5): 3-4, 4-5, 5-3 and 5-1.
+    EXPECT_EQ(oct.snodes[3].v[2], 4);
+    EXPECT_EQ(oct.snodes[3].v[7], 6);
+    EXPECT_EQ(oct.snodes[1].v[7], -1);
+    // The derived data answers queries as the loaded data did.
+    EXPECT_EQ(oct.RayHit({0.05f, 0.1f, 0.2f}, {1.9f, 0.1f, 0.2f}, nullptr, nullptr, nullptr), 1);
+
+    oct.indices[4] = 6;
+    EXPECT_EQ(oct.ComputeCollision(), 0);
 }
