@@ -707,6 +707,31 @@ cMeshBig::~cMeshBig()
     delete oct;
 }
 
+void cMeshBig::ComputeCollision()
+{
+    if (!oct)
+        cMesh::ComputeCollision();
+    else if (!oct->ComputeCollision())
+        g_log.Print(LOG_MODELS, "Octree collision refused\n");
+}
+
+int cMeshBig::RayHit(const tVector3& from, const tVector3& to, int word1, int word2, tVector3* point,
+                     tVector3* normal, float* fraction)
+{
+    return oct ? oct->RayHit(from, to, point, normal, fraction)
+               : cMesh::RayHit(from, to, word1, word2, point, normal, fraction);
+}
+
+int cMeshBig::SphereLineColl(tCollQuery* q)
+{
+    return oct ? oct->SphereLineColl(q) : cMesh::SphereLineColl(q);
+}
+
+int cMeshBig::SphereColl(tCollQuery* q)
+{
+    return oct ? oct->SphereColl(q) : cMesh::SphereColl(q);
+}
+
 int cMeshBig::SaveHeader(FILE* f)
 {
     return MeshWrite(f, "ZDMO", 4, nullptr) && MeshWrite(f, "0004", 4, nullptr) && MeshWriteI32(f, 0, nullptr);

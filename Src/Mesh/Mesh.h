@@ -132,6 +132,12 @@ class cMeshBig : public cMesh {
 public:
     ~cMeshBig() override;
     cOctKeeper* oct = nullptr;
+    // With an octree these go through it; without one they act as for any mesh.
+    void ComputeCollision() override;
+    int RayHit(const tVector3& from, const tVector3& to, int word1, int word2, tVector3* point, tVector3* normal,
+               float* fraction) override;
+    int SphereLineColl(tCollQuery* q) override;
+    int SphereColl(tCollQuery* q) override;
     int LoadChunck(cFile* file, const tChunkHeader& header, int32_t version, int dynamic) override;
     int SaveChunck(FILE* f) override;
     int SaveHeader(FILE* f) override;

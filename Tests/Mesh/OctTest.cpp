@@ -146,6 +146,10 @@ TEST_F(OctTest, BigMeshLoadsTheOctreeAndStillReadsTheChunksAfterIt)
     EXPECT_EQ(oct->colIndices.size(), 6u);
     EXPECT_FLOAT_EQ(m->boxMax.x, 3);
     EXPECT_EQ(m->GetStatic("Dock"), 0);
+    // The mesh's own queries go through the tree.
+    float fraction = -1;
+    EXPECT_EQ(m->RayHit({0.05f, 0.1f, 0.2f}, {1.9f, 0.1f, 0.2f}, 0, 0, nullptr, nullptr, &fraction), 1);
+    EXPECT_NEAR(fraction, 1.2f / 1.85f, 1e-5);
 }
 
 TEST_F(OctTest, UnknownRoChunkIsLoggedAndSkippedByItsLength)
