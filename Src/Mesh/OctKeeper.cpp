@@ -1,5 +1,6 @@
 #include "Mesh/OctKeeper.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <set>
@@ -274,8 +275,9 @@ int cOctKeeper::RayHit(const tVector3& from0, const tVector3& to0, tVector3* poi
             n = &nodes[ChildAt(*n, cur)];
         }
         if (n->flags & OCT_TRIS && n->firstChild < 0) {
-            // Back off so a triangle on the cell face the walk entered through is not missed.
-            tVector3 a = Sub(cur, Mul(dir, 1.5f)), hit;
+            // Back off so a triangle on the cell face the walk entered through is not missed, but
+            // never behind the ray's start.
+            tVector3 a = Sub(cur, Mul(dir, std::min(1.5f, walked))), hit;
             for (size_t s = 0; s < shaders.size(); ++s) {
                 const tSNode& sn = snodes[n->firstSNode + s];
                 for (int t = sn.v[5]; t < sn.v[5] + sn.v[6]; ++t)

@@ -225,6 +225,7 @@ TEST_F(OctTest, RaysWalkTheGridAndStopAtTheirEnd)
         {"miss beside the box", {0.5f, 2, 0.5f}, {1.5f, 2, 0.5f}, 0, {}, {}},
         {"length 0", {1.25f, 0.1f, 0.2f}, {1.25f, 0.1f, 0.2f}, 0, {}, {}},
         {"ends before the wall", {0.05f, 0.1f, 0.2f}, {1.2f, 0.1f, 0.2f}, 0, {}, {}},
+        {"starts just past the wall", {1.3f, 0.1f, 0.2f}, {1.9f, 0.1f, 0.2f}, 0, {}, {}},
         {"wall seen from behind", {1.9f, 0.1f, 0.2f}, {0.05f, 0.1f, 0.2f}, 0, {}, {}},
         {"beside the wall's triangle", {0.05f, 0.45f, 0.45f}, {1.9f, 0.45f, 0.45f}, 0, {}, {}},
     };
