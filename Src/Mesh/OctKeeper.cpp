@@ -144,9 +144,15 @@ int cOctKeeper::Check()
     const int verts = (int)colVerts.size() / 3, tris = (int)colNormals.size() / 3;
     if (!haveHeader)
         return nodes.empty() ? 1 : bad("header", 0);
-    const int64_t roots = (int64_t)header.n[0] * header.n[1] * header.n[2];
-    if (header.n[0] < 1 || header.n[1] < 1 || header.n[2] < 1 || roots != header.roots || roots > nn ||
-        !(header.cell > 0))
+    // Each factor is bounded by the node count before multiplying, so the product cannot overflow.
+    for (int axis = 0; axis < 3; ++axis)
+        if (header.n[axis] < 1 || header.n[axis] > nn)
+            return bad("root count", header.roots);
+    int64_t roots = (int64_t)header.n[0] * header.n[1];
+    if (roots > nn)
+        return bad("root count", header.roots);
+    roots *= header.n[2];
+    if (roots != header.roots || roots > nn || !(header.cell > 0))
         return bad("root count", header.roots);
     if ((int64_t)tris * 3 > (int64_t)colIndices.size())
         return bad("triangle", tris);
