@@ -311,7 +311,12 @@ public:
     {
         std::string args = Text("%d,%u,%u", type, count, stride);
         int32_t hr = Call("DrawPrimitiveUP", args);
-        gfx->draws.push_back({"DrawPrimitiveUP(" + args + ")", fvf, stride, {}, {}});
+        tRecordedDraw draw{"DrawPrimitiveUP(" + args + ")", fvf, stride, {}, {}};
+        uint32_t n = type == GFXPT_TRIANGLELIST ? 3 * count : type == GFXPT_LINELIST ? 2 * count : count + 2;
+        if (vertices)
+            draw.vertices.assign(static_cast<const uint8_t*>(vertices),
+                                 static_cast<const uint8_t*>(vertices) + (size_t)n * stride);
+        gfx->draws.push_back(draw);
         return hr;
     }
 

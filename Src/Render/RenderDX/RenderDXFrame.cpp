@@ -4,9 +4,9 @@
 #include "Render/RenderSettings.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
-#include "Core/NotThereYet.h"
 #include "Render/PProcess.h"
 #include "Render/RenderDX/CameraDX.h"
+#include "Render/RenderDX/GlowDX.h"
 #include "Render/RenderDX/RenderDX.h"
 #include "Render/RenderDX/TextureDX.h"
 #include "Render/Shader.h"
@@ -243,8 +243,9 @@ cPProcess* cRenderDX::CreatePProcess(int kind)
 {
     if (kind != 1)
         return nullptr;
-    NotThereYet(LOG_RENDER, "cGlowDX");
-    return nullptr;
+    cGlowDX* glow = new cGlowDX(this);
+    AddPProcess(glow);
+    return glow;
 }
 
 int cRenderDX::CreateTargets()
