@@ -89,6 +89,12 @@ void cLensFlare::Draw(int pass)
           std::fabs(y) - first->halfHeight * 0.5f <= camera->viewportHeight * 0.5f))
         return;
 
+    // At the focal length the sprites keep their pixel sizes, but that lies past the far plane
+    // on most screens (762 units at 480 rows against 500): scaled toward the eye they show the same.
+    float scale = 1.0f;
+    if (camera->zFar > 0.0f && focal > 0.9f * camera->zFar)
+        scale = 0.9f * camera->zFar / focal;
+
     world = {{{camera->right.x, camera->right.y, camera->right.z, 0},
               {camera->up.x, camera->up.y, camera->up.z, 0},
               {camera->direction.x, camera->direction.y, camera->direction.z, 0},
@@ -117,9 +123,11 @@ void cLensFlare::Draw(int pass)
         // The alpha replaces the colour's own; added to it, the byte would wrap.
         uint32_t a = (uint32_t)std::clamp(alpha, 0.0f, 255.0f);
         uint32_t colour = (lens->colour & 0x00FFFFFFu) | a << 24;
-        float cx = x - lens->position * x, cy = y - lens->position * y;
-        tVector3 p00 = {cx - w, cy - h, focal}, p10 = {cx + w, cy - h, focal};
-        tVector3 p11 = {cx + w, cy + h, focal}, p01 = {cx - w, cy + h, focal};
+        float cx = (x - lens->position * x) * scale, cy = (y - lens->position * y) * scale, cz = focal * scale;
+        w *= scale;
+        h *= scale;
+        tVector3 p00 = {cx - w, cy - h, cz}, p10 = {cx + w, cy - h, cz};
+        tVector3 p11 = {cx + w, cy + h, cz}, p01 = {cx - w, cy + h, cz};
         g_render->SelectShader(shader);
         g_render->DrawTriangle(p00, {lens->uMin, lens->vMin}, p10, {lens->uMin, lens->vMax}, p11,
                                {lens->uMax, lens->vMax}, colour);

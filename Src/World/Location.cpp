@@ -3,6 +3,7 @@
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Core/NotThereYet.h"
+#include "Render/LensFlare.h"
 #include "Render/Render.h"
 #include "Render/ShaderManager.h"
 #include "Script/Runtime/ClassManager.h"
@@ -29,6 +30,18 @@ int cthirdperson = 2;
 int aidebug = 0;
 tWorldHooks g_worldHooks = {};
 
+namespace {
+
+// In first-person view the player's own ship must never hide the sun from the lens flare.
+struct tLensHookInstaller {
+    tLensHookInstaller()
+    {
+        g_lensOcclusion.firstPersonViewer = []() -> void* { return cthirdperson == CAM_FIRST ? g_player : nullptr; };
+    }
+} s_lensHooks;
+
+}  // namespace
+
 static_assert(sizeof(_tInterfaceData) == 26 * 4, "the HUD block is 26 four-byte fields");
 
 cLocation::cLocation()
@@ -37,7 +50,7 @@ cLocation::cLocation()
       debugCentre(g_vecZero),
       debugScale(1.0f),
       debugRect{},
-      skyShaders{},
+      lensFlare(nullptr),
       camera(new (std::nothrow) cCameraControl),
       camMode(CAM_FIRST),
       eventMask(0),
@@ -91,6 +104,7 @@ cLocation::~cLocation()
         std::free(g_interfaceData);
         g_interfaceData = nullptr;
     }
+    delete lensFlare;
     delete camera;
 }
 
@@ -102,9 +116,30 @@ void cLocation::Spawn()
 
 void cLocation::Draw()
 {
-    // The sky and the lens flares draw here once the renderer has them.
-    if (g_render)
-        g_render->FlushAll(0);
+    if (!g_render)
+        return;
+    sky.Draw();
+    g_render->FlushAll(0);
+    if (lensFlare)
+        lensFlare->Draw(LENS_PASS_MAIN);
+}
+
+void cLocation::BeforePlayerDraw()
+{
+    if (lensFlare && g_render)
+        lensFlare->Draw(LENS_PASS_BEFORE_PLAYER);
+}
+
+void cLocation::PostDraw()
+{
+    if (lensFlare && g_render)
+        lensFlare->Draw(LENS_PASS_POST);
+}
+
+void cLocation::CreateLensFlare()
+{
+    if (!lensFlare)
+        lensFlare = new cLensFlare;
 }
 
 void cLocation::ExtendDebugExtent(const tVector3& p)
@@ -257,7 +292,7 @@ void cLocation::SetSkyShaders(const char* f0, const char* f1, const char* f2, co
     const char* names[6] = {f0, f1, f2, f3, f4, f5};
     for (int i = 0; i < 6; ++i) {
         int id = g_shaderManager && names[i] ? g_shaderManager->GetShaderID(names[i]) : -1;
-        skyShaders[i] = id < 0 ? 0 : id;
+        cSkyBox::SetShader(i, id < 0 ? 0 : id);
     }
 }
 
@@ -272,9 +307,10 @@ void cLocation::SetFullSpawn(const tVector3& position, const tVector3& orientati
     spawnRot = orientation;
 }
 
-void cLocation::SetSun(float, float, float)
+void cLocation::SetSun(float x, float y, float z)
 {
-    NotThereYet(LOG_RENDER, "SetSun");
+    CreateLensFlare();
+    lensFlare->sun = {x, y, z};
 }
 
 void cLocation::AddPlanet(float, float, float, float, int, float, const char*, const char*, const char*, const char*)
@@ -282,14 +318,18 @@ void cLocation::AddPlanet(float, float, float, float, int, float, const char*, c
     NotThereYet(LOG_RENDER, "AddPlanet");
 }
 
-void cLocation::SetLensShader(const char*)
+void cLocation::SetLensShader(const char* name)
 {
-    NotThereYet(LOG_RENDER, "SetLensShader");
+    CreateLensFlare();
+    lensFlare->SetShader(name);
 }
 
-void cLocation::AddLens(float, float, float, float, float, float, float, float, int, int)
+void cLocation::AddLens(float position, float halfWidth, float halfHeight, float uMin, float vMin, float uMax,
+                        float vMax, float alpha, int flags, int colour)
 {
-    NotThereYet(LOG_RENDER, "AddLens");
+    CreateLensFlare();
+    lensFlare->AddLens(position, halfWidth, halfHeight, uMin, vMin, uMax, vMax, alpha, flags,
+                       (int)((uint32_t)colour | 0xFF000000u));
 }
 
 int cLocation::LoadInfoNodes(const char*)

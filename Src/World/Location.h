@@ -3,12 +3,14 @@
 #include "Core/IndexHeap.h"
 #include "Core/PtrArray.h"
 #include "Core/Vector.h"
+#include "Render/SkyBox.h"
 #include "Script/Runtime/BaseClass.h"
 
 #include <cstdint>
 
 class cBaseEntity;
 class cCameraControl;
+class cLensFlare;
 class iWorldFaction;
 class iWorldGroup;
 
@@ -61,8 +63,8 @@ public:
     virtual void UpdateTriggers(float) {}
     virtual void ChangeCam(int mode, float x, float y, float z, float a, float b, float c, float speed, int targetID,
                            int flags);
-    virtual void PostDraw() {}
-    virtual void BeforePlayerDraw() {}
+    virtual void PostDraw();
+    virtual void BeforePlayerDraw();
     virtual void DrawSun() {}
     virtual void WaitForEvent(int mask);
     virtual void AddLens(float position, float halfWidth, float halfHeight, float uMin, float vMin, float uMax,
@@ -72,6 +74,7 @@ public:
     virtual int SetNodSpawn(const char* node);
     virtual int SetIDSpawn(int node);
 
+    void CreateLensFlare();
     void SetNrFactions(int n);
     void SetNrGroups(int n);
     void SetFactionStatus(int a, int b, int status);
@@ -111,7 +114,8 @@ public:
     tVector3 debugCentre;
     float debugScale;
     float debugRect[4];
-    int skyShaders[6];
+    cSkyBox sky;
+    cLensFlare* lensFlare;  // owned; made by the first SetSun, SetLensShader or AddLens
     cCameraControl* camera;
     int camMode;
     int eventMask;

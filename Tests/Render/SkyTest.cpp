@@ -7,61 +7,12 @@
 #include <vector>
 
 #include "RenderFixture.h"
+#include "Support/FakeRender.h"
 #include "Render/Camera.h"
 #include "Render/LensFlare.h"
 #include "Render/SkyBox.h"
 
 namespace {
-
-// A renderer that keeps the triangles it is given, with the shader and world matrix of each.
-class cSkyRecorder : public cRender {
-public:
-    struct tTriangle {
-        tVector3 p[3];
-        tPoint2 uv[3];
-        uint32_t colour;
-        int shader;
-        tMatrix4 world;
-    };
-    cSkyRecorder() : previous(g_render)
-    {
-        g_render = this;
-        currentCamera = &camera;
-        camera.eye = {0, 0, 0};
-        camera.direction = {0, 0, 1};
-        camera.up = {0, 1, 0};
-        camera.right = {1, 0, 0};
-        camera.focalLength = 500;
-        camera.viewportWidth = 640;
-        camera.viewportHeight = 480;
-    }
-    ~cSkyRecorder() override
-    {
-        currentCamera = nullptr;
-        g_render = previous;
-    }
-    int SelectShader(int id) override
-    {
-        selected = id;
-        selects.push_back(id);
-        return 1;
-    }
-    void SetWorldMat(const tMatrix4& m) override { worldMatrix = m; }
-    int DrawTriangle(const tVector3& p0, const tPoint2& uv0, const tVector3& p1, const tPoint2& uv1,
-                     const tVector3& p2, const tPoint2& uv2, uint32_t colour) override
-    {
-        triangles.push_back({{p0, p1, p2}, {uv0, uv1, uv2}, colour, selected, worldMatrix});
-        return 1;
-    }
-
-    cCamera camera;
-    int selected = -1;
-    std::vector<int> selects;
-    std::vector<tTriangle> triangles;
-
-private:
-    cRender* previous;
-};
 
 struct tSavedSky {
     int faces[SKY_FACES];
@@ -72,7 +23,8 @@ struct tSavedSky {
 TEST(SkyBox, FacesSurroundTheEyeEachWithItsShaderAndUnsetFacesAreNotDrawn)
 {
     tSavedSky saved;
-    cSkyRecorder r;
+    cFakeRender r;
+    r.UseCamera();
     r.camera.eye = {100, -20, 7};
     for (int face = 0; face < SKY_FACES; ++face)
         cSkyBox::SetShader(face, face == 3 ? -1 : 10 + face);
@@ -82,15 +34,15 @@ TEST(SkyBox, FacesSurroundTheEyeEachWithItsShaderAndUnsetFacesAreNotDrawn)
     cSkyBox sky;
     sky.Draw();
 
-    ASSERT_EQ(r.triangles.size(), 10u) << "face 3 has no shader";
+    ASSERT_EQ(r.triangles3D.size(), 10u) << "face 3 has no shader";
     EXPECT_EQ(r.selects, (std::vector<int>{10, 11, 12, 14, 15}));
     // Each face lies on its side of the 10-unit cube around the eye: +x, -x, +y, (-y), +z, -z.
     const struct {
         int axis;
         float value;
     } sides[] = {{0, 105}, {0, 95}, {1, -15}, {2, 12}, {2, 2}};
-    for (size_t i = 0; i < r.triangles.size(); ++i) {
-        const cSkyRecorder::tTriangle& t = r.triangles[i];
+    for (size_t i = 0; i < r.triangles3D.size(); ++i) {
+        const cFakeRender::tTriangle3D& t = r.triangles3D[i];
         EXPECT_EQ(t.shader, r.selects[i / 2]);
         EXPECT_EQ(t.colour, 0xFFFFFFFFu);
         EXPECT_EQ(t.world.m[3][0], 0.0f) << "identity world";
@@ -99,8 +51,8 @@ TEST(SkyBox, FacesSurroundTheEyeEachWithItsShaderAndUnsetFacesAreNotDrawn)
             EXPECT_EQ(c[sides[i / 2].axis], sides[i / 2].value) << "triangle " << i;
         }
     }
-    EXPECT_EQ(r.triangles[0].uv[2].x, 1.0f);
-    EXPECT_EQ(r.triangles[1].uv[2].y, 0.0f);
+    EXPECT_EQ(r.triangles3D[0].uv[2].x, 1.0f);
+    EXPECT_EQ(r.triangles3D[1].uv[2].y, 0.0f);
     EXPECT_EQ(sky.corners[6][0], 95.0f);
 }
 
@@ -131,6 +83,7 @@ class Lens : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        r.UseCamera();
         flare.shader = 3;
         tStubZones::calls = 0;
         tStubZones::firstPerson = 1;
@@ -151,11 +104,11 @@ protected:
     // The centre of a drawn lens, from its first triangle's first and third corners.
     tVector3 Centre(size_t lens) const
     {
-        const cSkyRecorder::tTriangle& t = r.triangles[2 * lens];
+        const cFakeRender::tTriangle3D& t = r.triangles3D[2 * lens];
         return {(t.p[0].x + t.p[2].x) / 2, (t.p[0].y + t.p[2].y) / 2, t.p[0].z};
     }
 
-    cSkyRecorder r;
+    cFakeRender r;
     cLensFlare flare;
 };
 
@@ -164,17 +117,17 @@ TEST_F(Lens, ASunFarOffTheViewOrOnTheEyesPlaneDrawsNothing)
     Add(0);
     SunAt(80);
     flare.Draw(LENS_PASS_MAIN);
-    EXPECT_TRUE(r.triangles.empty()) << "dot about 0.17";
+    EXPECT_TRUE(r.triangles3D.empty()) << "dot about 0.17";
     // Within 0.001 of the eye's plane the sun has no place on the screen.
     flare.sun = {0.0004f, 0, 0.0009f};
     flare.Draw(LENS_PASS_MAIN);
-    EXPECT_TRUE(r.triangles.empty());
+    EXPECT_TRUE(r.triangles3D.empty());
     flare.sun = {0, 0, 0};
     flare.Draw(LENS_PASS_MAIN);
-    EXPECT_TRUE(r.triangles.empty()) << "the sun at the eye has no direction";
+    EXPECT_TRUE(r.triangles3D.empty()) << "the sun at the eye has no direction";
     SunAt(10);
     flare.Draw(LENS_PASS_MAIN);
-    EXPECT_EQ(r.triangles.size(), 2u);
+    EXPECT_EQ(r.triangles3D.size(), 2u);
 }
 
 TEST_F(Lens, LensesRunFromTheSunThroughTheCentreToItsMirror)
@@ -184,7 +137,7 @@ TEST_F(Lens, LensesRunFromTheSunThroughTheCentreToItsMirror)
     Add(1);
     Add(2);
     flare.Draw(LENS_PASS_MAIN);
-    ASSERT_EQ(r.triangles.size(), 6u);
+    ASSERT_EQ(r.triangles3D.size(), 6u);
     const float want[3][2] = {{50, 25}, {0, 0}, {-50, -25}};
     for (size_t i = 0; i < 3; ++i) {
         tVector3 c = Centre(i);
@@ -192,7 +145,7 @@ TEST_F(Lens, LensesRunFromTheSunThroughTheCentreToItsMirror)
         EXPECT_NEAR(c.y, want[i][1], 1e-3) << i;
         EXPECT_EQ(c.z, 500.0f) << "at the focal length: pixel sizes";
     }
-    const cSkyRecorder::tTriangle& t = r.triangles[0];
+    const cFakeRender::tTriangle3D& t = r.triangles3D[0];
     EXPECT_NEAR(t.p[1].x - t.p[0].x, 20.0f, 1e-3);
     EXPECT_NEAR(t.p[2].y - t.p[1].y, 12.0f, 1e-3);
     EXPECT_EQ(t.uv[1].y, 0.4f);
@@ -206,10 +159,10 @@ TEST_F(Lens, TheFirstLensDecidesWhetherAnyIsOnScreen)
     // x = 340 pixels: the first lens (half width 10) reaches 335, past the half screen of 320.
     flare.sun = {340, 0, 500};
     flare.Draw(LENS_PASS_MAIN);
-    EXPECT_TRUE(r.triangles.empty());
+    EXPECT_TRUE(r.triangles3D.empty());
     flare.sun = {320, 0, 500};
     flare.Draw(LENS_PASS_MAIN);
-    EXPECT_EQ(r.triangles.size(), 2u);
+    EXPECT_EQ(r.triangles3D.size(), 2u);
 }
 
 TEST_F(Lens, AlphaReplacesTheColoursByteAndNeverWraps)
@@ -234,10 +187,10 @@ TEST_F(Lens, AlphaReplacesTheColoursByteAndNeverWraps)
         one.AddLens(0, 1, 1, 0, 0, 1, 1, c.alpha, c.flags, (int)0xFF123456);
         float a = c.degrees * 0.017453292f;
         one.sun = {std::sin(a) * 10, 0, std::cos(a) * 10};
-        r.triangles.clear();
+        r.triangles3D.clear();
         one.Draw(LENS_PASS_MAIN);
-        ASSERT_EQ(r.triangles.size(), 2u) << c.degrees;
-        uint32_t got = r.triangles[0].colour;
+        ASSERT_EQ(r.triangles3D.size(), 2u) << c.degrees;
+        uint32_t got = r.triangles3D[0].colour;
         EXPECT_NEAR((double)(got >> 24), (double)(c.colour >> 24), 1.0) << c.degrees << " " << c.alpha;
         EXPECT_EQ(got & 0xFFFFFF, 0x123456u);
     }
@@ -249,8 +202,8 @@ TEST_F(Lens, SizesShrinkWithTheAngleButNeverTurnOver)
     r.camera.focalLength = 100;
     SunAt(70);
     flare.Draw(LENS_PASS_MAIN);
-    ASSERT_EQ(r.triangles.size(), 2u);
-    const cSkyRecorder::tTriangle& t = r.triangles[0];
+    ASSERT_EQ(r.triangles3D.size(), 2u);
+    const cFakeRender::tTriangle3D& t = r.triangles3D[0];
     EXPECT_EQ(t.p[1].x - t.p[0].x, 0.0f) << "intensity below 0 is 0";
 }
 
@@ -269,11 +222,11 @@ TEST_F(Lens, PassesDrawTheirOwnLenses)
                  {LENS_PASS_POST, {LENSF_ATMOSPHERIC}},
                  {7, {0, 1, 32, 33}}};
     for (const auto& c : cases) {
-        r.triangles.clear();
+        r.triangles3D.clear();
         flare.Draw(c.pass);
         std::vector<uint32_t> drawn;
-        for (size_t i = 0; i < r.triangles.size(); i += 2)
-            drawn.push_back(r.triangles[i].colour & 0xFF);
+        for (size_t i = 0; i < r.triangles3D.size(); i += 2)
+            drawn.push_back(r.triangles3D[i].colour & 0xFF);
         EXPECT_EQ(drawn, c.drawn) << "pass " << c.pass;
     }
 }
@@ -287,7 +240,7 @@ TEST_F(Lens, ThePlayersShipHidesTheSunOnlyInThirdPersonAndOnlyAfterTheMainPass)
     r.camera.eye = {0, 0, 100};
     flare.Draw(LENS_PASS_MAIN);
     EXPECT_EQ(tStubZones::calls, 0) << "the main pass casts no ray";
-    EXPECT_EQ(r.triangles.size(), 2u);
+    EXPECT_EQ(r.triangles3D.size(), 2u);
 
     tStubZones::firstPerson = 1;
     flare.Draw(LENS_PASS_BEFORE_PLAYER);
@@ -296,16 +249,16 @@ TEST_F(Lens, ThePlayersShipHidesTheSunOnlyInThirdPersonAndOnlyAfterTheMainPass)
     EXPECT_EQ(tStubZones::lastStart.z, 105.0f) << "from 5 units ahead of the eye";
     EXPECT_EQ(tStubZones::lastDirection.z, 1.0f);
     EXPECT_EQ(tStubZones::lastLength, 700.0f);
-    EXPECT_EQ(r.triangles.size(), 4u) << "first person: the own ship is passed";
+    EXPECT_EQ(r.triangles3D.size(), 4u) << "first person: the own ship is passed";
 
     tStubZones::firstPerson = 0;
     flare.Draw(LENS_PASS_POST);
     EXPECT_EQ(tStubZones::lastFlags, 1);
-    EXPECT_EQ(r.triangles.size(), 4u) << "third person: the ship hides the sun";
+    EXPECT_EQ(r.triangles3D.size(), 4u) << "third person: the ship hides the sun";
 
     g_lensOcclusion = {nullptr, nullptr};
     flare.Draw(LENS_PASS_POST);
-    EXPECT_EQ(r.triangles.size(), 6u) << "without a world nothing hides it";
+    EXPECT_EQ(r.triangles3D.size(), 6u) << "without a world nothing hides it";
 }
 
 TEST_F(Lens, WithoutAShaderOrLensesNothingIsDrawn)
@@ -315,7 +268,7 @@ TEST_F(Lens, WithoutAShaderOrLensesNothingIsDrawn)
     bare.Draw(LENS_PASS_MAIN);
     bare.AddLens(0, 1, 1, 0, 0, 1, 1, 1, 0, -1);
     bare.Draw(LENS_PASS_MAIN);
-    EXPECT_TRUE(r.triangles.empty()) << "no shader yet: the sprites would join another batch";
+    EXPECT_TRUE(r.triangles3D.empty()) << "no shader yet: the sprites would join another batch";
     bare.SetShader("no such shader");
     EXPECT_EQ(bare.shader, 0);
     EXPECT_EQ(bare.power, 1.0f);
@@ -393,6 +346,40 @@ TEST_F(SkyPixels, EachFaceIsSeenOnItsOwnSide)
     cSkyBox::s_faceShaders[3] = -1;
     std::vector<uint32_t> down = frame(eye, {0, -1, 0}, {0, 0, 1});
     EXPECT_EQ(down[240 * 640 + 320] & 0xFFFFFF, 0x202020u);
+}
+
+TEST_F(SkyPixels, LensesLandOnTheSunTheCentreAndTheMirror)
+{
+    ASSERT_EQ(render->Init(window, 0), 1);
+    ASSERT_EQ(render->Select(), 1);
+    ASSERT_EQ(render->Restart(), 1);
+    cLensFlare flare;
+    g_shaderManager->AddShader(new cFlatShader, "lens");
+    flare.SetShader("lens");
+    const uint32_t colours[3] = {0xFFFF8000, 0xFF00FF00, 0xFF0080FF};
+    for (int i = 0; i < 3; ++i)
+        flare.AddLens((float)i, 8, 8, 0, 0, 1, 1, 1.0f, 0, (int)colours[i]);
+    flare.sun = {200, 100, 1000};
+    ASSERT_EQ(render->StartFrame(), 1);
+    render->Clear(0xFF000000, 1);
+    cCamera* camera = render->GetCurCamera();
+    camera->SetViewParams({0, 0, 0}, {0, 0, 1}, {0, 1, 0});
+    camera->ApplyView();
+    ASSERT_GT(camera->focalLength, camera->zFar) << "the focal length lies past the far plane";
+    flare.Draw(LENS_PASS_MAIN);
+    cGfxSurface* back = render->GetBackBuffer();
+    ASSERT_EQ(render->EndFrame(), 1);
+    std::vector<uint32_t> pixels = Read(back);
+    WritePng("lens.png", pixels, 640, 480);
+
+    // Screen rows run down: the sun above the centre is at a smaller row.
+    int x = (int)std::lround(200 * camera->focalLength / 1000), y = (int)std::lround(100 * camera->focalLength / 1000);
+    const int at[3][2] = {{320 + x, 240 - y}, {320, 240}, {320 - x, 240 + y}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(pixels[(size_t)at[i][1] * 640 + at[i][0]] & 0xFFFFFF, colours[i] & 0xFFFFFF) << "lens " << i;
+        EXPECT_EQ(pixels[(size_t)at[i][1] * 640 + at[i][0] + 6] & 0xFFFFFF, colours[i] & 0xFFFFFF) << "8 pixels wide";
+        EXPECT_EQ(pixels[(size_t)at[i][1] * 640 + at[i][0] + 10] & 0xFFFFFF, 0u) << "and no wider";
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // A renderer that draws nothing: it installs itself as g_render for its
 // lifetime and records what the engine asks of it.
 #pragma once
+#include "Render/Camera.h"
 #include "Render/Font.h"
 #include "Render/Render.h"
 
@@ -18,14 +19,34 @@ public:
         int shader;  // shader2D when it was drawn
     };
 
+    // A world triangle with the shader selected and the world matrix set when it came.
+    struct tTriangle3D {
+        tVector3 p[3];
+        tPoint2 uv[3];
+        uint32_t colour;
+        int shader;
+        tMatrix4 world;
+    };
+
     cFakeRender();
     ~cFakeRender() override;
+    // Makes `camera` the current camera: at the origin looking along +z, 640 x 480 pixels, focal
+    // length 500.
+    void UseCamera();
 
     void UnReadyPaint() override;
     void Flush2D() override;
     int DrawTriangle2D(const tPoint2& p0, const tPoint2& t0, const tPoint2& p1, const tPoint2& t1,
                         const tPoint2& p2, const tPoint2& t2, uint32_t colour, float rhw) override;
 
+    int SelectShader(int id) override;
+    int DrawTriangle(const tVector3& p0, const tPoint2& uv0, const tVector3& p1, const tPoint2& uv1,
+                     const tVector3& p2, const tPoint2& uv2, uint32_t colour) override;
+
+    cCamera camera;
+    int selected = -1;
+    std::vector<int> selects;
+    std::vector<tTriangle3D> triangles3D;
     int paints = 0;
     std::function<void()> onPaint; // runs inside each paint
     std::vector<tTriangle> triangles;
