@@ -2,8 +2,9 @@
 // of 2,000 triangles, 2,000 camera-facing quads, 300 lines and 200 glyph quads at 800x600,
 // with the frame time split into submission (batching, flushes and GL calls) and present
 // (where the rasteriser finishes the frame). Needs a display; Xvfb with Mesa's llvmpipe does.
+// With "glow" the glow post-process runs after the world, before the text, as in the game.
 //
-//   render_bench [frames]
+//   render_bench [frames] [glow]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -15,6 +16,7 @@
 #include "Platform/Gfx/Gfx.h"
 #include "Platform/Window.h"
 #include "Render/Camera.h"
+#include "Render/PProcess.h"
 #include "Render/RenderDX/RenderDX.h"
 #include "Render/ShaderManager.h"
 
@@ -112,6 +114,7 @@ int main(int argc, char** argv)
     int frames = argc > 1 ? std::atoi(argv[1]) : 300;
     if (frames < 1)
         frames = 1;
+    const bool withGlow = argc > 2 && std::strcmp(argv[2], "glow") == 0;
     tWndClass wc = {0, &Proc, nullptr, nullptr, "RenderBench"};
     if (!WndRegisterClass(&wc)) {
         std::fprintf(stderr, "render_bench: no display\n");
@@ -123,7 +126,7 @@ int main(int argc, char** argv)
     BPP = 32;
     ZBPP = 24;
     VSync = sVSync = 0;
-    r_useRenderTarget = 0;
+    r_useRenderTarget = withGlow ? 1 : 0;
     GfxSetMessageBoxesOff(1);
     tWndHandle window = WndCreate("RenderBench", "render bench", WNDS_CAPTION, XRes, YRes, nullptr);
     WndShow(window, WND_SW_SHOW);
@@ -140,6 +143,7 @@ int main(int argc, char** argv)
     render->SetAmbientLight(0xFF202020);
     render->SetGlobalLight(0xFFB9B4A2, 0xFFFFFFFF, 0xFF7D665C, {0.5f, -1, 0.5f});
 
+    cPProcess* glow = withGlow ? render->CreatePProcess(1) : nullptr;
     cVBuffer* sphere;
     cVIndex* sphereIndices;
     int sphereTriangles;
@@ -184,6 +188,8 @@ int main(int argc, char** argv)
             render->DrawLine3D({(l % 30) - 15.0f, -2, (l / 30) - 5.0f}, {(l % 30) - 14.0f, 4, (l / 30) - 5.0f},
                                0xFF00FF00, 0xFF0000FF);
         render->FlushLines3D();
+        if (glow)
+            glow->Process();
         // 200 glyph quads (a HUD's worth of text).
         for (int g = 0; g < 200; ++g) {
             float x = 10 + (g % 50) * 12.0f, y = 10 + (g / 50) * 16.0f;
@@ -206,8 +212,9 @@ int main(int argc, char** argv)
     std::printf("render_bench: %d frames at %dx%d: %.1f frames per second\n", frames, XRes, YRes, frames / total);
     std::printf("  per frame: %.2f ms submission (batching, flushes, GL calls), %.2f ms present (rasterising, swap)\n",
                 1000 * submit / frames, 1000 * present / frames);
-    std::printf("  scene: 50 lit meshes x %d triangles, 2000 camera-facing quads, 300 lines, 200 glyph quads\n",
-                sphereTriangles);
+    std::printf("  scene: 50 lit meshes x %d triangles, 2000 camera-facing quads, 300 lines, 200 glyph quads%s\n",
+                sphereTriangles, glow ? ", glow" : "");
+    delete glow;
     delete sphere;
     delete sphereIndices;
     g_render = nullptr;
