@@ -1,5 +1,6 @@
 // The renderer's natives driven from script source, on a renderer over the recording device.
 #include "ScriptRunFixture.h"
+#include "Render/PProcess.h"
 #include "Render/RenderDX/RenderDX.h"
 #include "Engine/ExportTables.h"
 #include "Support/LogCapture.h"
@@ -65,6 +66,59 @@ void NoFog() { EnableFog(2); }
     BPP = bpp;
     ZBPP = zbpp;
     r_glowEnabled = glow;
+}
+
+// A configuration script widens the glow past its tables and switches it off.
+TEST_F(RenderNativesTest, AScriptSizesAndSwitchesTheGlow)
+{
+    const int windowed = Windowed, xres = XRes, yres = YRes, bpp = BPP, zbpp = ZBPP, glow = r_glowEnabled,
+              size = r_glowSize, useRT = r_useRenderTarget;
+    s_gfx = new cRecordingGfx;
+    UseStandardAdapter(s_gfx);
+    {
+        cRenderDX render([]() -> cGfxSystem* { return s_gfx; });
+        g_render = &render;
+        Windowed = 1;
+        XRes = 640;
+        YRes = 480;
+        BPP = 16;
+        ZBPP = 16;
+        r_useRenderTarget = 1;
+        r_glowEnabled = 1;
+        s_gfx->AddRef();
+        ASSERT_EQ(render.Init(0, 0), 1);
+        ASSERT_EQ(render.Select(), 1);
+        ASSERT_EQ(render.Restart(), 1);
+        cPProcess* bloom = render.CreatePProcess(1);
+        ASSERT_TRUE(Build({{"main.prs", R"(
+void Wide() { r_glowSize = 9; }
+void Off() { ToggleBloom(); }
+)"}}));
+        Run("Wide");
+        EXPECT_EQ(r_glowSize, 9);
+        size_t first = s_gfx->draws.size();
+        bloom->Process();
+        std::string strides;
+        for (size_t i = first; i < s_gfx->draws.size(); ++i)
+            strides += std::to_string(s_gfx->draws[i].stride) + " ";
+        EXPECT_EQ(strides, "28 84 28 84 28 24 ") << "nine taps, as size 4";
+        Run("Off");
+        size_t mark = s_gfx->calls.size();
+        bloom->Process();
+        EXPECT_EQ(s_gfx->Since(mark), "");
+        delete bloom;
+        g_render = nullptr;
+    }
+    s_gfx->Release();
+    s_gfx = nullptr;
+    Windowed = windowed;
+    XRes = xres;
+    YRes = yres;
+    BPP = bpp;
+    ZBPP = zbpp;
+    r_glowEnabled = glow;
+    r_glowSize = size;
+    r_useRenderTarget = useRT;
 }
 
 } // namespace
