@@ -87,9 +87,10 @@ protected:
         flare.shader = 3;
         tStubZones::calls = 0;
         tStubZones::firstPerson = 1;
+        savedHooks = g_lensOcclusion;
         g_lensOcclusion = {&tStubZones::RayHit, &tStubZones::Viewer};
     }
-    void TearDown() override { g_lensOcclusion = {nullptr, nullptr}; }
+    void TearDown() override { g_lensOcclusion = savedHooks; }
     // A lens of half size 10 x 6 at that position along the axis.
     void Add(float position, float alpha = 1.0f, int flags = 0, uint32_t colour = 0xFF336699)
     {
@@ -110,6 +111,7 @@ protected:
 
     cFakeRender r;
     cLensFlare flare;
+    tLensOcclusion savedHooks = {};
 };
 
 TEST_F(Lens, ASunFarOffTheViewOrOnTheEyesPlaneDrawsNothing)
