@@ -95,6 +95,7 @@ void cLensFlare::Draw(int pass)
     if (camera->zFar > 0.0f && focal > 0.9f * camera->zFar)
         scale = 0.9f * camera->zFar / focal;
 
+    // Every pass sets the camera frame: what an earlier pass left may have been replaced since.
     world = {{{camera->right.x, camera->right.y, camera->right.z, 0},
               {camera->up.x, camera->up.y, camera->up.z, 0},
               {camera->direction.x, camera->direction.y, camera->direction.z, 0},
@@ -121,7 +122,7 @@ void cLensFlare::Draw(int pass)
         w = std::max(w, 0.0f);
         h = std::max(h, 0.0f);
         // The alpha replaces the colour's own; added to it, the byte would wrap.
-        uint32_t a = (uint32_t)std::clamp(alpha, 0.0f, 255.0f);
+        uint32_t a = alpha > 0.0f ? (uint32_t)std::min(alpha, 255.0f) : 0u;
         uint32_t colour = (lens->colour & 0x00FFFFFFu) | a << 24;
         float cx = (x - lens->position * x) * scale, cy = (y - lens->position * y) * scale, cz = focal * scale;
         w *= scale;

@@ -22,13 +22,15 @@ std::vector<double> CascadeWeights(const tBlurPass* passes, int count)
         double alpha = (pass.diffuse >> 24) / 255.0;
         for (int j = 1; j < pass.taps; ++j) {
             weights.push_back(alpha);
-            if (pass.alphaOp[j] == GFXTOP_MODULATE)
+            if (pass.alphaOp[j] == GFXTOP_MODULATE) {
                 alpha *= 128.0 / 255.0;
-            else
+            } else {
                 EXPECT_EQ(pass.alphaOp[j], (uint32_t)GFXTOP_SELECTARG1);
+            }
         }
-        if (pass.taps < GFX_MAX_STAGES)
+        if (pass.taps < GFX_MAX_STAGES) {
             EXPECT_EQ(pass.alphaOp[pass.taps], (uint32_t)GFXTOP_DISABLE);
+        }
     }
     return weights;
 }
@@ -112,6 +114,7 @@ TEST(GlowPlan, TunablesBecomeFourEqualBytes)
     EXPECT_EQ(GlowColour(1.0f), 0xFFFFFFFFu);
     EXPECT_EQ(GlowColour(-0.5f), 0u) << "no wrap into the next channel";
     EXPECT_EQ(GlowColour(7.0f), 0xFFFFFFFFu);
+    EXPECT_EQ(GlowColour(std::nanf("")), 0u);
 }
 
 struct tQuadVertex {

@@ -181,6 +181,7 @@ TEST_F(Lens, AlphaReplacesTheColoursByteAndNeverWraps)
         {60, 1.0f, LENSF_FADEBYDOT, 0x00123456},               // dot 0.5: intensity 0
         {70, 1.0f, LENSF_FADEBYDOT, 0x00123456},               // dot 0.34: intensity would be negative
         {41.41f, 1.0f, LENSF_FADEBYDOT, 0x7F123456},           // dot 0.75: half
+        {0, std::nanf(""), 0, 0x00123456},                     // a script's NaN
     };
     r.camera.focalLength = 100; // the sun stays on the screen up to 70 degrees off
     for (const auto& c : cases) {

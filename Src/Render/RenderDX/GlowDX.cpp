@@ -102,7 +102,7 @@ tGlowCoords GlowTexCoords(int a, int b, int c, int d, int e, int f)
 uint32_t GlowColour(float v)
 {
     // A script may set any value; outside 0..1 a channel would wrap into its neighbour.
-    uint32_t byte = (uint32_t)(std::clamp(v, 0.0f, 1.0f) * 255.0f);
+    uint32_t byte = v > 0.0f ? (uint32_t)(std::min(v, 1.0f) * 255.0f) : 0u;
     return byte << 24 | byte << 16 | byte << 8 | byte;
 }
 
