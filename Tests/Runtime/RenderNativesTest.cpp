@@ -17,27 +17,51 @@ protected:
     {
         CoreExport();
         ScriptRunTest::SetUp();
+        s_gfx = new cRecordingGfx;
+        UseStandardAdapter(s_gfx);
     }
-};
-
-TEST_F(RenderNativesTest, FogAndBloomFromAScript)
-{
-    const int windowed = Windowed, xres = XRes, yres = YRes, bpp = BPP, zbpp = ZBPP, glow = r_glowEnabled;
-    s_gfx = new cRecordingGfx;
-    UseStandardAdapter(s_gfx);
+    void TearDown() override
     {
-        cRenderDX render([]() -> cGfxSystem* { return s_gfx; });
+        g_render = nullptr;
+        s_gfx->Release();
+        s_gfx = nullptr;
+        Windowed = windowed;
+        XRes = xres;
+        YRes = yres;
+        BPP = bpp;
+        ZBPP = zbpp;
+        r_glowEnabled = glow;
+        r_glowSize = size;
+        r_useRenderTarget = useRT;
+        ScriptRunTest::TearDown();
+    }
+    // Started as the game starts it, at 640x480x16 in a window, with the glow on.
+    static cGfxSystem* System() { return s_gfx; }
+    void Start(cRenderDX& render)
+    {
         g_render = &render;
         Windowed = 1;
         XRes = 640;
         YRes = 480;
         BPP = 16;
         ZBPP = 16;
-        s_gfx->AddRef();
+        r_useRenderTarget = 1;
+        r_glowEnabled = 1;
+        s_gfx->AddRef(); // the renderer releases it
         ASSERT_EQ(render.Init(0, 0), 1);
         ASSERT_EQ(render.Select(), 1);
         ASSERT_EQ(render.Restart(), 1);
-        r_glowEnabled = 1;
+    }
+
+    const int windowed = Windowed, xres = XRes, yres = YRes, bpp = BPP, zbpp = ZBPP, glow = r_glowEnabled,
+              size = r_glowSize, useRT = r_useRenderTarget;
+};
+
+TEST_F(RenderNativesTest, FogAndBloomFromAScript)
+{
+    {
+        cRenderDX render(&System);
+        Start(render);
         ASSERT_TRUE(Build({{"main.prs", R"(
 void Fog() { EnableFog(1); FogParams(10.0, 50.0, 255); ToggleBloom(); }
 void NoFog() { EnableFog(2); }
@@ -58,67 +82,31 @@ void NoFog() { EnableFog(2); }
     cLogCapture log;
     Run("Fog");
     EXPECT_NE(log.FileText().find("[SYSTEM]: Render not initialized !\n"), std::string::npos);
-    s_gfx->Release();
-    s_gfx = nullptr;
-    Windowed = windowed;
-    XRes = xres;
-    YRes = yres;
-    BPP = bpp;
-    ZBPP = zbpp;
-    r_glowEnabled = glow;
 }
 
 // A configuration script widens the glow past its tables and switches it off.
 TEST_F(RenderNativesTest, AScriptSizesAndSwitchesTheGlow)
 {
-    const int windowed = Windowed, xres = XRes, yres = YRes, bpp = BPP, zbpp = ZBPP, glow = r_glowEnabled,
-              size = r_glowSize, useRT = r_useRenderTarget;
-    s_gfx = new cRecordingGfx;
-    UseStandardAdapter(s_gfx);
-    {
-        cRenderDX render([]() -> cGfxSystem* { return s_gfx; });
-        g_render = &render;
-        Windowed = 1;
-        XRes = 640;
-        YRes = 480;
-        BPP = 16;
-        ZBPP = 16;
-        r_useRenderTarget = 1;
-        r_glowEnabled = 1;
-        s_gfx->AddRef();
-        ASSERT_EQ(render.Init(0, 0), 1);
-        ASSERT_EQ(render.Select(), 1);
-        ASSERT_EQ(render.Restart(), 1);
-        cPProcess* bloom = render.CreatePProcess(1);
-        ASSERT_TRUE(Build({{"main.prs", R"(
+    cRenderDX render(&System);
+    Start(render);
+    cPProcess* bloom = render.CreatePProcess(1);
+    ASSERT_TRUE(Build({{"main.prs", R"(
 void Wide() { r_glowSize = 9; }
 void Off() { ToggleBloom(); }
 )"}}));
-        Run("Wide");
-        EXPECT_EQ(r_glowSize, 9);
-        size_t first = s_gfx->draws.size();
-        bloom->Process();
-        std::string strides;
-        for (size_t i = first; i < s_gfx->draws.size(); ++i)
-            strides += std::to_string(s_gfx->draws[i].stride) + " ";
-        EXPECT_EQ(strides, "28 84 28 84 28 24 ") << "nine taps, as size 4";
-        Run("Off");
-        size_t mark = s_gfx->calls.size();
-        bloom->Process();
-        EXPECT_EQ(s_gfx->Since(mark), "");
-        delete bloom;
-        g_render = nullptr;
-    }
-    s_gfx->Release();
-    s_gfx = nullptr;
-    Windowed = windowed;
-    XRes = xres;
-    YRes = yres;
-    BPP = bpp;
-    ZBPP = zbpp;
-    r_glowEnabled = glow;
-    r_glowSize = size;
-    r_useRenderTarget = useRT;
+    Run("Wide");
+    EXPECT_EQ(r_glowSize, 9);
+    size_t first = s_gfx->draws.size();
+    bloom->Process();
+    std::string strides;
+    for (size_t i = first; i < s_gfx->draws.size(); ++i)
+        strides += std::to_string(s_gfx->draws[i].stride) + " ";
+    EXPECT_EQ(strides, "28 84 28 84 28 24 ") << "nine taps, as size 4";
+    Run("Off");
+    size_t mark = s_gfx->calls.size();
+    bloom->Process();
+    EXPECT_EQ(s_gfx->Since(mark), "");
+    delete bloom;
 }
 
 } // namespace
