@@ -322,6 +322,24 @@ int cMenuBase::AddElement(cMenuItem* item, const char* title, int id, int visual
     return g_menuCurPage->AddItem(item);
 }
 
+namespace {
+
+// A new element of the kind with its second visual (for kinds that have one), added to the
+// current page; its index there, or -1 without a menu or a page.
+template <class T>
+int MakeElement(cVisual* T::*second, int secondIndex, const char* title, int id, int visual, float x, float y,
+                float w, float h)
+{
+    if (!g_gameMenu || !g_menuCurPage)
+        return -1;
+    T* item = new T;
+    if (second)
+        item->*second = MenuVisual(secondIndex);
+    return cMenuBase::AddElement(item, title, id, visual, x, y, w, h);
+}
+
+} // namespace
+
 int cMenuBase::CreateMenuPage(const char* title, int id, int visual, float x, float y, float w, float h)
 {
     TRACE_BEGIN("cMenuBase::CreateMenuPage");
@@ -343,20 +361,14 @@ int cMenuBase::CreateMenuPage(const char* title, int id, int visual, float x, fl
 int cMenuBase::CreateMenuItem(const char* title, int id, int visual, float x, float y, float w, float h)
 {
     TRACE_BEGIN("cMenuBase::CreateMenuItem");
-    if (!g_gameMenu || !g_menuCurPage)
-        return -1;
-    return AddElement(new cMenuItem, title, id, visual, x, y, w, h);
+    return MakeElement<cMenuItem>(nullptr, -1, title, id, visual, x, y, w, h);
     TRACE_END;
 }
 
 int cMenuBase::CreateMenuButton(const char* title, int id, int visual, int hover, float x, float y, float w, float h)
 {
     TRACE_BEGIN("cMenuBase::CreateMenuButton");
-    if (!g_gameMenu || !g_menuCurPage)
-        return -1;
-    cMenuButton* button = new cMenuButton;
-    button->hoverVisual = MenuVisual(hover);
-    return AddElement(button, title, id, visual, x, y, w, h);
+    return MakeElement<cMenuButton>(&cMenuButton::hoverVisual, hover, title, id, visual, x, y, w, h);
     TRACE_END;
 }
 
@@ -364,22 +376,14 @@ int cMenuBase::CreateMenuCheck(const char* title, int id, int visual, int checke
                                float h)
 {
     TRACE_BEGIN("cMenuBase::CreateMenuCheck");
-    if (!g_gameMenu || !g_menuCurPage)
-        return -1;
-    cMenuCheck* check = new cMenuCheck;
-    check->hoverVisual = MenuVisual(checked);
-    return AddElement(check, title, id, visual, x, y, w, h);
+    return MakeElement<cMenuCheck>(&cMenuCheck::hoverVisual, checked, title, id, visual, x, y, w, h);
     TRACE_END;
 }
 
 int cMenuBase::CreateMenuSlider(const char* title, int id, int visual, int knob, float x, float y, float w, float h)
 {
     TRACE_BEGIN("cMenuBase::CreateMenuSlider");
-    if (!g_gameMenu || !g_menuCurPage)
-        return -1;
-    cMenuSlider* slider = new cMenuSlider;
-    slider->knobVisual = MenuVisual(knob);
-    return AddElement(slider, title, id, visual, x, y, w, h);
+    return MakeElement<cMenuSlider>(&cMenuSlider::knobVisual, knob, title, id, visual, x, y, w, h);
     TRACE_END;
 }
 
@@ -405,18 +409,14 @@ int cMenuBase::CreateMenuList(const char* title, int id, int visual, int option,
 int cMenuBase::CreateMenuBoxText(const char* title, int id, int visual, int, float x, float y, float w, float h)
 {
     TRACE_BEGIN("cMenuBase::CreateMenuBoxText");
-    if (!g_gameMenu || !g_menuCurPage)
-        return -1;
-    return AddElement(new cMenuText, title, id, visual, x, y, w, h);
+    return MakeElement<cMenuText>(nullptr, -1, title, id, visual, x, y, w, h);
     TRACE_END;
 }
 
 int cMenuBase::CreateMenuStatic(const char* title, int visual, float x, float y, float w, float h)
 {
     TRACE_BEGIN("cMenuBase::CreateMenuStatic");
-    if (!g_gameMenu || !g_menuCurPage)
-        return -1;
-    return AddElement(new cMenuItem, title, -1, visual, x, y, w, h);
+    return MakeElement<cMenuItem>(nullptr, -1, title, -1, visual, x, y, w, h);
     TRACE_END;
 }
 

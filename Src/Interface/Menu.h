@@ -124,8 +124,8 @@ public:
     static void SetSound(int kind, const char* name);
     static void SetMenuFlag(int bits);
 
-private:
-    // Appends a made element to the current page as the current element; its index there.
+    // Gives a made element its place, size, visual and title and appends it to the current page
+    // as the current element; its index there.
     static int AddElement(cMenuItem* item, const char* title, int id, int visual, float x, float y, float w,
                           float h);
 };

@@ -186,6 +186,27 @@ int32_t* cMenuItem::IntVar(const char* name)
     return key && key->address && key->type == TYPE_INT ? static_cast<int32_t*>(key->address) : nullptr;
 }
 
+bool cMenuItem::TakeValue(float& field, float v, bool clamp)
+{
+    v = menu::Sane(v);
+    if (v == field)
+        return false;
+    field = clamp ? menu::Clamp01(v) : v;
+    return true;
+}
+
+void cMenuItem::PassOn(float v)
+{
+    if (linkedItem)
+        linkedItem->SetValue(v);
+}
+
+void cMenuItem::FollowVar(float shown)
+{
+    if (varPtr && VarAsFloat() != shown)
+        SetValue(VarAsFloat());
+}
+
 void cMenuItem::DisableToVar(const char* name)
 {
     if (int32_t* v = IntVar(name))
@@ -522,20 +543,17 @@ void cMenuSlider::UpdateMouse(float mx, float my)
 
 void cMenuSlider::SetValue(float v)
 {
-    v = menu::Sane(v);
-    if (v == value)
+    if (!TakeValue(value, v, false))
         return;
-    value = lastValue = v;
-    WriteVar(v);
-    if (linkedItem)
-        linkedItem->SetValue(v);
+    lastValue = value;
+    WriteVar(value);
+    PassOn(value);
 }
 
 void cMenuSlider::Update(float dt)
 {
     cMenuItem::Update(dt);
-    if (varPtr && VarAsFloat() != value)
-        SetValue(VarAsFloat());
+    FollowVar(value);
 }
 
 void cMenuSlider::OnMouseOver()
@@ -662,12 +680,8 @@ void cMenuList::SetSelection(int index)
 
 void cMenuList::SetValue(float v)
 {
-    v = menu::Sane(v);
-    if (v == scroll)
-        return;
-    scroll = menu::Clamp01(v);
-    if (linkedItem)
-        linkedItem->SetValue(scroll);
+    if (TakeValue(scroll, v, true))
+        PassOn(scroll);
 }
 
 void cMenuList::LinkToVar(const char* name)

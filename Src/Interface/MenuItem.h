@@ -85,6 +85,12 @@ protected:
     // The title at (px + tx, py + ty), unless there is none.
     void DrawTitle(float px, float py, float tx, float ty, uint32_t colour, float scale) const;
     void DrawBox(float px, float py);
+    // Takes a value shared with the linked element (not-a-number as 0): false when it is unchanged,
+    // which ends the exchange between the two.
+    static bool TakeValue(float& field, float v, bool clamp);
+    void PassOn(float v);
+    // SetValue with the linked variable when it no longer holds what is shown.
+    void FollowVar(float shown);
     // An exported int variable's storage, or null.
     static int32_t* IntVar(const char* name);
 };

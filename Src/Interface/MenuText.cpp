@@ -37,19 +37,14 @@ void cMenuText::SetParams3(int kind, const char* newText, int margin)
 
 void cMenuText::SetValue(float v)
 {
-    v = menu::Sane(v);
-    if (v == scroll)
-        return;
-    scroll = menu::Clamp01(v);
-    if (linkedItem)
-        linkedItem->SetValue(scroll);
+    if (TakeValue(scroll, v, true))
+        PassOn(scroll);
 }
 
 void cMenuText::Update(float dt)
 {
     cMenuItem::Update(dt);
-    if (varPtr && VarAsFloat() != scroll)
-        SetValue(VarAsFloat());
+    FollowVar(scroll);
 }
 
 void cMenuText::Draw(float px, float py)

@@ -12,8 +12,10 @@
 #include "Support/GLScreen.h"
 #include "Support/Screenshot.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -99,6 +101,11 @@ protected:
 
         g_input = new cInput;
         ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);
+        // The server's own mapping and focus events come first, so they cannot take the focus back later.
+        for (int i = 0; i < 30; ++i) {
+            Drain();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
         Drain();
         cInputDevice* mouse = g_input->FindDevice(INPUT_MOUSE);

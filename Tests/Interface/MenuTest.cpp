@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -358,6 +359,29 @@ TEST_F(MenuTest, ListShowsItsScrolledRowsAndClicksSelectByPosition)
     Frame(150, 155, false);
     EXPECT_EQ(list->selected, 10);
     EXPECT_EQ(chosen, 10);
+}
+
+// Three display modes, the second of which has no text to give.
+class cModeRender : public cFakeRender {
+public:
+    int GetAvailableModes() override { return 3; }
+    int FillModeText(int index, char* buffer, int* length) override
+    {
+        if (index == 1)
+            return 0;
+        *length = std::snprintf(buffer, size_t(*length), "%dx480x32", 640 + index) + 1;
+        return 1;
+    }
+};
+
+TEST_F(MenuTest, ModeListHasARowPerDisplayModeInModeOrder)
+{
+    cModeRender modes;
+    ShownPage(0);
+    cMenuBase::CreateMenuList("Modes", 8, -1, MENU_LISTOPT_RENDERM, 0, 0, 100, 100);
+    auto* list = static_cast<cMenuList*>(menu->SearchItem(8));
+    EXPECT_EQ(list->rows, (std::vector<std::string>{"640x480x32", "642x480x32"}));
+    EXPECT_EQ(g_menuCurItem, list);
 }
 
 TEST_F(MenuTest, CheckBoxShowsItsVariable)
