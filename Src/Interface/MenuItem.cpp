@@ -37,6 +37,13 @@ int FittingLines(float top, float bottom, float lineHeight)
     return lines < 1.0e6f ? int(lines) : 1000000;
 }
 
+int Pixel(float v)
+{
+    if (!(v > -1.0e6f))
+        return v < 0.0f ? -1000000 : 0;
+    return v < 1.0e6f ? int(v) : 1000000;
+}
+
 float Clamp01(float v)
 {
     if (!(v > 0.0f))
@@ -109,7 +116,7 @@ void cMenuItem::DrawTitle(float px, float py, float tx, float ty, uint32_t colou
 {
     cFont* font = MenuFont();
     if (font && !title.empty())
-        font->DrawString(int(px + tx), int(py + ty), title.c_str(), colour, scale);
+        font->DrawString(menu::Pixel(px + tx), menu::Pixel(py + ty), title.c_str(), colour, scale);
 }
 
 void cMenuItem::DrawBox(float px, float py)
@@ -638,10 +645,10 @@ void cMenuList::Draw(float px, float py)
     for (int row = first; row < end; ++row) {
         const float rx = px + left, ry = py + top + float(row - first) * lineHeight;
         if (row == selected)
-            font->DrawString(int(rx), int(ry), rows[size_t(row)].c_str(), selColor, selScale);
+            font->DrawString(menu::Pixel(rx), menu::Pixel(ry), rows[size_t(row)].c_str(), selColor, selScale);
         else
-            font->DrawString(int(rx), int(ry), rows[size_t(row)].c_str(), Disabled() ? disabledColor : titleColor,
-                             titleScale);
+            font->DrawString(menu::Pixel(rx), menu::Pixel(ry), rows[size_t(row)].c_str(),
+                             Disabled() ? disabledColor : titleColor, titleScale);
     }
 }
 

@@ -214,6 +214,9 @@ namespace menu {
 int FirstShown(int n, int visible, float scroll);
 // Lines that fit between top and bottom; 0 for a bad height.
 int FittingLines(float top, float bottom, float lineHeight);
+// A screen coordinate for the font, which takes whole pixels: scripts can place things anywhere, and
+// the conversion must stay defined.
+int Pixel(float v);
 // v clamped to 0..1; not-a-number gives 0.
 float Clamp01(float v);
 // Not-a-number as 0: it never compares equal, so linked elements would pass it back and forth for ever.

@@ -61,7 +61,7 @@ void cMenuText::Draw(float px, float py)
     const uint32_t colour = Disabled() ? disabledColor : titleColor;
     for (int line = first; line < end; ++line) {
         const size_t i = size_t(line);
-        font->DrawStringLn(int(px + left), int(py + top + float(line - first) * lineHeight),
+        font->DrawStringLn(menu::Pixel(px + left), menu::Pixel(py + top + float(line - first) * lineHeight),
                            text.c_str() + lineStarts[i], lineLengths[i], spaceWidths[i], colour, titleScale);
     }
 }

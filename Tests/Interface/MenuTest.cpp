@@ -445,6 +445,12 @@ TEST_F(MenuTest, TextBoxScrollsItsLinesAndMovesItsLinkedSlider)
         ASSERT_EQ(Drawn(), want) << c.scroll;
         EXPECT_EQ(font.texts[1].y, 10);
     }
+    // A margin wider than the box still gives a word a line.
+    cMenuBase::CreateMenuBoxText(nullptr, 9, -1, 0, 0, 0, 30, 50);
+    cMenuBase::SetParams1(1, 0, 1);
+    cMenuBase::SetParams3(0, "one two", 100);
+    EXPECT_EQ(static_cast<cMenuText*>(menu->SearchItem(9))->LineCount(), 2);
+
     // The box's own variable moves the slider too; a value that is not a number stops at 0.
     float scrolled = 0.25f;
     box->varPtr = &scrolled, box->varType = TYPE_FLOAT;
@@ -480,6 +486,14 @@ TEST_F(MenuTest, FactoriesAndSettersNeedAMenuAPageAndAnElement)
     auto* button = static_cast<cMenuButton*>(menu->SearchItem(1));
     EXPECT_EQ(button->titleColor, 0xFF0000FFu);
     EXPECT_EQ(button->pressedColor, 0xFFFF0000u);
+
+    // Anywhere a script puts it, a label is drawn without an undefined conversion.
+    cMenuBase::CreateMenuText("far", 3, 1.0f, 1e30f, -1e30f, 0, 0);
+    cMenuBase::CreateMenuText("nan", 4, std::nanf(""), 0, 0, 0, MENU_TXTFLAG_CENTER);
+    OpenOn(0);
+    Frame(0, 0, false);
+    menu->Draw();
+    EXPECT_EQ(font.texts.size(), 4u);
 
     DestroyGameMenu();
     EXPECT_EQ(cMenuBase::CreateMenuPage("late", 0, -1, 0, 0, 1, 1), -1);
