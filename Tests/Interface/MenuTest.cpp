@@ -1,5 +1,7 @@
 // The game menu and its elements against the recording renderer, a grid font and a mouse whose
 // state the test writes.
+#include "Core/FileManager.h"
+#include "Engine/Services.h"
 #include "Input/Input.h"
 #include "Interface/InterfaceFX.h"
 #include "Interface/Menu.h"
@@ -7,13 +9,19 @@
 #include "Render/RenderSettings.h"
 #include "Script/Runtime/ScriptHost.h"
 #include "Script/ScriptTypes.h"
+#include "Sound/Sound.h"
+#include "Sound/SoundManager.h"
+#include "Sound/SoundNatives.h"
+#include "Support/DataTree.h"
 #include "Support/FakeRender.h"
 #include "Support/LogCapture.h"
+#include "Support/WaveBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -110,6 +118,11 @@ protected:
         g_input->cursor[0] = int32_t(x), g_input->cursor[1] = int32_t(y);
         g_input->buttons[INPUT_MOUSE_BUTTON0] = down ? 0x80 : 0;
         menu->Update(0.1f);
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame(0, 0, false);
     }
     void OpenOn(int pageId)
     {
@@ -499,6 +512,73 @@ TEST_F(MenuTest, FactoriesAndSettersNeedAMenuAPageAndAnElement)
     EXPECT_EQ(cMenuBase::CreateMenuPage("late", 0, -1, 0, 0, 1, 1), -1);
     cMenuBase::SetParams1(1, 1, 1); // no element: nothing
     cMenuBase::OpenMenu();
+}
+
+TEST_F(MenuTest, PagesAndElementsPlayTheMenuSounds)
+{
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    cDataTree tree("menusound");
+    const char* names[] = {"over", "click", "error", "open", "close", "back", "select"};
+    for (const char* name : names)
+        tree.File(std::string("Data/Sounds/") + name + ".wav", PcmWave(1, 8000, 8, Ramp(16000)));
+    cFileManager files(".zip", ".get");
+    ASSERT_EQ(files.AddDir(tree.Path("Data").c_str()), 1);
+    g_fileManager = &files;
+    const int savedUse = useSound;
+    useSound = 1;
+    InitSound(nullptr);
+    ASSERT_NE(g_soundManager, nullptr);
+
+    for (int kind = 0; kind < MENU_SND_COUNT; ++kind)
+        cMenuBase::SetSound(kind, (std::string("Sounds\\") + names[kind] + ".wav").c_str());
+    cMenuBase::SetSound(MENU_SND_COUNT, "Sounds\\over.wav"); // no such kind
+    // Sound indices follow the order of loading: the kind's own.
+    const int want[cMenuBase::SLOT_COUNT] = {0, 1, 2, 3, 4, 6, 5};
+    for (int slot = 0; slot < cMenuBase::SLOT_COUNT; ++slot)
+        EXPECT_EQ(menu->sounds[slot], want[slot]) << slot;
+    auto playing = [&](int slot) {
+        cSound* sound = g_soundManager->GetSound(menu->sounds[slot]);
+        return sound && sound->IsPlaying();
+    };
+    auto* va = new cStepVisual("A", journal), *vb = new cStepVisual("B", journal);
+    cMenuBase::CreateMenuPage(nullptr, 0, menu->visuals.AddVisualPtr(va), 0, 0, 640, 480);
+    cMenuBase::CreateMenuButton(nullptr, 1, PlainVisual(), -1, 10, 10, 50, 20);
+    cMenuBase::CreateMenuList(nullptr, 2, PlainVisual(), 0, 10, 100, 50, 50);
+    cMenuBase::CreateMenuPage(nullptr, 3, menu->visuals.AddVisualPtr(vb), 0, 0, 640, 480);
+
+    cMenuBase::SetMenuFlag(MENU_FLAG_NODEBRIEF);
+    cMenuBase::OpenMenu();
+    EXPECT_TRUE(playing(cMenuBase::SLOT_OPEN));
+    EXPECT_TRUE(playing(cMenuBase::SLOT_BACK));
+    EXPECT_FALSE(playing(cMenuBase::SLOT_SELECT));
+    ASSERT_GE(menu->backChannel, 0);
+    Frames(3);
+    menu->Draw();
+
+    Frame(20, 20, false);
+    EXPECT_TRUE(playing(cMenuBase::SLOT_OVER));
+    Frame(20, 20, true);
+    EXPECT_TRUE(playing(cMenuBase::SLOT_CLICK));
+    Frame(20, 110, true);
+    Frame(20, 110, false);
+    EXPECT_TRUE(playing(cMenuBase::SLOT_SELECT));
+
+    g_soundManager->StopAllSounds();
+    cMenuBase::ActivateElement(3);
+    EXPECT_TRUE(playing(cMenuBase::SLOT_CLOSE));
+    EXPECT_FALSE(playing(cMenuBase::SLOT_OPEN)); // not before the shown page has hidden
+    Frames(3);
+    EXPECT_TRUE(playing(cMenuBase::SLOT_OPEN));
+
+    cMenuBase::CloseMenu();
+    EXPECT_EQ(menu->backChannel, -1);
+    EXPECT_FALSE(playing(cMenuBase::SLOT_BACK));
+
+    DestroyGameMenu();
+    EXPECT_EQ(g_soundManager->GetSound(0), nullptr); // the menu's sounds went with it
+    DoneSound();
+    useSound = savedUse;
+    g_fileManager = nullptr;
 }
 
 // What MenuSetup makes, changed by the test between runs.
