@@ -310,8 +310,10 @@ void ReloadGameMenu()
 
 // --- script natives ------------------------------------------------------------------
 
-int cMenuBase::AddElement(cMenuItem* item, const char* title, int id, int visual, float x, float y, float w,
-                          float h)
+namespace {
+
+// Gives a made element (or page) its id, box, visual and title, and makes it the current element.
+void Shape(cMenuItem* item, const char* title, int id, int visual, float x, float y, float w, float h)
 {
     item->id = id;
     item->x = x, item->y = y;
@@ -319,6 +321,14 @@ int cMenuBase::AddElement(cMenuItem* item, const char* title, int id, int visual
     item->visual = MenuVisual(visual);
     item->SetTitle(title);
     g_menuCurItem = item;
+}
+
+} // namespace
+
+int cMenuBase::AddElement(cMenuItem* item, const char* title, int id, int visual, float x, float y, float w,
+                          float h)
+{
+    Shape(item, title, id, visual, x, y, w, h);
     return g_menuCurPage->AddItem(item);
 }
 
@@ -346,13 +356,8 @@ int cMenuBase::CreateMenuPage(const char* title, int id, int visual, float x, fl
     if (!g_gameMenu)
         return -1;
     cMenuPage* page = new cMenuPage;
-    page->id = id;
-    page->x = x, page->y = y;
-    page->width = w, page->height = h;
-    page->visual = MenuVisual(visual);
-    page->SetTitle(title);
+    Shape(page, title, id, visual, x, y, w, h);
     g_menuCurPage = page;
-    g_menuCurItem = page;
     g_gameMenu->pages.push_back(page);
     return int(g_gameMenu->pages.size()) - 1;
     TRACE_END;
