@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Engine/Config.h"
 #include "Input/Input.h"
+#include "Interface/Menu.h"
 #include "Render/Font.h"
 #include "Render/Render.h"
 #include "Script/Runtime/ClassManager.h"
@@ -19,6 +20,14 @@
 cConsole* g_console = nullptr;
 
 namespace {
+
+// Menu elements post their commands here; they run in a later frame.
+void PostMenuCommand(const char* text)
+{
+    if (g_console)
+        g_console->PostCommand(text, 0);
+}
+[[maybe_unused]] const bool s_menuHooked = (g_menuHooks.postCommand = &PostMenuCommand, true);
 
 enum {
     KEY_ESCAPE = 1,

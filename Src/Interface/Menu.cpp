@@ -1,176 +1,655 @@
 #include "Interface/Menu.h"
 
+#include "Core/Exceptions.h"
 #include "Core/Log.h"
-#include "Core/NotThereYet.h"
+#include "Input/Input.h"
+#include "Interface/InterfaceFX.h"
+#include "Interface/MenuText.h"
+#include "Render/Font.h"
+#include "Render/Render.h"
+#include "Render/RenderSettings.h"
+#include "Render/ShaderManager.h"
+#include "Script/Runtime/ScriptHost.h"
+#include "Sound/Sound.h"
+#include "Sound/SoundManager.h"
+
+#include <algorithm>
 
 int mouseID = -1;
+tMenuHooks g_menuHooks = {nullptr};
+cMenuBase* g_gameMenu = nullptr;
+cVisual* g_menuRefVisual = nullptr;
+cMenuPage* g_menuCurPage = nullptr;
+cMenuItem* g_menuCurItem = nullptr;
+
+namespace {
+
+const int kMenuSoundClass = 1; // the second effects class
+
+// The slot of `sounds` a script's sound kind is kept in; -1 for none.
+int SoundSlot(int kind)
+{
+    switch (kind) {
+    case MENU_SND_OVER: return cMenuBase::SLOT_OVER;
+    case MENU_SND_CLICK: return cMenuBase::SLOT_CLICK;
+    case MENU_SND_ERROR: return cMenuBase::SLOT_ERROR;
+    case MENU_SND_OPEN: return cMenuBase::SLOT_OPEN;
+    case MENU_SND_CLOSE: return cMenuBase::SLOT_CLOSE;
+    case MENU_SND_BACK: return cMenuBase::SLOT_BACK;
+    case MENU_SND_SELECT: return cMenuBase::SLOT_SELECT;
+    default: return -1;
+    }
+}
+
+// The menu's visual of a script's index, or null.
+cVisual* MenuVisual(int index)
+{
+    return g_gameMenu ? g_gameMenu->visuals.GetVisual(index) : nullptr;
+}
+
+} // namespace
+
+cMenuBase::cMenuBase()
+    : cursorX(float(XRes) * 0.5f), cursorY(float(YRes) * 0.5f), cursorMaxX(float(XRes)), cursorMaxY(float(YRes))
+{
+}
+
+cMenuBase::~cMenuBase()
+{
+    for (cMenuPage* page : pages)
+        delete page;
+    if (g_soundManager)
+        for (int index : sounds)
+            if (index >= 0)
+                g_soundManager->DeleteSound(index);
+    // The module's pointers lead into this menu.
+    if (g_gameMenu == this) {
+        g_gameMenu = nullptr;
+        g_menuRefVisual = nullptr;
+        g_menuCurPage = nullptr;
+        g_menuCurItem = nullptr;
+    }
+}
+
+cMenuPage* cMenuBase::Page(int n) const
+{
+    return n >= 0 && size_t(n) < pages.size() ? pages[size_t(n)] : nullptr;
+}
+
+int cMenuBase::FindPage(int pageId) const
+{
+    for (size_t n = 0; n < pages.size(); ++n)
+        if (pages[n]->id == pageId)
+            return int(n);
+    return -1;
+}
+
+cMenuItem* cMenuBase::SearchItem(int id)
+{
+    for (cMenuPage* page : pages)
+        if (cMenuItem* item = page->SearchItem(id))
+            return item;
+    return nullptr;
+}
+
+void cMenuBase::PlaySound(int kind)
+{
+    const int slot = SoundSlot(kind);
+    if (slot >= 0 && sounds[slot] >= 0 && g_soundManager)
+        g_soundManager->PlaySound(sounds[slot]);
+}
+
+void cMenuBase::PlayBackSound()
+{
+    if (sounds[SLOT_BACK] < 0 || !g_soundManager)
+        return;
+    backChannel = g_soundManager->PlaySound(sounds[SLOT_BACK]);
+    if (cSound* playing = g_soundManager->GetPlaying(backChannel))
+        playing->SetVolume(1.0f);
+}
+
+void cMenuBase::ActivatePage(int pageId)
+{
+    const int n = FindPage(pageId);
+    if (n >= 0)
+        InternActivatePage(n);
+}
+
+void cMenuBase::ClosePage(int pageId)
+{
+    const int n = FindPage(pageId);
+    if (n >= 0)
+        InternClosePage(n);
+}
+
+void cMenuBase::InternActivatePage(int n)
+{
+    TRACE_BEGIN("cMenuBase::InternActivatePage");
+    cMenuPage* page = Page(n);
+    if (!page)
+        return;
+    auto at = std::find(pageStack.begin(), pageStack.end(), n);
+    if (at != pageStack.end() && !page->Hiding()) {
+        pageStack.erase(at);
+        pageStack.push_back(n);
+        return;
+    }
+    if (pageStack.empty()) {
+        pageStack.push_back(n);
+        page->OnActivate();
+        return;
+    }
+    // The shown page hides first; Update swaps the two once its animation has ended.
+    const int t = pageStack.back();
+    pageStack.back() = n;
+    pageStack.push_back(t);
+    if (cMenuPage* shown = Page(t))
+        shown->OnDeactivate();
+    TRACE_END;
+}
+
+void cMenuBase::InternClosePage(int n)
+{
+    auto at = std::find(pageStack.begin(), pageStack.end(), n);
+    if (at != pageStack.end())
+        pageStack.erase(at);
+}
+
+void cMenuBase::CloseCurrentPage()
+{
+    if (cMenuPage* page = TopPage())
+        page->OnClose();
+}
+
+void cMenuBase::Open()
+{
+    TRACE_BEGIN("cMenuBase::Open");
+    if (g_interfaceFX && (g_interfaceFX->fxFlags & IFX_FADING)) {
+        // Finish the fade where it was heading: a fade-out leaves the screen covered.
+        const bool out = (g_interfaceFX->fxFlags & IFX_FADEOUT) != 0;
+        g_interfaceFX->time = out ? g_interfaceFX->duration : 0.0f;
+        g_interfaceFX->StopFading(out ? 1 : 0);
+    }
+    if (pageStack.empty()) {
+        if (flags & MENU_FLAG_NODEBRIEF) {
+            ActivatePage(0);
+            flags &= ~uint32_t(MENU_FLAG_NODEBRIEF);
+        } else {
+            RestoreMenu();
+            ActivatePage(MENU_DEBRIEF_PAGE);
+        }
+        if (g_interfaceFX)
+            g_interfaceFX->FadeIn(1.0f, 0, 0xFF000000u, 1.0f);
+    }
+    flags |= MENU_FLAG_OPEN;
+    TRACE_END;
+}
+
+void cMenuBase::OpenTo(int pageId)
+{
+    CloseAllPages();
+    ActivatePage(pageId);
+    Open();
+}
+
+void cMenuBase::Update(float dt)
+{
+    TRACE_BEGIN("cMenuBase::Update");
+    if (!IsOpen())
+        return;
+    if (g_input) {
+        cursorX = float(uint32_t(g_input->cursor[0]));
+        cursorY = float(uint32_t(g_input->cursor[1]));
+    }
+    if (mouseID != cursorID) {
+        cursorID = mouseID;
+        cursorVisual = visuals.GetVisual(cursorID);
+        if (cursorVisual && cursorVisual->quad) {
+            cursorMaxX = float(XRes) - cursorVisual->quad->sizeX;
+            cursorMaxY = float(YRes) - cursorVisual->quad->sizeY;
+        }
+    }
+    cursorX = cursorX < 0.0f ? 0.0f : std::min(cursorX, cursorMaxX);
+    cursorY = cursorY < 0.0f ? 0.0f : std::min(cursorY, cursorMaxY);
+
+    if (pageStack.empty())
+        return;
+    cMenuPage* top = TopPage();
+    if (top && top->IsDeactivated() && !top->Hiding()) {
+        const int p = pageStack.back();
+        pageStack.pop_back();
+        if (!top->IsClosed()) {
+            if (pageStack.empty()) {
+                pageStack.push_back(p);
+            } else {
+                const int q = pageStack.back();
+                pageStack.back() = p;
+                pageStack.push_back(q);
+            }
+        }
+        if (pageStack.empty())
+            return;
+        top = TopPage();
+        if (top)
+            top->OnActivate();
+    }
+    if (top) {
+        top->UpdateMouse(cursorX, cursorY);
+        top->Update(dt);
+    }
+    TRACE_END;
+}
+
+void cMenuBase::Draw()
+{
+    TRACE_BEGIN("cMenuBase::Draw");
+    if (!IsOpen() || pages.empty())
+        return;
+    if (g_render && !shaders.empty() && shaders[0] != g_render->shader2D) {
+        g_render->Flush2D();
+        g_render->shader2D = shaders[0];
+    }
+    if (cMenuPage* top = TopPage())
+        top->Draw(0.0f, 0.0f);
+    if (g_render)
+        g_render->Flush2D();
+    if (font)
+        font->FlushBuffer();
+    if (cursorVisual)
+        cursorVisual->Draw(cursorX, cursorY);
+    TRACE_END;
+}
+
+// --- life of the game menu -----------------------------------------------------------
+
+void InitGameMenu()
+{
+    TRACE_BEGIN("InitGameMenu");
+    if (g_gameMenu)
+        return;
+    g_log.Print(LOG_SYSTEM, "Initializing game menu\n");
+    g_gameMenu = new cMenuBase;
+    g_gameMenu->font = g_boldFont;
+    if (const tScriptHost* vm = GetScriptHost())
+        vm->execute("MenuSetup");
+    g_log.Print(LOG_SYSTEM, "Game menu started\n");
+    TRACE_END;
+}
+
+void DestroyGameMenu()
+{
+    TRACE_BEGIN("DestroyGameMenu");
+    g_log.Print(LOG_SYSTEM, "Closing game menu !\n");
+    delete g_gameMenu;
+    g_gameMenu = nullptr;
+    g_menuRefVisual = nullptr;
+    g_menuCurPage = nullptr;
+    g_menuCurItem = nullptr;
+    TRACE_END;
+}
 
 void ReloadGameMenu()
 {
-    NotThereYet(LOG_GAME, "ReloadGameMenu");
+    TRACE_BEGIN("ReloadGameMenu");
+    if (!g_gameMenu)
+        return;
+    g_log.Print(LOG_SYSTEM, "Reloading game menu\n");
+    const uint32_t flags = g_gameMenu->flags;
+    const std::vector<int> stack = g_gameMenu->pageStack;
+    DestroyGameMenu();
+    InitGameMenu();
+    if (!g_gameMenu)
+        return;
+    g_gameMenu->flags = flags;
+    // A page the menu script no longer makes must not stay on the stack.
+    for (int n : stack)
+        if (g_gameMenu->Page(n))
+            g_gameMenu->pageStack.push_back(n);
+    TRACE_END;
 }
 
-void cMenuBase::ActivateElement(int)
+// --- script natives ------------------------------------------------------------------
+
+namespace {
+
+// Gives a made element (or page) its id, box, visual and title, and makes it the current element.
+void Shape(cMenuItem* item, const char* title, int id, int visual, float x, float y, float w, float h)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::ActivateElement");
+    item->id = id;
+    item->x = x, item->y = y;
+    item->width = w, item->height = h;
+    item->visual = MenuVisual(visual);
+    item->SetTitle(title);
+    g_menuCurItem = item;
 }
 
-void cMenuBase::CloseElement(int)
+} // namespace
+
+int cMenuBase::AddElement(cMenuItem* item, const char* title, int id, int visual, float x, float y, float w,
+                          float h)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CloseElement");
+    Shape(item, title, id, visual, x, y, w, h);
+    return g_menuCurPage->AddItem(item);
 }
 
-void cMenuBase::CloseCurrent()
+namespace {
+
+// A new element of the kind with its second visual (for kinds that have one), added to the
+// current page; its index there, or -1 without a menu or a page.
+template <class T>
+int MakeElement(cVisual* T::*second, int secondIndex, const char* title, int id, int visual, float x, float y,
+                float w, float h)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CloseCurrent");
+    if (!g_gameMenu || !g_menuCurPage)
+        return -1;
+    T* item = new T;
+    if (second)
+        item->*second = MenuVisual(secondIndex);
+    return cMenuBase::AddElement(item, title, id, visual, x, y, w, h);
 }
 
-int cMenuBase::MenuAddVisual(int)
+} // namespace
+
+int cMenuBase::CreateMenuPage(const char* title, int id, int visual, float x, float y, float w, float h)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::MenuAddVisual"); return -1;
+    TRACE_BEGIN("cMenuBase::CreateMenuPage");
+    if (!g_gameMenu)
+        return -1;
+    cMenuPage* page = new cMenuPage;
+    Shape(page, title, id, visual, x, y, w, h);
+    g_menuCurPage = page;
+    g_gameMenu->pages.push_back(page);
+    return int(g_gameMenu->pages.size()) - 1;
+    TRACE_END;
 }
 
-void cMenuBase::AddQuadToVisual(int, float, float, float, float, float, float, int)
+int cMenuBase::CreateMenuItem(const char* title, int id, int visual, float x, float y, float w, float h)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::AddQuadToVisual");
+    TRACE_BEGIN("cMenuBase::CreateMenuItem");
+    return MakeElement<cMenuItem>(nullptr, -1, title, id, visual, x, y, w, h);
+    TRACE_END;
 }
 
-int cMenuBase::CreateMenuItem(const char*, int, int, float, float, float, float)
+int cMenuBase::CreateMenuButton(const char* title, int id, int visual, int hover, float x, float y, float w, float h)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CreateMenuItem"); return -1;
+    TRACE_BEGIN("cMenuBase::CreateMenuButton");
+    return MakeElement<cMenuButton>(&cMenuButton::hoverVisual, hover, title, id, visual, x, y, w, h);
+    TRACE_END;
 }
 
-int cMenuBase::CreateMenuPage(const char*, int, int, float, float, float, float)
+int cMenuBase::CreateMenuCheck(const char* title, int id, int visual, int checked, float x, float y, float w,
+                               float h)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CreateMenuPage"); return -1;
+    TRACE_BEGIN("cMenuBase::CreateMenuCheck");
+    return MakeElement<cMenuCheck>(&cMenuCheck::hoverVisual, checked, title, id, visual, x, y, w, h);
+    TRACE_END;
 }
 
-int cMenuBase::CreateMenuButton(const char*, int, int, int, float, float, float, float)
+int cMenuBase::CreateMenuSlider(const char* title, int id, int visual, int knob, float x, float y, float w, float h)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CreateMenuButton"); return -1;
+    TRACE_BEGIN("cMenuBase::CreateMenuSlider");
+    return MakeElement<cMenuSlider>(&cMenuSlider::knobVisual, knob, title, id, visual, x, y, w, h);
+    TRACE_END;
 }
 
-int cMenuBase::CreateMenuList(const char*, int, int, int, float, float, float, float)
+int cMenuBase::CreateMenuList(const char* title, int id, int visual, int option, float x, float y, float w, float h)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CreateMenuList"); return -1;
+    TRACE_BEGIN("cMenuBase::CreateMenuList");
+    if (!g_gameMenu || !g_menuCurPage)
+        return -1;
+    cMenuList* list = new cMenuList;
+    if (option == MENU_LISTOPT_RENDERM && g_render) {
+        const int modes = g_render->GetAvailableModes();
+        for (int i = 0; i < modes; ++i) {
+            char text[128] = {};
+            int length = int(sizeof text);
+            if (g_render->FillModeText(i, text, &length))
+                list->AddElement(text);
+        }
+    }
+    return AddElement(list, title, id, visual, x, y, w, h);
+    TRACE_END;
 }
 
-int cMenuBase::CreateMenuBoxText(const char*, int, int, int, float, float, float, float)
+int cMenuBase::CreateMenuBoxText(const char* title, int id, int visual, int, float x, float y, float w, float h)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CreateMenuBoxText"); return -1;
+    TRACE_BEGIN("cMenuBase::CreateMenuBoxText");
+    return MakeElement<cMenuText>(nullptr, -1, title, id, visual, x, y, w, h);
+    TRACE_END;
 }
 
-int cMenuBase::CreateMenuSlider(const char*, int, int, int, float, float, float, float)
+int cMenuBase::CreateMenuStatic(const char* title, int visual, float x, float y, float w, float h)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CreateMenuSlider"); return -1;
+    TRACE_BEGIN("cMenuBase::CreateMenuStatic");
+    return MakeElement<cMenuItem>(nullptr, -1, title, -1, visual, x, y, w, h);
+    TRACE_END;
 }
 
-int cMenuBase::CreateMenuCheck(const char*, int, int, int, float, float, float, float)
+int cMenuBase::CreateMenuText(const char* text, int id, float scale, float x, float y, int colour, int textFlags)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CreateMenuCheck"); return -1;
+    TRACE_BEGIN("cMenuBase::CreateMenuText");
+    if (!g_gameMenu || !g_menuCurPage)
+        return -1;
+    cFont* font = g_gameMenu->font;
+    const float w = font && text ? font->GetStringDim(text) * scale : 0.0f;
+    const float h = font ? font->height * scale : 0.0f;
+    cMenuItem* label = new cMenuItem;
+    label->id = id;
+    label->x = (textFlags & MENU_TXTFLAG_CENTER) ? x - w * 0.5f : x;
+    label->y = (textFlags & MENU_TXTFLAG_CENTER) ? y - h * 0.5f : y;
+    label->width = w, label->height = h;
+    label->SetTitle(text);
+    label->SetParams1(scale, 0.0f, 0.0f);
+    label->SetParams2(colour, 0, 0);
+    return g_menuCurPage->AddItem(label);
+    TRACE_END;
 }
 
-int cMenuBase::CreateMenuStatic(const char*, int, float, float, float, float)
+int cMenuBase::MenuAddShader(const char* name)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CreateMenuStatic"); return -1;
+    TRACE_BEGIN("cMenuBase::MenuAddShader");
+    if (!g_gameMenu)
+        return -1;
+    int id = g_shaderManager && name ? g_shaderManager->GetShaderID(name) : 0;
+    g_gameMenu->shaders.push_back(id < 0 ? 0 : id);
+    return int(g_gameMenu->shaders.size()) - 1;
+    TRACE_END;
 }
 
-int cMenuBase::CreateMenuText(const char*, int, float, float, float, int, int)
+int cMenuBase::MenuAddVisual(int kind)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CreateMenuText"); return -1;
+    TRACE_BEGIN("cMenuBase::MenuAddVisual");
+    if (!g_gameMenu)
+        return -1;
+    g_menuRefVisual = cVisual::CreateVisual(kind);
+    if (!g_menuRefVisual) {
+        g_log.Print(LOG_SYSTEM, "Unable to create visual with type: %i\n", kind);
+        return -1;
+    }
+    return g_gameMenu->visuals.AddVisualPtr(g_menuRefVisual);
+    TRACE_END;
 }
 
-int cMenuBase::MenuAddShader(const char*)
+void cMenuBase::AddQuadToVisual(int kind, float sizeX, float sizeY, float texU0, float texV0, float texU1,
+                                float texV1, int quadFlags)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::MenuAddShader"); return -1;
+    TRACE_BEGIN("cMenuBase::AddQuadToVisual");
+    if (!g_menuRefVisual) {
+        g_log.Print(LOG_SYSTEM, "AddQuadToVisual: no reference quad found !\n");
+        return;
+    }
+    cVisualQuad* quad = CreateVisualQuad(kind);
+    if (!quad)
+        return;
+    quad->sizeX = sizeX, quad->sizeY = sizeY;
+    quad->texU0 = texU0, quad->texV0 = texV0, quad->texU1 = texU1, quad->texV1 = texV1;
+    quad->flags = uint32_t(quadFlags);
+    g_menuRefVisual->AddQuadPtr(quad);
+    TRACE_END;
 }
 
-void cMenuBase::SetQuadParam(float, int, float)
+void cMenuBase::SetQuadParam(float p1, int p2, float p3)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::SetQuadParam");
+    if (!g_menuRefVisual) {
+        g_log.Print(LOG_SYSTEM, "SetQuadParam: no reference quad found !\n");
+        return;
+    }
+    g_menuRefVisual->SetParam(p1, p2, p3);
 }
 
-void cMenuBase::SetQuadExtra(float, float)
+void cMenuBase::SetQuadExtra(float x, float y)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::SetQuadExtra");
+    if (!g_menuRefVisual) {
+        g_log.Print(LOG_SYSTEM, "SetQuadExtra: no reference quad found !\n");
+        return;
+    }
+    g_menuRefVisual->SetExtra(x, y);
 }
 
-void cMenuBase::SetAnimParam(int, float, float, float)
+void cMenuBase::SetAnimParam(int kind, float a, float b, float c)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::SetAnimParam");
+    if (g_menuRefVisual)
+        g_menuRefVisual->SetAnimParam(kind, a, b, c);
 }
 
-void cMenuBase::SetAnimFlags(int)
+void cMenuBase::SetAnimFlags(int animFlags)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::SetAnimFlags");
+    if (g_menuRefVisual)
+        g_menuRefVisual->SetAnimFlags(animFlags);
 }
 
-void cMenuBase::LinkToItem(int)
+void cMenuBase::LinkToItem(int index)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::LinkToItem");
+    if (!g_menuCurItem || !g_menuCurPage)
+        return;
+    cMenuItem* other = g_menuCurPage->GetItem(index);
+    if (!other)
+        return;
+    other->linkedItem = g_menuCurItem;
+    g_menuCurItem->linkedItem = other;
+    other->flags |= MENUITEM_LINKED;
+    g_menuCurItem->flags |= MENUITEM_LINKED;
 }
 
-void cMenuBase::LinkToVariabile(const char*)
+void cMenuBase::LinkToVariabile(const char* name)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::LinkToVariabile");
+    if (g_menuCurItem)
+        g_menuCurItem->LinkToVar(name);
 }
 
-void cMenuBase::DisableToVariabile(const char*)
+void cMenuBase::DisableToVariabile(const char* name)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::DisableToVariabile");
+    if (g_menuCurItem)
+        g_menuCurItem->DisableToVar(name);
 }
 
-void cMenuBase::InvisibleToVariabile(const char*)
+void cMenuBase::InvisibleToVariabile(const char* name)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::InvisibleToVariabile");
+    if (g_menuCurItem)
+        g_menuCurItem->InvisibleToVar(name);
 }
 
-void cMenuBase::SetParams1(float, float, float)
+void cMenuBase::SetParams1(float a, float b, float c)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::SetParams1");
+    if (g_menuCurItem)
+        g_menuCurItem->SetParams1(a, b, c);
 }
 
-void cMenuBase::SetParams2(int, int, int)
+void cMenuBase::SetParams2(int a, int b, int c)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::SetParams2");
+    if (g_menuCurItem)
+        g_menuCurItem->SetParams2(a, b, c);
 }
 
-void cMenuBase::SetParams3(int, const char*, int)
+void cMenuBase::SetParams3(int kind, const char* text, int value)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::SetParams3");
+    if (g_menuCurItem)
+        g_menuCurItem->SetParams3(kind, text, value);
 }
 
-void cMenuBase::SetCommand(const char*)
+void cMenuBase::SetCommand(const char* text)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::SetCommand");
+    if (g_menuCurItem)
+        g_menuCurItem->SetCommand(text);
 }
 
-void cMenuBase::SetCallback(int, const char*)
+void cMenuBase::SetCallback(int kind, const char* text)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::SetCallback");
+    if (g_menuCurItem)
+        g_menuCurItem->SetCallback(kind, text);
+}
+
+void cMenuBase::SetSound(int kind, const char* name)
+{
+    TRACE_BEGIN("cMenuBase::SetSound");
+    const int slot = SoundSlot(kind);
+    if (!g_gameMenu || !name || !g_soundManager || slot < 0)
+        return;
+    const int index = g_soundManager->CreateSound(name, kMenuSoundClass, SNDCAPS_CTRLVOLUME, 0);
+    if (index < 0)
+        return;
+    int& kept = g_gameMenu->sounds[slot];
+    if (kept >= 0)
+        g_soundManager->DeleteSound(kept);
+    kept = index;
+    if (slot == SLOT_BACK)
+        if (cSound* sound = g_soundManager->GetSound(index))
+            sound->SetVolume(1.0f);
+    TRACE_END;
 }
 
 void cMenuBase::OpenMenu()
 {
-    NotThereYet(LOG_GAME, "cMenuBase::OpenMenu");
+    TRACE_BEGIN("cMenuBase::OpenMenu");
+    if (!g_gameMenu)
+        return;
+    g_gameMenu->Open();
+    g_gameMenu->PlayBackSound();
+    TRACE_END;
 }
 
 void cMenuBase::CloseMenu()
 {
-    NotThereYet(LOG_GAME, "cMenuBase::CloseMenu");
+    TRACE_BEGIN("cMenuBase::CloseMenu");
+    if (!g_gameMenu)
+        return;
+    g_gameMenu->CloseAllPages();
+    g_gameMenu->flags &= ~uint32_t(MENU_FLAG_OPEN);
+    if (g_gameMenu->backChannel != -1) {
+        if (g_soundManager)
+            g_soundManager->StopSound(g_gameMenu->backChannel);
+        g_gameMenu->backChannel = -1;
+    }
+    TRACE_END;
 }
 
 void cMenuBase::BackupMenu()
 {
-    NotThereYet(LOG_GAME, "cMenuBase::BackupMenu");
+    if (g_gameMenu)
+        g_gameMenu->SaveMenu();
 }
 
-void cMenuBase::SetSound(int, const char*)
+void cMenuBase::SetMenuFlag(int bits)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::SetSound");
+    if (g_gameMenu)
+        g_gameMenu->flags |= uint32_t(bits);
 }
 
-void cMenuBase::SetMenuFlag(int)
+void cMenuBase::ActivateElement(int pageId)
 {
-    NotThereYet(LOG_GAME, "cMenuBase::SetMenuFlag");
+    g_log.Print(LOG_TALVER, "Activating menu element: %d\n", pageId);
+    if (g_gameMenu)
+        g_gameMenu->ActivatePage(pageId);
+}
+
+void cMenuBase::CloseElement(int pageId)
+{
+    if (g_gameMenu)
+        g_gameMenu->ClosePage(pageId);
+}
+
+void cMenuBase::CloseCurrent()
+{
+    if (g_gameMenu)
+        g_gameMenu->CloseCurrentPage();
 }

@@ -1,46 +1,143 @@
-// The game menu as the rest of the engine sees it: the script natives that build
-// and drive it, its reload after a resolution change and the variable it polls.
+// The game menu: pages built by the menu script's "MenuSetup", a stack of page numbers whose top
+// is shown, page swaps that wait for the hide animation, a mouse cursor, the menu's sounds and
+// shaders, and the script natives that build and drive it.
 #pragma once
+#include "Interface/MenuItem.h"
+#include "Interface/Visual.h"
 
-// Destroys and re-creates the game menu for the current screen size.
-void ReloadGameMenu();
+#include <cstdint>
+#include <vector>
 
-// Object ID of the menu's mouse pointer; -1 for none.
+class cFont;
+class cMenuPage;
+
+enum {
+    MENU_SND_OVER = 0,
+    MENU_SND_CLICK,
+    MENU_SND_ERROR,
+    MENU_SND_OPEN,
+    MENU_SND_CLOSE,
+    MENU_SND_BACK,
+    MENU_SND_SELECT,
+    MENU_SND_COUNT
+};
+enum { MENU_RESTART_PAGE = 100, MENU_INGAME_PAGE = 200, MENU_DEBRIEF_PAGE = 300 };
+enum { MENU_FLAG_OPEN = 0x1, MENU_FLAG_NODEBRIEF = 0x4 };
+enum { MENU_LISTOPT_RENDERM = 1 };
+
+// Index of the cursor visual in the menu's visual keeper; -1 for none.
 extern int mouseID;
+
+// What the menu needs of the floors above it; null: commands go nowhere.
+struct tMenuHooks {
+    // Queues a console command for a later frame.
+    void (*postCommand)(const char* text);
+};
+extern tMenuHooks g_menuHooks;
 
 class cMenuBase {
 public:
-    static void ActivateElement(int);
-    static void CloseElement(int);
+    // Slots of `sounds`.
+    enum { SLOT_OVER, SLOT_CLICK, SLOT_ERROR, SLOT_OPEN, SLOT_CLOSE, SLOT_SELECT, SLOT_BACK, SLOT_COUNT };
+
+    cMenuBase();
+    virtual ~cMenuBase();
+    cMenuBase(const cMenuBase&) = delete;
+    cMenuBase& operator=(const cMenuBase&) = delete;
+
+    virtual void Draw();
+    virtual void Update(float dt);
+
+    cMenuItem* SearchItem(int id);
+    void Open();
+    void OpenTo(int pageId);
+    void CloseAllPages() { pageStack.clear(); }
+    void CloseCurrentPage();
+    void ActivatePage(int pageId);
+    void ClosePage(int pageId);
+    void InternActivatePage(int n);
+    void InternClosePage(int n);
+    void SaveMenu() { savedStack = pageStack; }
+    void RestoreMenu() { pageStack = savedStack; }
+    void PlayBackSound();
+    void PlaySound(int kind);
+
+    bool IsOpen() const { return (flags & MENU_FLAG_OPEN) != 0; }
+    // The page of a page number, or null.
+    cMenuPage* Page(int n) const;
+    // The page number of the first page with the id, or -1.
+    int FindPage(int pageId) const;
+    cMenuPage* TopPage() const { return pageStack.empty() ? nullptr : Page(pageStack.back()); }
+
+    cFont* font = nullptr;
+    int sounds[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
+    int backChannel = -1;
+    float cursorX, cursorY;
+    float cursorMaxX, cursorMaxY;
+    uint32_t flags = 0;
+    int cursorID = -1;
+    cVisual* cursorVisual = nullptr;
+    std::vector<cMenuPage*> pages;
+    std::vector<int> pageStack;
+    std::vector<int> savedStack;
+    cVisualKeeper visuals;
+    std::vector<int> shaders;
+
+    // Script natives.
+    static void ActivateElement(int pageId);
+    static void CloseElement(int pageId);
     static void CloseCurrent();
-    static int MenuAddVisual(int);
-    static void AddQuadToVisual(int, float, float, float, float, float, float, int);
-    static int CreateMenuItem(const char*, int, int, float, float, float, float);
-    static int CreateMenuPage(const char*, int, int, float, float, float, float);
-    static int CreateMenuButton(const char*, int, int, int, float, float, float, float);
-    static int CreateMenuList(const char*, int, int, int, float, float, float, float);
-    static int CreateMenuBoxText(const char*, int, int, int, float, float, float, float);
-    static int CreateMenuSlider(const char*, int, int, int, float, float, float, float);
-    static int CreateMenuCheck(const char*, int, int, int, float, float, float, float);
-    static int CreateMenuStatic(const char*, int, float, float, float, float);
-    static int CreateMenuText(const char*, int, float, float, float, int, int);
-    static int MenuAddShader(const char*);
-    static void SetQuadParam(float, int, float);
-    static void SetQuadExtra(float, float);
-    static void SetAnimParam(int, float, float, float);
-    static void SetAnimFlags(int);
-    static void LinkToItem(int);
-    static void LinkToVariabile(const char*);
-    static void DisableToVariabile(const char*);
-    static void InvisibleToVariabile(const char*);
-    static void SetParams1(float, float, float);
-    static void SetParams2(int, int, int);
-    static void SetParams3(int, const char*, int);
-    static void SetCommand(const char*);
-    static void SetCallback(int, const char*);
+    static int MenuAddVisual(int kind);
+    static void AddQuadToVisual(int kind, float sizeX, float sizeY, float texU0, float texV0, float texU1,
+                                float texV1, int flags);
+    static int CreateMenuItem(const char* title, int id, int visual, float x, float y, float w, float h);
+    static int CreateMenuPage(const char* title, int id, int visual, float x, float y, float w, float h);
+    static int CreateMenuButton(const char* title, int id, int visual, int hover, float x, float y, float w,
+                                float h);
+    static int CreateMenuList(const char* title, int id, int visual, int option, float x, float y, float w,
+                              float h);
+    static int CreateMenuBoxText(const char* title, int id, int visual, int ignored, float x, float y, float w,
+                                 float h);
+    static int CreateMenuSlider(const char* title, int id, int visual, int knob, float x, float y, float w,
+                                float h);
+    static int CreateMenuCheck(const char* title, int id, int visual, int checked, float x, float y, float w,
+                               float h);
+    static int CreateMenuStatic(const char* title, int visual, float x, float y, float w, float h);
+    static int CreateMenuText(const char* text, int id, float scale, float x, float y, int colour, int textFlags);
+    static int MenuAddShader(const char* name);
+    static void SetQuadParam(float p1, int p2, float p3);
+    static void SetQuadExtra(float x, float y);
+    static void SetAnimParam(int kind, float a, float b, float c);
+    static void SetAnimFlags(int animFlags);
+    static void LinkToItem(int index);
+    static void LinkToVariabile(const char* name);
+    static void DisableToVariabile(const char* name);
+    static void InvisibleToVariabile(const char* name);
+    static void SetParams1(float a, float b, float c);
+    static void SetParams2(int a, int b, int c);
+    static void SetParams3(int kind, const char* text, int value);
+    static void SetCommand(const char* text);
+    static void SetCallback(int kind, const char* text);
     static void OpenMenu();
     static void CloseMenu();
     static void BackupMenu();
-    static void SetSound(int, const char*);
-    static void SetMenuFlag(int);
+    static void SetSound(int kind, const char* name);
+    static void SetMenuFlag(int bits);
+
+    // Gives a made element its place, size, visual and title and appends it to the current page
+    // as the current element; its index there.
+    static int AddElement(cMenuItem* item, const char* title, int id, int visual, float x, float y, float w,
+                          float h);
 };
+
+extern cMenuBase* g_gameMenu;
+// The visual made by the last MenuAddVisual, the page made last and the element made last.
+extern cVisual* g_menuRefVisual;
+extern cMenuPage* g_menuCurPage;
+extern cMenuItem* g_menuCurItem;
+
+// Makes the menu and runs "MenuSetup", when there is no menu.
+void InitGameMenu();
+void DestroyGameMenu();
+// Rebuilds the menu for the current screen size, keeping its flags and its page stack.
+void ReloadGameMenu();
