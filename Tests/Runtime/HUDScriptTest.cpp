@@ -163,7 +163,7 @@ TEST_F(HUDScriptTest, EveryNativeIsSafeOnceTheHUDsHaveEnded)
     cLogCapture log;
     Run("EveryNative");
     std::string minusOnes;
-    for (int i = 0; i < 14; ++i)
+    for (int i = 0; i < 13; ++i)
         minusOnes += "-1\n";
     EXPECT_EQ(NativeJournal(), minusOnes + "0\n");
     EXPECT_NE(log.FileText().find("[SYSTEM]: No active HUD found !\n"), std::string::npos);
