@@ -102,6 +102,22 @@ cVisual* KeptVisual(int index)
     return g_activeHUD && g_visualKeeper ? g_visualKeeper->GetVisual(index) : nullptr;
 }
 
+// One operation of the active HUD's item at the index, or of the keeper's visual; nothing for a
+// bad index.
+template <class... P, class... A>
+void ForItem(int index, void (cHUDItem::*op)(P...), A... args)
+{
+    if (cHUDItem* item = ActiveItem(index))
+        (item->*op)(args...);
+}
+
+template <class... P, class... A>
+void ForVisual(int index, void (cVisual::*op)(P...), A... args)
+{
+    if (cVisual* visual = KeptVisual(index))
+        (visual->*op)(args...);
+}
+
 // The shader an animation shows, or null.
 cShader* AnimShader(int anim)
 {
@@ -862,44 +878,37 @@ void cHUDBase::SetMultiPar(int tip, float value)
 
 void cHUDBase::LinkHUDItem(int index, int which, int id)
 {
-    if (cHUDItem* item = ActiveItem(index))
-        item->Link(which, id);
+    ForItem(index, &cHUDItem::Link, which, id);
 }
 
 void cHUDBase::SetParam1(int index, float value)
 {
-    if (cHUDItem* item = ActiveItem(index))
-        item->SetParam1(value);
+    ForItem(index, &cHUDItem::SetParam1, value);
 }
 
 void cHUDBase::SetParam2(int index, int a, int b, int c, int d)
 {
-    if (cHUDItem* item = ActiveItem(index))
-        item->SetParam2(a, b, c, d);
+    ForItem(index, &cHUDItem::SetParam2, a, b, c, d);
 }
 
 void cHUDBase::SetParam3(int index, float value)
 {
-    if (cHUDItem* item = ActiveItem(index))
-        item->SetParam3(value);
+    ForItem(index, &cHUDItem::SetParam3, value);
 }
 
 void cHUDBase::SetAnimParam(int index, int kind, float a, float b, float c)
 {
-    if (cHUDItem* item = ActiveItem(index))
-        item->SetAnimParam(kind, a, b, c);
+    ForItem(index, &cHUDItem::SetAnimParam, kind, a, b, c);
 }
 
 void cHUDBase::SetAnimFlags(int index, int flags)
 {
-    if (cHUDItem* item = ActiveItem(index))
-        item->SetAnimFlags(flags);
+    ForItem(index, &cHUDItem::SetAnimFlags, flags);
 }
 
 void cHUDBase::HUDItemSound(int index, int which, const char* name)
 {
-    if (cHUDItem* item = ActiveItem(index))
-        item->SetSound(which, name);
+    ForItem(index, &cHUDItem::SetSound, which, name);
 }
 
 void cHUDBase::HUDSetDim(int index, float width, float height)
@@ -926,14 +935,12 @@ void cHUDBase::SetVisParam3(int index, float value)
 
 void cHUDBase::SetVisAnimParam(int index, int kind, float a, float b, float c)
 {
-    if (cVisual* visual = KeptVisual(index))
-        visual->SetAnimParam(kind, a, b, c);
+    ForVisual(index, &cVisual::SetAnimParam, kind, a, b, c);
 }
 
 void cHUDBase::SetVisAnimFlags(int index, int flags)
 {
-    if (cVisual* visual = KeptVisual(index))
-        visual->SetAnimFlags(flags);
+    ForVisual(index, &cVisual::SetAnimFlags, flags);
 }
 
 void ConnectHUDToWorld()
