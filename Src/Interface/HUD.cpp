@@ -136,7 +136,7 @@ bool AnimFinished(const cShader* shader)
 int Place(cHUDItem* item)
 {
     const int index = (item->flags & QT_FLG_COMMON) ? AddItemToAll(item) : g_activeHUD->AddItem(item, 0, -1);
-    if (index < 0 && !g_activeHUD->DetachItem(item) && !HeldElsewhere(item, nullptr))
+    if (index < 0 && !HeldElsewhere(item, nullptr))
         delete item;
     return index;
 }

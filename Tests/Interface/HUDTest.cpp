@@ -421,6 +421,18 @@ TEST_F(HUDTest, TheEndOfTheHUDsClearsWhatPointedIntoThem)
     InitHUD(); // for TearDown
 }
 
+TEST_F(HUDTest, TheHUDFunctionNameKeepsItsFirst99Characters)
+{
+    cHUDBase::SetHUDFnc("BuildHUD");
+    cHUDBase::SetHUDFnc("");
+    cHUDBase::SetHUDFnc(nullptr);
+    EXPECT_STREQ(g_HUDFncName, "BuildHUD");
+    const std::string longName(300, 'f');
+    cHUDBase::SetHUDFnc(longName.c_str());
+    EXPECT_EQ(std::string(g_HUDFncName), longName.substr(0, 99));
+    g_HUDFncName[0] = 0;
+}
+
 // Sounds on OpenAL's null output: a 4 s voice, and a short blip.
 class HUDSoundTest : public HUDTest {
 protected:
