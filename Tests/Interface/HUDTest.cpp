@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <typeinfo>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -271,7 +270,8 @@ TEST_F(HUDTest, LinksNameFieldsOfTheInterfaceData)
 
     // A value alone reaches the visual as it is; with a maximum the base item hands nothing over.
     const int i = Static(QT_POS_GAUGE);
-    ASSERT_EQ(typeid(*Item(i)), typeid(cHUDGauge));
+    ASSERT_NE(dynamic_cast<cHUDGauge*>(Item(i)), nullptr);
+    ASSERT_EQ(dynamic_cast<cHUDColorGauge*>(Item(i)), nullptr);
     cHUDItem plain;
     plain.visual = Item(i)->visual;
     auto* quad = static_cast<cVisualGaugeBase*>(plain.visual->quad);
