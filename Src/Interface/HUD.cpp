@@ -362,7 +362,9 @@ void cHUDBase::Draw()
     TRACE_BEGIN("cHUDBase::Draw");
     if (!rdrawhud)
         return;
-    for (cHUDItem* item : items) {
+    // By index: an item's drawing may add items.
+    for (int i = 0; i < ItemCount(); ++i) {
+        cHUDItem* item = items[size_t(i)];
         if (!item || (item->flags & QT_FLG_INVISIBLE) || (Hidden() && !(item->flags & QT_FLG_FORCEDRAW)))
             continue;
         if (item->shaderID >= 0 && g_render && item->shaderID != g_render->shader2D) {
