@@ -190,7 +190,7 @@ void CoreExport()
     ExportNative<&cHUDBase::AddHUDAnim>("AddHUDAnim");
     ExportNative<&cHUDBase::GetHUDAnim>("GetHUDAnim");
     ExportNative<&cHUDBase::SetItemAsSlot>("SetItemAsSlot");
-    ExportNative<&CreateNewHUD>("CreateNewHUD");
+    ExportNative<&s_CreateNewHUD>("CreateNewHUD");
     ExportNative<&cInterfaceFX::s_FadeOut>("FadeOut");
     ExportNative<&cInterfaceFX::s_FadeIn>("FadeIn");
     ExportVar("m_msgBoxXDim", &m_msgBoxXDim);

@@ -1,5 +1,6 @@
 #include "Interface/HUDText.h"
 
+#include "Interface/HUD.h"
 #include "Render/Font.h"
 
 #include <cstdio>
@@ -95,15 +96,13 @@ std::string cHUDText::Compose() const
 void cHUDText::Draw()
 {
     if (flags & QT_FLG_MSGLINE) {
-        cVisual* box = g_HUDItemHooks.messageVisual ? g_HUDItemHooks.messageVisual() : nullptr;
+        cVisual* box = cHUDBase::MessageVisual();
         if (!box || !box->IsShown()) {
             textFlags |= TEXT_HIDDEN;
             return;
         }
-        const bool hidden = g_HUDItemHooks.hudHidden && g_HUDItemHooks.hudHidden();
-        if (!(textFlags & (TEXT_HIDDEN | TEXT_SOUNDED)) && (!hidden || (flags & QT_FLG_FORCEDRAW)) &&
-            g_HUDItemHooks.playSound)
-            g_HUDItemHooks.playSound(HUD_SOUND_NEWMESSAGE);
+        if (!(textFlags & (TEXT_HIDDEN | TEXT_SOUNDED)) && (!cHUDBase::ActiveHidden() || (flags & QT_FLG_FORCEDRAW)))
+            cHUDBase::PlaySound(HUD_SOUND_NEWMESSAGE);
         textFlags = (textFlags & ~TEXT_HIDDEN) | TEXT_SOUNDED;
     }
     if (parent) {

@@ -27,9 +27,17 @@ struct tAIPair {
     uint8_t flags;
 };
 
-// The HUD's view of the player ship: 26 four-byte fields.
+// The HUD's view of the player ship: 26 four-byte fields, in this order. HUD items link to them
+// by name (GetParameter), so the order may change without breaking a link.
 struct _tInterfaceData {
-    float fields[23];
+    float engine, maxEngine;
+    float energy, maxEnergy;
+    float speed, minSpeed, maxSpeed, abSpeed;
+    float hull, maxHull;
+    float targetHull, targetMaxHull;
+    float primaryType, secondaryType;
+    float primary, secondary;
+    float ammo[7];
     int32_t status;
     uint32_t selected;  // entity words (PtrToWord): the block's fields are four bytes each
     uint32_t mission;

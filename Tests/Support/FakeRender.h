@@ -5,7 +5,9 @@
 #include "Render/Font.h"
 #include "Render/Render.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -75,6 +77,12 @@ public:
     {
         texts.push_back({x, y, text ? text : "", colour});
         return float(x) + GetStringDim(text) * scale;
+    }
+    float DrawStringLn(int x, int y, const char* text, int count, float, uint32_t colour, float scale) override
+    {
+        const std::string part = text ? std::string(text, text + std::min<size_t>(size_t(count), std::strlen(text)))
+                                       : std::string();
+        return DrawString(x, y, part.c_str(), colour, scale);
     }
     std::vector<tText> texts;
 };
