@@ -27,6 +27,16 @@ tVector3 Cross(const tVector3& a, const tVector3& b)
 }
 float Axis(const tVector3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
 
+struct tDV {
+    double x, y, z;
+};
+tDV DV(const tVector3& v) { return {v.x, v.y, v.z}; }
+tVector3 FV(const tDV& v) { return {(float)v.x, (float)v.y, (float)v.z}; }
+double DDot(const tDV& a, const tDV& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+tDV DSub(const tDV& a, const tDV& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+tDV DAdd(const tDV& a, const tDV& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+tDV DMul(const tDV& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
+
 tVector3 ClosestOnTri(const tVector3& p, const tVector3& a, const tVector3& b, const tVector3& c)
 {
     tVector3 ab = Sub(b, a), ac = Sub(c, a), ap = Sub(p, a);
@@ -96,6 +106,15 @@ void cOctKeeper::ReleaseBuf()
     vb = nullptr;
     delete vi;
     vi = nullptr;
+}
+
+void cOctKeeper::ReleaseCol()
+{
+    colVerts.clear();
+    colNormals.clear();
+    colIndices.clear();
+    colAxes.clear();
+    edges.clear();
 }
 
 int cOctKeeper::Load(cFile* file, int64_t end)
@@ -469,42 +488,43 @@ void cOctKeeper::SweepTri(int tri, tCollQuery* q) const
             return;  // the face is met first: its edges lie farther along the move
         }
     }
-    // Edges and corners, for a sphere that does not already overlap them.
-    const float mm = Dot(move, move);
+    // Edges and corners, for a sphere that does not already overlap them. In double: over a long
+    // move the quadratics lose every digit of a float.
+    const tDV p0 = DV(start), mv = DV(move);
+    const double mm = DDot(mv, mv), rr = (double)r * r;
     for (int k = 0; k < 3; ++k) {
-        const tVector3 a = c[k], b = c[(k + 1) % 3], e = Sub(b, a), m = Sub(start, a);
-        const float ee = Dot(e, e), me = Dot(m, e), ve = Dot(move, e);
-        float A = mm * ee - ve * ve, B = 2 * (ee * Dot(m, move) - me * ve), C = ee * (Dot(m, m) - r * r) - me * me;
-        float disc = B * B - 4 * A * C;
-        if (A > 1e-12f && C > 0 && disc >= 0) {
-            float sEdge = (-B - std::sqrt(disc)) / (2 * A);
+        const tDV a = DV(c[k]), e = DSub(DV(c[(k + 1) % 3]), a), m = DSub(p0, a);
+        const double ee = DDot(e, e), me = DDot(m, e), ve = DDot(mv, e);
+        const double A = mm * ee - ve * ve, B = 2 * (ee * DDot(m, mv) - me * ve), C = ee * (DDot(m, m) - rr) - me * me;
+        const double disc = B * B - 4 * A * C;
+        if (A > 1e-12 * mm * ee && C > 0 && disc >= 0) {
+            const double sEdge = (-B - std::sqrt(disc)) / (2 * A);
             if (sEdge >= 0 && sEdge < q->t && sEdge <= 1) {
-                tVector3 centre = Add(start, Mul(move, sEdge));
-                float u = Dot(Sub(centre, a), e) / ee;
+                const tDV centre = DAdd(p0, DMul(mv, sEdge));
+                const double u = DDot(DSub(centre, a), e) / ee;
                 if (u >= 0 && u <= 1) {
-                    q->t = sEdge;
+                    const tDV on = DAdd(a, DMul(e, u)), away = DSub(centre, on);
+                    const double l = std::sqrt(DDot(away, away));
+                    q->t = (float)sEdge;
                     if (q->point)
-                        *q->point = Add(a, Mul(e, u));
-                    if (q->normal) {
-                        tVector3 away = Sub(centre, Add(a, Mul(e, u)));
-                        float l = std::sqrt(Dot(away, away));
-                        *q->normal = l > 0 ? Mul(away, 1 / l) : n;
-                    }
+                        *q->point = FV(on);
+                    if (q->normal)
+                        *q->normal = l > 0 ? FV(DMul(away, 1 / l)) : n;
                     q->flags |= COLL_EDGE;
                 }
             }
         }
         // Corner a.
-        float Bv = 2 * Dot(m, move), Cv = Dot(m, m) - r * r, dv = Bv * Bv - 4 * mm * Cv;
+        const double Bv = 2 * DDot(m, mv), Cv = DDot(m, m) - rr, dv = Bv * Bv - 4 * mm * Cv;
         if (mm > 0 && Cv > 0 && dv >= 0) {
-            float sv = (-Bv - std::sqrt(dv)) / (2 * mm);
+            const double sv = (-Bv - std::sqrt(dv)) / (2 * mm);
             if (sv >= 0 && sv < q->t && sv <= 1) {
-                q->t = sv;
-                tVector3 centre = Add(start, Mul(move, sv));
+                const tDV away = DSub(DAdd(p0, DMul(mv, sv)), a);
+                q->t = (float)sv;
                 if (q->point)
-                    *q->point = a;
+                    *q->point = c[k];
                 if (q->normal)
-                    *q->normal = Mul(Sub(centre, a), 1 / r);
+                    *q->normal = FV(DMul(away, 1 / std::sqrt(DDot(away, away))));
                 q->flags |= COLL_EDGE;
             }
         }
@@ -599,6 +619,15 @@ int cOctKeeper::Save(FILE* f, int* size) const
            chunk(64, [&](int* len) { return i32(edges.size(), len) && arr(edges.data(), edges.size() * 4, len); });
 }
 
+void cOctKeeper::SetNormal(int t, const tVector3& n)
+{
+    std::memcpy(&colNormals[3 * (size_t)t], &n, 12);
+    int axis = std::fabs(n.y) >= std::fabs(n.x) ? 1 : 0;
+    if (std::fabs(n.z) > std::fabs(axis ? n.y : n.x))
+        axis = 2;
+    colAxes[t] = (uint8_t)axis;
+}
+
 int cOctKeeper::ComputeCollision()
 {
     const int nv = (int)(vertices.size() / 32), ni = (int)indices.size(), nt = ni / 3;
@@ -623,11 +652,7 @@ int cOctKeeper::ComputeCollision()
         float l = std::sqrt(Dot(n, n));
         if (l > 0)
             n = Mul(n, 1 / l);
-        std::memcpy(&colNormals[3 * t], &n, 12);
-        int axis = std::fabs(n.y) >= std::fabs(n.x) ? 1 : 0;
-        if (std::fabs(n.z) > std::fabs(axis ? n.y : n.x))
-            axis = 2;
-        colAxes[t] = (uint8_t)axis;
+        SetNormal(t, n);
         // An edge shared in either order is kept once, where it first appears.
         for (int e = 0; e < 3; ++e) {
             int a = ix[e], b = ix[(e + 1) % 3];
@@ -636,21 +661,32 @@ int cOctKeeper::ComputeCollision()
         }
     }
     g_log.Print(5, "Edges found: %d\n", (int)edges.size());
-    std::vector<char> uses(nv);
-    for (tSNode& sn : snodes) {
+    // The edges starting at each vertex, in edge order, so each S-node visits only its own.
+    std::vector<int> from(nv + 1, 0), at;
+    for (size_t e = 0; e < edges.size(); e += 2)
+        ++from[edges[e] + 1];
+    for (int v = 0; v < nv; ++v)
+        from[v + 1] += from[v];
+    at.resize(edges.size() / 2);
+    std::vector<int> fill(from.begin(), from.end() - 1);
+    for (size_t e = 0; e < edges.size(); e += 2)
+        at[fill[edges[e]]++] = (int)e;
+    std::vector<int> seenBy(nv, -1);
+    for (size_t i = 0; i < snodes.size(); ++i) {
+        tSNode& sn = snodes[i];
         sn.v[2] = 0;
         sn.v[7] = -1;
         if (sn.v[4] < 0 || sn.v[0] < 0 || (int64_t)sn.v[4] + sn.v[0] > ni)
             continue;
-        std::fill(uses.begin(), uses.end(), 0);
-        for (int k = sn.v[4]; k < sn.v[4] + sn.v[0]; ++k)
-            uses[colIndices[k]] = 1;
-        for (size_t e = 0; e < edges.size(); e += 2)
-            if (uses[edges[e]]) {
-                ++sn.v[2];
-                if (sn.v[7] < 0)
-                    sn.v[7] = (int32_t)e;
-            }
+        for (int k = sn.v[4]; k < sn.v[4] + sn.v[0]; ++k) {
+            const int v = colIndices[k];
+            if (seenBy[v] == (int)i || from[v] == from[v + 1])
+                continue;
+            seenBy[v] = (int)i;
+            sn.v[2] += from[v + 1] - from[v];
+            if (sn.v[7] < 0 || at[from[v]] < sn.v[7])
+                sn.v[7] = at[from[v]];
+        }
     }
     return Check();
 }

@@ -67,6 +67,10 @@ public:
     void Draw();
     // Drops the device buffers; the next Draw makes them again from the geometry kept here.
     void ReleaseBuf();
+    // Drops the collision data and the edges.
+    void ReleaseCol();
+    // A collision triangle's normal, and with it its axis byte.
+    void SetNormal(int tri, const tVector3& n);
 
     std::vector<uint8_t> vertices;  // 32-byte vertices
     std::vector<uint16_t> indices;
