@@ -430,19 +430,20 @@ int BuildOctree(const std::vector<tOctTriangle>& triangles, const std::vector<st
     return 0;
 }
 
-cMeshBig* BuildLevelMesh(const std::vector<tOctTriangle>& triangles, const std::vector<std::string>& shaderNames,
-                         const tOctBuildParams& params, std::string* error)
+int BuildLevelMesh(cMeshBig* mesh, const std::vector<tOctTriangle>& triangles,
+                   const std::vector<std::string>& shaderNames, const tOctBuildParams& params, std::string* error)
 {
-    cMeshBig* mesh = new cMeshBig;
+    delete mesh->oct;
     mesh->oct = new cOctKeeper;
     if (!BuildOctree(triangles, shaderNames, params, mesh->oct, error)) {
-        delete mesh;
-        return nullptr;
+        delete mesh->oct;
+        mesh->oct = nullptr;
+        return 0;
     }
     const float* b = mesh->oct->header.box;
     // Corner 0 the maximum, corner 6 the minimum.
     const tVector3 c[8] = {{b[3], b[4], b[5]}, {b[0], b[4], b[5]}, {b[0], b[4], b[2]}, {b[3], b[4], b[2]},
                            {b[3], b[1], b[5]}, {b[0], b[1], b[5]}, {b[0], b[1], b[2]}, {b[3], b[1], b[2]}};
     mesh->SetBound(c);
-    return mesh;
+    return 1;
 }

@@ -32,6 +32,7 @@ struct tOctBuildParams {
 int BuildOctree(const std::vector<tOctTriangle>& triangles, const std::vector<std::string>& shaderNames,
                 const tOctBuildParams& params, cOctKeeper* oct, std::string* error);
 
-// A big mesh that owns the octree and takes its box as its bound; null with *error on failure.
-cMeshBig* BuildLevelMesh(const std::vector<tOctTriangle>& triangles, const std::vector<std::string>& shaderNames,
-                         const tOctBuildParams& params, std::string* error);
+// Builds the octree into the big mesh (replacing its tree) and takes the tree's box as the
+// mesh's bound. 0 with *error on failure, the mesh left without a tree.
+int BuildLevelMesh(cMeshBig* mesh, const std::vector<tOctTriangle>& triangles,
+                   const std::vector<std::string>& shaderNames, const tOctBuildParams& params, std::string* error);

@@ -21,10 +21,11 @@ protected:
     std::unique_ptr<cMesh> BuildAndLoad(const tLevelSoup& soup, const tOctBuildParams& params = {})
     {
         std::string error;
-        std::unique_ptr<cMeshBig> built(BuildLevelMesh(soup.triangles, soup.shaders, params, &error));
-        EXPECT_TRUE(built) << error;
-        if (!built)
+        std::unique_ptr<cMeshBig> built(new cMeshBig);
+        if (!BuildLevelMesh(built.get(), soup.triangles, soup.shaders, params, &error)) {
+            ADD_FAILURE() << error;
             return nullptr;
+        }
         std::string path = MakeTempDir("octbuild") + "/level.zdm";
         EXPECT_EQ(built->Save(path.c_str()), 1);
         cMeshBytes bytes;
