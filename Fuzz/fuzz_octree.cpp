@@ -32,5 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     q.point = &p;
     q.normal = &n;
     oct.SphereColl(&q);
+    q.start = lo;
+    q.end = hi;
+    oct.SphereLineColl(&q);
     return 0;
 }
