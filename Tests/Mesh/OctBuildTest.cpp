@@ -137,3 +137,116 @@ TEST_F(OctBuildTest, BuiltLevelAnswersAsALinearScanOfItsTriangles)
     EXPECT_GT(hits, 2000);
     EXPECT_LT(unclear, 100);
 }
+
+namespace {
+
+double Area(const tVector3& a, const tVector3& b, const tVector3& c)
+{
+    double ux = b.x - a.x, uy = b.y - a.y, uz = b.z - a.z, vx = c.x - a.x, vy = c.y - a.y, vz = c.z - a.z;
+    double x = uy * vz - uz * vy, y = uz * vx - ux * vz, z = ux * vy - uy * vx;
+    return std::sqrt(x * x + y * y + z * z) / 2;
+}
+
+tVector3 P(const tOctVertex& v) { return {v.x, v.y, v.z}; }
+
+}  // namespace
+
+// The tree's shape on a small level split deep: what the walks and the whole-node draw rely on.
+TEST_F(OctBuildTest, BuiltTreeCoversTheSoupOnceWithLinkedCellsAndNestedRanges)
+{
+    tLevelSoup soup = MakeLevelSoup(3000, 3);
+    // A wall lying in the plane that splits a cell (x 8..16) is kept on one side only.
+    soup.triangles.push_back({{{12, 0, 0, 1, 0, 0, 0, 0}, {12, 0, 8, 1, 0, 0, 0, 0}, {12, 8, 0, 1, 0, 0, 0, 0}}, 1});
+    tOctBuildParams params;
+    params.cell = 8;
+    params.leafBudget = 16;
+    cOctKeeper oct;
+    std::string error;
+    ASSERT_EQ(BuildOctree(soup.triangles, soup.shaders, params, &oct, &error), 1) << error;
+    const std::vector<tONode>& nodes = oct.nodes;
+    ASSERT_GT(nodes.size(), (size_t)oct.header.roots + 8);
+
+    double soupArea = 0, builtArea = 0;
+    for (const tOctTriangle& t : soup.triangles)
+        soupArea += Area(P(t.v[0]), P(t.v[1]), P(t.v[2]));
+    auto corner = [&](int index) {
+        return tVector3{oct.colVerts[3 * index], oct.colVerts[3 * index + 1], oct.colVerts[3 * index + 2]};
+    };
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const tONode& n = nodes[i];
+        // Each face leads to a node touching it, or out of the grid.
+        for (int f = 0; f < 6; ++f) {
+            const int a = f % 3, across = n.neighbour[f];
+            if (across < 0) {
+                EXPECT_EQ(n.box[f], oct.header.box[f]) << "only the grid's border has no neighbour";
+                continue;
+            }
+            const float* b = nodes[across].box;
+            EXPECT_EQ(b[f < 3 ? a + 3 : a], n.box[f]);
+            for (int o = 0; o < 3; ++o)
+                if (o != a)
+                    EXPECT_TRUE(b[o] <= n.box[o] && b[o + 3] >= n.box[o + 3]) << "as large as the face or larger";
+        }
+        if (!(n.flags & OCT_TRIS))
+            continue;
+        for (size_t s = 0; s < oct.shaders.size(); ++s) {
+            const tSNode& sn = oct.snodes[n.firstSNode + s];
+            if (n.firstChild >= 0) {
+                // The node's range is its children's, back to back.
+                int at = sn.v[4];
+                for (int k = 0; k < 8; ++k) {
+                    const tONode& c = nodes[n.firstChild + k];
+                    if (!(c.flags & OCT_TRIS))
+                        continue;
+                    const tSNode& cs = oct.snodes[c.firstSNode + s];
+                    EXPECT_EQ(cs.v[4], at);
+                    at += cs.v[0];
+                }
+                EXPECT_EQ(at, sn.v[4] + sn.v[0]);
+                continue;
+            }
+            EXPECT_LE(sn.v[0], 3 * (params.leafBudget * 4 + 16)) << "leaves stay near the budget";
+            for (int t = sn.v[5]; t < sn.v[5] + sn.v[6]; ++t) {
+                const tVector3 c[3] = {corner(oct.colIndices[3 * t]), corner(oct.colIndices[3 * t + 1]),
+                                       corner(oct.colIndices[3 * t + 2])};
+                builtArea += Area(c[0], c[1], c[2]);
+                for (const tVector3& p : c) {
+                    const float q[3] = {p.x, p.y, p.z};
+                    for (int a = 0; a < 3; ++a)
+                        EXPECT_TRUE(q[a] >= n.box[a] - 1e-4f && q[a] <= n.box[a + 3] + 1e-4f) << "inside its leaf";
+                }
+            }
+        }
+    }
+    EXPECT_NEAR(builtArea, soupArea, soupArea * 1e-5) << "every piece once";
+}
+
+TEST_F(OctBuildTest, SoupsThatCannotBeBuiltAreRefusedWithTheirReason)
+{
+    auto V = [](float x, float y, float z) { return tOctVertex{x, y, z, 0, 1, 0, 0, 0}; };
+    const tOctTriangle good = {{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, 0};
+    std::vector<tOctTriangle> apart;
+    // Unshared corners past what 16-bit indices can name.
+    for (int i = 0; i < 22000; ++i)
+        apart.push_back({{V((float)i, 0, 0), V((float)i, 0, 0.5f), V(i + 0.5f, 0, 0)}, 0});
+    struct tCase {
+        const char* name;
+        std::vector<tOctTriangle> soup;
+        std::string reason;
+    } cases[] = {
+        {"nothing", {}, "no triangles"},
+        {"shader past the names", {{{V(0, 0, 0), V(0, 0, 1), V(1, 0, 0)}, 1}}, "names shader 1 of 1"},
+        {"not finite", {good, {{V(0, NAN, 0), V(0, 0, 1), V(1, 0, 0)}, 0}}, "not finite"},
+        {"no area", {{{V(0, 0, 0), V(1, 0, 0), V(2, 0, 0)}, 0}}, "no triangle with an area"},
+        {"too many vertices", apart, "more than 65536 vertices"},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        cMeshBig mesh;
+        std::string error;
+        EXPECT_EQ(BuildLevelMesh(&mesh, c.soup, {"Rock"}, {}, &error), 0);
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(mesh.oct, nullptr);
+    }
+}
