@@ -1,6 +1,5 @@
 // The demo level geometry meshbuild wrote, read by the mesh manager and drawn through its octree
 // on the GL device (needs a display: Xvfb does).
-#include <cstring>
 #include <memory>
 
 #include "Core/FileManager.h"
@@ -12,29 +11,6 @@
 #include "Support/GLScreen.h"
 
 namespace {
-
-// Lit and back faces culled, in one colour per shader.
-class cLitShader : public cShader {
-public:
-    explicit cLitShader(tGfxColourValue colour) : colour(colour) {}
-    int SetShader() override
-    {
-        cGfxDevice* d = g_render->GetDevice();
-        d->SetRenderState(GFXRS_LIGHTING, 1);
-        d->SetRenderState(GFXRS_CULLMODE, GFXCULL_CCW);
-        d->SetRenderState(GFXRS_ZWRITEENABLE, 1);
-        d->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
-        d->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
-        d->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
-        tGfxMaterial m;
-        std::memset(&m, 0, sizeof m);
-        m.diffuse = colour;
-        m.ambient = {colour.r / 3, colour.g / 3, colour.b / 3, 1};
-        d->SetMaterial(&m);
-        return 1;
-    }
-    tGfxColourValue colour;
-};
 
 class StationPixels : public cGLScreenTest {};
 
@@ -48,9 +24,9 @@ TEST_F(StationPixels, TheBuiltStationDrawsWhatTheCameraSees)
     ASSERT_EQ(render->Init(window, 0), 1);
     ASSERT_EQ(render->Select(), 1);
     ASSERT_EQ(render->Restart(), 1);
-    g_shaderManager->AddShader(new cLitShader({1, 0.4f, 0.3f, 1}), "Hull");
-    g_shaderManager->AddShader(new cLitShader({0.3f, 0.6f, 1, 1}), "Glass");
-    g_shaderManager->AddShader(new cLitShader({0.6f, 0.6f, 0.5f, 1}), "Rock");
+    g_shaderManager->AddShader(new cLitShader({1, 0.4f, 0.3f, 1}, {0.4f, 0.2f, 0.2f, 1}), "Hull");
+    g_shaderManager->AddShader(new cLitShader({0.3f, 0.6f, 1, 1}, {0.1f, 0.2f, 0.3f, 1}), "Glass");
+    g_shaderManager->AddShader(new cLitShader({0.6f, 0.6f, 0.5f, 1}, {0.2f, 0.2f, 0.2f, 1}), "Rock");
     render->SetGlobalLight(0xFFFFFFFF, 0xFFFFFFFF, 0xFF404040, {0.3f, -1, 0.6f});
     std::unique_ptr<cModel> station(g_meshManager->GetMesh("Meshes\\station.zdm"));
     ASSERT_NE(station, nullptr);

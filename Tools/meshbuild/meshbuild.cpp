@@ -218,6 +218,7 @@ private:
 
     void CloseTrack();
     int FinishLevel();
+    int Write();
     int WriteAnimFile(const std::string& name, float length);
     tShape& NewShape(std::istringstream& in)
     {
@@ -445,6 +446,17 @@ int cBuilder::WriteAnimFile(const std::string& name, float length)
     return ok || Fail("cannot write " + path);
 }
 
+// Saves the mesh and closes it.
+int cBuilder::Write()
+{
+    std::string path = MakeParent(outDir + "/" + file);
+    int ok = mesh->Save(path.c_str());
+    mesh.reset();
+    dummy = nullptr;
+    animIndex = -1;
+    return ok || Fail("cannot write " + path);
+}
+
 // The level's shapes as one triangle soup, cut into an octree.
 int cBuilder::FinishLevel()
 {
@@ -467,12 +479,7 @@ int cBuilder::FinishLevel()
     std::string error;
     if (!BuildLevelMesh(static_cast<cMeshBig*>(mesh.get()), soup, shaders, octParams, &error))
         return Fail(file + ": " + error);
-    std::string path = MakeParent(outDir + "/" + file);
-    int ok = mesh->Save(path.c_str());
-    mesh.reset();
-    dummy = nullptr;
-    animIndex = -1;
-    return ok || Fail("cannot write " + path);
+    return Write();
 }
 
 int cBuilder::Finish()
@@ -527,12 +534,7 @@ int cBuilder::Finish()
     mesh->SetBound(c);
     if (collision)
         mesh->ComputeCollision();
-    std::string path = MakeParent(outDir + "/" + file);
-    int ok = mesh->Save(path.c_str());
-    mesh.reset();
-    dummy = nullptr;
-    animIndex = -1;
-    return ok || Fail("cannot write " + path);
+    return Write();
 }
 
 }  // namespace
