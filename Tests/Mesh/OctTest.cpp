@@ -488,6 +488,15 @@ TEST_F(OctTest, DrawCullsNodesAgainstTheFrustumInMeshSpace)
     tFrustumPlane saved;
     std::memcpy(&saved, Oct(m)->header.planes[FRUSTUM_RIGHT], sizeof saved);
     EXPECT_FLOAT_EQ(saved.d, -0.8f);
+
+    // Buffers dropped with the device come back at the next draw.
+    m->ReleaseBuf();
+    EXPECT_EQ(Oct(m)->vb, nullptr);
+    BoxFrustum(camera, views[0].lo, views[0].hi);
+    render->SetWorldMat(tMatrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+    size_t mark = gfx->calls.size();
+    m->Draw(0, -1);
+    EXPECT_EQ(gfx->Since(mark, "DrawIndexed"), views[0].draws);
 }
 
 TEST_F(OctTest, DebugBoxesOnlyForNodesThatExist)
