@@ -644,6 +644,7 @@ int cOctKeeper::ComputeCollision()
             colVerts.clear(), colIndices.clear(), colNormals.clear(), colAxes.clear();
             return 0;
         }
+    g_log.Print(LOG_TALVER, "Reducing duplicated edges(%i)\n", 6 * nt);
     std::set<std::pair<int, int>> seen;
     for (int t = 0; t < nt; ++t) {
         const int32_t* ix = &colIndices[3 * t];
@@ -660,7 +661,8 @@ int cOctKeeper::ComputeCollision()
                 edges.insert(edges.end(), {a, b});
         }
     }
-    g_log.Print(5, "Edges found: %d\n", (int)edges.size());
+    g_log.Print(LOG_TALVER, "Edges found: %d\n", (int)edges.size());
+    g_log.Print(LOG_TALVER, "Adding edges to nodes\n");
     // The edges starting at each vertex, in edge order, so each S-node visits only its own.
     std::vector<int> from(nv + 1, 0), at;
     for (size_t e = 0; e < edges.size(); e += 2)
@@ -672,6 +674,8 @@ int cOctKeeper::ComputeCollision()
     for (size_t e = 0; e < edges.size(); e += 2)
         at[fill[edges[e]]++] = (int)e;
     std::vector<int> seenBy(nv, -1);
+    std::vector<char> assigned(nv, 0);
+    int total = 0;
     for (size_t i = 0; i < snodes.size(); ++i) {
         tSNode& sn = snodes[i];
         sn.v[2] = 0;
@@ -683,11 +687,21 @@ int cOctKeeper::ComputeCollision()
             if (seenBy[v] == (int)i || from[v] == from[v + 1])
                 continue;
             seenBy[v] = (int)i;
+            assigned[v] = 1;
             sn.v[2] += from[v + 1] - from[v];
             if (sn.v[7] < 0 || at[from[v]] < sn.v[7])
                 sn.v[7] = at[from[v]];
         }
+        total += sn.v[2];
+        g_log.Print(LOG_TALVER, "Node: %i StEdg: %i NrEdg: %i (Polys: %i : Idxes %i)\n", (int)i, sn.v[7], sn.v[2],
+                    sn.v[1] / 3, sn.v[0]);
     }
+    int unassigned = 0;
+    for (int v = 0; v < nv; ++v)
+        if (!assigned[v])
+            unassigned += from[v + 1] - from[v];
+    g_log.Print(LOG_TALVER, "Assigned Edges: %i (%i : %i) Unassigned: %i\n", total, (int)edges.size() / 2,
+                (int)edges.size(), unassigned);
     return Check();
 }
 

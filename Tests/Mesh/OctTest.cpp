@@ -396,7 +396,11 @@ TEST_F(OctTest, ComputeCollisionDerivesTrianglesAndEdgesFromTheGeometry)
     ASSERT_EQ(oct.Load(f.get(), p.Size()), 1);
     oct.colVerts.clear();
     oct.colNormals.clear();
+    cLogCapture log;
     ASSERT_EQ(oct.ComputeCollision(), 1);
+    // S-nodes 3 and 5 hold the same wall: its four edges count for both.
+    EXPECT_NE(log.DebugText().find("Assigned Edges: 12 (8 : 16) Unassigned: 0\n"), std::string::npos)
+        << log.DebugText();
     ASSERT_EQ(oct.colNormals.size(), 9u);
     EXPECT_EQ(std::vector<float>(oct.colNormals.begin(), oct.colNormals.begin() + 6),
               (std::vector<float>{0, 0, 1, -1, 0, 0}));
