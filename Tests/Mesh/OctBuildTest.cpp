@@ -1,5 +1,5 @@
 // The octree builder: a generated level goes through the builder and the file, and the game's
-// reader answers rays and moving spheres as a linear scan of the original triangles does.
+// reader answers rays and moving spheres as a linear scan of the uncut triangles does.
 #include <cmath>
 #include <random>
 
