@@ -1,11 +1,13 @@
 // The octree reader over arbitrary bytes as an OCT payload: whatever it accepts must answer rays
-// and spheres without reading out of bounds or walking without end.
+// and spheres, and draw with its debug lines, without reading out of bounds or walking without end.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "Core/File.h"
+#include "Mesh/MemRender.h"
 #include "Mesh/OctKeeper.h"
+#include "Render/RenderSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -32,5 +34,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     q.point = &p;
     q.normal = &n;
     oct.SphereColl(&q);
+    q.start = lo;
+    q.end = hi;
+    oct.SphereLineColl(&q);
+    // No camera: every node passes the frustum, so the draw visits the whole tree.
+    static cMemRender render;
+    g_render = &render;
+    rdrawoct = rdrawnrm = rdrawfaces = 1;
+    oct.Draw();
+    g_render = nullptr;
     return 0;
 }

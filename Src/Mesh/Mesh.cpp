@@ -707,6 +707,21 @@ cMeshBig::~cMeshBig()
     delete oct;
 }
 
+void cMeshBig::Draw(int lod, int shader)
+{
+    if (oct)
+        oct->Draw();
+    else
+        cMesh::Draw(lod, shader);
+}
+
+void cMeshBig::ReleaseBuf()
+{
+    cMesh::ReleaseBuf();
+    if (oct)
+        oct->ReleaseBuf();
+}
+
 void cMeshBig::ComputeCollision()
 {
     if (!oct)

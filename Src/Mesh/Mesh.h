@@ -133,6 +133,8 @@ public:
     ~cMeshBig() override;
     cOctKeeper* oct = nullptr;
     // With an octree these go through it; without one they act as for any mesh.
+    void Draw(int lod, int shader) override;
+    void ReleaseBuf() override;
     void ComputeCollision() override;
     int RayHit(const tVector3& from, const tVector3& to, int word1, int word2, tVector3* point, tVector3* normal,
                float* fraction) override;

@@ -6,9 +6,14 @@
 #include <set>
 #include <utility>
 
+#include "Core/Exceptions.h"
 #include "Core/File.h"
 #include "Core/Log.h"
 #include "Mesh/MeshIO.h"
+#include "Render/Render.h"
+#include "Render/RenderSettings.h"
+#include "Render/ShaderManager.h"
+#include "Render/VBuffer.h"
 
 namespace {
 
@@ -21,6 +26,16 @@ tVector3 Cross(const tVector3& a, const tVector3& b)
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 float Axis(const tVector3& v, int a) { return a == 0 ? v.x : a == 1 ? v.y : v.z; }
+
+struct tDV {
+    double x, y, z;
+};
+tDV DV(const tVector3& v) { return {v.x, v.y, v.z}; }
+tVector3 FV(const tDV& v) { return {(float)v.x, (float)v.y, (float)v.z}; }
+double DDot(const tDV& a, const tDV& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+tDV DSub(const tDV& a, const tDV& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+tDV DAdd(const tDV& a, const tDV& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+tDV DMul(const tDV& a, double s) { return {a.x * s, a.y * s, a.z * s}; }
 
 tVector3 ClosestOnTri(const tVector3& p, const tVector3& a, const tVector3& b, const tVector3& c)
 {
@@ -65,7 +80,42 @@ int ReadArray(cFile* file, std::vector<T>* out, int32_t count, int elem = sizeof
     return count == 0 || MeshReadBytes(file, out->data(), count * elem);
 }
 
+// The ID of a named shader with its textures precached; 0 when no shader has that name.
+int LookUpShader(const char* name)
+{
+    int id = g_shaderManager ? g_shaderManager->GetShaderID(name) : -1;
+    if (id < 0) {
+        g_log.Print(LOG_RENDER, "Mesh Shader %s Not Found\n", name);
+        return 0;
+    }
+    if (cShader* shader = g_shaderManager->GetShader(id))
+        shader->LoadTextures();
+    return id;
+}
+
 }  // namespace
+
+cOctKeeper::~cOctKeeper()
+{
+    ReleaseBuf();
+}
+
+void cOctKeeper::ReleaseBuf()
+{
+    delete vb;
+    vb = nullptr;
+    delete vi;
+    vi = nullptr;
+}
+
+void cOctKeeper::ReleaseCol()
+{
+    colVerts.clear();
+    colNormals.clear();
+    colIndices.clear();
+    colAxes.clear();
+    edges.clear();
+}
 
 int cOctKeeper::Load(cFile* file, int64_t end)
 {
@@ -106,9 +156,10 @@ int cOctKeeper::Load(cFile* file, int64_t end)
                     if (ok && len >= 1) {
                         std::vector<char> name;
                         ok = ReadArray(file, &name, len);
-                        if (ok)
+                        if (ok) {
                             shaderNames[i].assign(name.data(), strnlen(name.data(), name.size()));
-                        // No shader manager on this side of the loader: unnamed IDs stay 0.
+                            shaders[i] = LookUpShader(shaderNames[i].c_str());
+                        }
                     }
                 }
                 break;
@@ -162,10 +213,15 @@ int cOctKeeper::Check()
     for (size_t i = 0; i < edges.size(); ++i)
         if (edges[i] < 0 || edges[i] >= verts)
             return bad("edge", (int)i);
+    // The device reads what the draw indices name.
+    const size_t drawVerts = vertices.size() / 32;
+    for (size_t i = 0; i < indices.size(); ++i)
+        if (indices[i] >= drawVerts)
+            return bad("draw index", (int)i);
     for (int i = 0; i < ns; ++i) {
         const int32_t* s = snodes[i].v;
         if (s[5] < 0 || s[6] < 0 || (int64_t)s[5] + s[6] > tris || s[4] < 0 || s[0] < 0 ||
-            (int64_t)s[4] + s[0] > (int64_t)colIndices.size())
+            (int64_t)s[4] + s[0] > (int64_t)colIndices.size() || (int64_t)s[4] + 3 * (int64_t)s[6] > (int64_t)indices.size())
             return bad("S-node", i);
     }
     for (int i = 0; i < nn; ++i) {
@@ -182,17 +238,35 @@ int cOctKeeper::Check()
         if ((n.flags & OCT_TRIS) && (n.firstSNode < 0 || (int64_t)n.firstSNode + nsh > ns))
             return bad("first S-node", i);
     }
+    // A tree: each node below the roots has one parent, and the depth stays where boxes still
+    // halve, so a recursive draw neither revisits nodes nor runs deep.
+    std::vector<int8_t> depth(nn, -1);
+    for (int i = 0; i < header.roots; ++i)
+        depth[i] = 0;
+    for (int i = 0; i < nn; ++i) {
+        const int c = nodes[i].firstChild;
+        if (c < 0)
+            continue;
+        if (depth[i] < 0 || depth[i] >= kMaxOctDepth)
+            return bad("tree depth", i);
+        for (int k = 0; k < 8; ++k) {
+            if (depth[c + k] >= 0)
+                return bad("shared child", c + k);
+            depth[c + k] = (int8_t)(depth[i] + 1);
+        }
+    }
     return 1;
+}
+
+int cOctKeeper::RootCell(float v, int a) const
+{
+    float f = (v - header.box[a]) / header.cell;
+    return !(f > 0) ? 0 : f >= (float)header.n[a] ? header.n[a] - 1 : (int)f;
 }
 
 int cOctKeeper::RootCell(const tVector3& p) const
 {
-    int c[3];
-    for (int a = 0; a < 3; ++a) {
-        float f = (Axis(p, a) - header.box[a]) / header.cell;
-        c[a] = !(f > 0) ? 0 : f >= (float)header.n[a] ? header.n[a] - 1 : (int)f;
-    }
-    return (c[2] * header.n[1] + c[1]) * header.n[0] + c[0];
+    return (RootCell(p.z, 2) * header.n[1] + RootCell(p.y, 1)) * header.n[0] + RootCell(p.x, 0);
 }
 
 int cOctKeeper::ChildAt(const tONode& n, const tVector3& p) const
@@ -269,13 +343,13 @@ int cOctKeeper::RayHit(const tVector3& from0, const tVector3& to0, tVector3* poi
     }
     if (t0 > t1)
         return 0;
-    tVector3 cur = Add(from0, Mul(dir, t0));
-    float walked = t0;
-    int node = RootCell(cur);
+    tVector3 cur = Add(from0, Mul(dir, t0)), bestHit{};
+    float walked = t0, bestAlong = INFINITY;
+    int node = RootCell(cur), bestTri = -1;
     while (node >= 0) {
         tONode* n = &nodes[node];
         if (n->stamp == counter)
-            return 0;  // a corrupt neighbour ring: stop instead of cycling
+            break;  // a corrupt neighbour ring: stop instead of cycling
         n->stamp = counter;
         while (n->flags & OCT_TRIS && n->firstChild >= 0) {
             n = &nodes[ChildAt(*n, cur)];
@@ -288,25 +362,70 @@ int cOctKeeper::RayHit(const tVector3& from0, const tVector3& to0, tVector3* poi
                 const tSNode& sn = snodes[n->firstSNode + s];
                 for (int t = sn.v[5]; t < sn.v[5] + sn.v[6]; ++t)
                     if (TriSegment(t, a, to0, &hit)) {
-                        if (point)
-                            *point = hit;
-                        if (normal)
-                            *normal = N(t);
-                        if (fraction)
-                            *fraction = Dot(Sub(hit, from0), dir) / total;
-                        return 1;
+                        float along = Dot(Sub(hit, from0), dir);
+                        if (along < bestAlong)
+                            bestAlong = along, bestTri = t, bestHit = hit;
                     }
             }
         }
         float step;
         int face = Exit(*n, cur, dir, &step);
         walked += step;
+        // A triangle listed in this cell may reach past it: its hit stands once the walk has
+        // passed the point, as no later cell can hold a nearer one.
+        if (bestTri >= 0 && bestAlong <= walked + 1e-4f)
+            break;
         if (face < 0 || walked >= t1)
-            return 0;  // the segment ends inside this cell
+            break;  // the segment ends inside this cell
         cur = Add(cur, Mul(dir, step));
         node = n->neighbour[face];
     }
-    return 0;
+    if (bestTri < 0)
+        return 0;
+    if (point)
+        *point = bestHit;
+    if (normal)
+        *normal = N(bestTri);
+    if (fraction)
+        *fraction = bestAlong / total;
+    return 1;
+}
+
+template <class Accept, class Leaf>
+void cOctKeeper::WalkNodes(const tVector3& lo, const tVector3& hi, Accept accept, Leaf leaf)
+{
+    int from[3], to[3];
+    for (int a = 0; a < 3; ++a) {
+        if (!(Axis(hi, a) >= header.box[a] && Axis(lo, a) <= header.box[a + 3]))
+            return;
+        from[a] = RootCell(Axis(lo, a), a);
+        to[a] = RootCell(Axis(hi, a), a);
+    }
+    ++counter;
+    walk.clear();
+    for (int z = from[2]; z <= to[2]; ++z)
+        for (int y = from[1]; y <= to[1]; ++y)
+            for (int x = from[0]; x <= to[0]; ++x)
+                walk.push_back((z * header.n[1] + y) * header.n[0] + x);
+    while (!walk.empty()) {
+        tONode& n = nodes[walk.back()];
+        walk.pop_back();
+        if (n.stamp == counter || !(n.flags & OCT_TRIS))
+            continue;
+        n.stamp = counter;
+        if (!accept(n))
+            continue;
+        if (n.firstChild >= 0) {
+            for (int k = 0; k < 8; ++k)
+                walk.push_back(n.firstChild + k);
+            continue;
+        }
+        for (size_t s = 0; s < shaders.size(); ++s) {
+            const tSNode& sn = snodes[n.firstSNode + s];
+            for (int t = sn.v[5]; t < sn.v[5] + sn.v[6]; ++t)
+                leaf(t);
+        }
+    }
 }
 
 int cOctKeeper::SphereColl(tCollQuery* q)
@@ -314,49 +433,31 @@ int cOctKeeper::SphereColl(tCollQuery* q)
     q->t = 99999.0f;
     if (nodes.empty() || !haveHeader)
         return 0;
-    ++counter;
     const tVector3 c = q->end;
     const float r = q->radius;
     float best = r * r;
     int found = 0;
-    std::vector<int> stack;
-    for (int i = 0; i < header.roots; ++i)
-        stack.push_back(i);
-    while (!stack.empty()) {
-        tONode& n = nodes[stack.back()];
-        stack.pop_back();
-        if (n.stamp == counter || !(n.flags & OCT_TRIS))
-            continue;
-        n.stamp = counter;
-        bool touches = true;
+    auto touches = [&](const tONode& n) {
         for (int a = 0; a < 3; ++a)
-            touches = touches && Axis(c, a) >= n.box[a] - r && Axis(c, a) <= n.box[a + 3] + r;
-        if (!touches)
-            continue;
-        if (n.firstChild >= 0) {
-            for (int k = 0; k < 8; ++k)
-                stack.push_back(n.firstChild + k);
-            continue;
+            if (!(Axis(c, a) >= n.box[a] - r && Axis(c, a) <= n.box[a + 3] + r))
+                return false;
+        return true;
+    };
+    WalkNodes(Sub(c, {r, r, r}), Add(c, {r, r, r}), touches, [&](int t) {
+        const int32_t* ix = &colIndices[3 * t];
+        tVector3 p = ClosestOnTri(c, V(ix[0]), V(ix[1]), V(ix[2]));
+        tVector3 d = Sub(c, p);
+        float dd = Dot(d, d);
+        if (dd <= best) {
+            best = dd;
+            found = 1;
+            q->t = 0;
+            if (q->point)
+                *q->point = p;
+            if (q->normal)
+                *q->normal = N(t);
         }
-        for (size_t s = 0; s < shaders.size(); ++s) {
-            const tSNode& sn = snodes[n.firstSNode + s];
-            for (int t = sn.v[5]; t < sn.v[5] + sn.v[6]; ++t) {
-                const int32_t* ix = &colIndices[3 * t];
-                tVector3 p = ClosestOnTri(c, V(ix[0]), V(ix[1]), V(ix[2]));
-                tVector3 d = Sub(c, p);
-                float dd = Dot(d, d);
-                if (dd <= best) {
-                    best = dd;
-                    found = 1;
-                    q->t = 0;
-                    if (q->point)
-                        *q->point = p;
-                    if (q->normal)
-                        *q->normal = N(t);
-                }
-            }
-        }
-    }
+    });
     if (found)
         q->flags |= COLL_CONTACT;
     return found;
@@ -387,42 +488,43 @@ void cOctKeeper::SweepTri(int tri, tCollQuery* q) const
             return;  // the face is met first: its edges lie farther along the move
         }
     }
-    // Edges and corners, for a sphere that does not already overlap them.
-    const float mm = Dot(move, move);
+    // Edges and corners, for a sphere that does not already overlap them. In double: over a long
+    // move the quadratics lose every digit of a float.
+    const tDV p0 = DV(start), mv = DV(move);
+    const double mm = DDot(mv, mv), rr = (double)r * r;
     for (int k = 0; k < 3; ++k) {
-        const tVector3 a = c[k], b = c[(k + 1) % 3], e = Sub(b, a), m = Sub(start, a);
-        const float ee = Dot(e, e), me = Dot(m, e), ve = Dot(move, e);
-        float A = mm * ee - ve * ve, B = 2 * (ee * Dot(m, move) - me * ve), C = ee * (Dot(m, m) - r * r) - me * me;
-        float disc = B * B - 4 * A * C;
-        if (A > 1e-12f && C > 0 && disc >= 0) {
-            float sEdge = (-B - std::sqrt(disc)) / (2 * A);
+        const tDV a = DV(c[k]), e = DSub(DV(c[(k + 1) % 3]), a), m = DSub(p0, a);
+        const double ee = DDot(e, e), me = DDot(m, e), ve = DDot(mv, e);
+        const double A = mm * ee - ve * ve, B = 2 * (ee * DDot(m, mv) - me * ve), C = ee * (DDot(m, m) - rr) - me * me;
+        const double disc = B * B - 4 * A * C;
+        if (A > 1e-12 * mm * ee && C > 0 && disc >= 0) {
+            const double sEdge = (-B - std::sqrt(disc)) / (2 * A);
             if (sEdge >= 0 && sEdge < q->t && sEdge <= 1) {
-                tVector3 centre = Add(start, Mul(move, sEdge));
-                float u = Dot(Sub(centre, a), e) / ee;
+                const tDV centre = DAdd(p0, DMul(mv, sEdge));
+                const double u = DDot(DSub(centre, a), e) / ee;
                 if (u >= 0 && u <= 1) {
-                    q->t = sEdge;
+                    const tDV on = DAdd(a, DMul(e, u)), away = DSub(centre, on);
+                    const double l = std::sqrt(DDot(away, away));
+                    q->t = (float)sEdge;
                     if (q->point)
-                        *q->point = Add(a, Mul(e, u));
-                    if (q->normal) {
-                        tVector3 away = Sub(centre, Add(a, Mul(e, u)));
-                        float l = std::sqrt(Dot(away, away));
-                        *q->normal = l > 0 ? Mul(away, 1 / l) : n;
-                    }
+                        *q->point = FV(on);
+                    if (q->normal)
+                        *q->normal = l > 0 ? FV(DMul(away, 1 / l)) : n;
                     q->flags |= COLL_EDGE;
                 }
             }
         }
         // Corner a.
-        float Bv = 2 * Dot(m, move), Cv = Dot(m, m) - r * r, dv = Bv * Bv - 4 * mm * Cv;
+        const double Bv = 2 * DDot(m, mv), Cv = DDot(m, m) - rr, dv = Bv * Bv - 4 * mm * Cv;
         if (mm > 0 && Cv > 0 && dv >= 0) {
-            float sv = (-Bv - std::sqrt(dv)) / (2 * mm);
+            const double sv = (-Bv - std::sqrt(dv)) / (2 * mm);
             if (sv >= 0 && sv < q->t && sv <= 1) {
-                q->t = sv;
-                tVector3 centre = Add(start, Mul(move, sv));
+                const tDV away = DSub(DAdd(p0, DMul(mv, sv)), a);
+                q->t = (float)sv;
                 if (q->point)
-                    *q->point = a;
+                    *q->point = c[k];
                 if (q->normal)
-                    *q->normal = Mul(Sub(centre, a), 1 / r);
+                    *q->normal = FV(DMul(away, 1 / std::sqrt(DDot(away, away))));
                 q->flags |= COLL_EDGE;
             }
         }
@@ -437,7 +539,6 @@ int cOctKeeper::SphereLineColl(tCollQuery* q)
     q->moveLenSq = len;
     if (nodes.empty() || !haveHeader || !(len > 0))
         return 0;
-    ++counter;
     const float r = q->radius;
     // Every node whose box, widened by the radius, meets the segment; the earliest contact wins.
     auto meets = [&](const tONode& n) {
@@ -457,28 +558,11 @@ int cOctKeeper::SphereLineColl(tCollQuery* q)
         }
         return t0 <= t1;
     };
-    std::vector<int> stack;
-    for (int i = 0; i < header.roots; ++i)
-        stack.push_back(i);
-    while (!stack.empty()) {
-        tONode& n = nodes[stack.back()];
-        stack.pop_back();
-        if (n.stamp == counter || !(n.flags & OCT_TRIS))
-            continue;
-        n.stamp = counter;
-        if (!meets(n))
-            continue;
-        if (n.firstChild >= 0) {
-            for (int k = 0; k < 8; ++k)
-                stack.push_back(n.firstChild + k);
-            continue;
-        }
-        for (size_t s = 0; s < shaders.size(); ++s) {
-            const tSNode& sn = snodes[n.firstSNode + s];
-            for (int t = sn.v[5]; t < sn.v[5] + sn.v[6]; ++t)
-                SweepTri(t, q);
-        }
-    }
+    tVector3 lo = {std::min(q->start.x, q->end.x) - r, std::min(q->start.y, q->end.y) - r,
+                   std::min(q->start.z, q->end.z) - r};
+    tVector3 hi = {std::max(q->start.x, q->end.x) + r, std::max(q->start.y, q->end.y) + r,
+                   std::max(q->start.z, q->end.z) + r};
+    WalkNodes(lo, hi, meets, [&](int t) { SweepTri(t, q); });
     return q->t < 1.0f;
 }
 
@@ -535,6 +619,15 @@ int cOctKeeper::Save(FILE* f, int* size) const
            chunk(64, [&](int* len) { return i32(edges.size(), len) && arr(edges.data(), edges.size() * 4, len); });
 }
 
+void cOctKeeper::SetNormal(int t, const tVector3& n)
+{
+    std::memcpy(&colNormals[3 * (size_t)t], &n, 12);
+    int axis = std::fabs(n.y) >= std::fabs(n.x) ? 1 : 0;
+    if (std::fabs(n.z) > std::fabs(axis ? n.y : n.x))
+        axis = 2;
+    colAxes[t] = (uint8_t)axis;
+}
+
 int cOctKeeper::ComputeCollision()
 {
     const int nv = (int)(vertices.size() / 32), ni = (int)indices.size(), nt = ni / 3;
@@ -551,6 +644,7 @@ int cOctKeeper::ComputeCollision()
             colVerts.clear(), colIndices.clear(), colNormals.clear(), colAxes.clear();
             return 0;
         }
+    g_log.Print(LOG_TALVER, "Reducing duplicated edges(%i)\n", 6 * nt);
     std::set<std::pair<int, int>> seen;
     for (int t = 0; t < nt; ++t) {
         const int32_t* ix = &colIndices[3 * t];
@@ -559,11 +653,7 @@ int cOctKeeper::ComputeCollision()
         float l = std::sqrt(Dot(n, n));
         if (l > 0)
             n = Mul(n, 1 / l);
-        std::memcpy(&colNormals[3 * t], &n, 12);
-        int axis = std::fabs(n.y) >= std::fabs(n.x) ? 1 : 0;
-        if (std::fabs(n.z) > std::fabs(axis ? n.y : n.x))
-            axis = 2;
-        colAxes[t] = (uint8_t)axis;
+        SetNormal(t, n);
         // An edge shared in either order is kept once, where it first appears.
         for (int e = 0; e < 3; ++e) {
             int a = ix[e], b = ix[(e + 1) % 3];
@@ -571,22 +661,166 @@ int cOctKeeper::ComputeCollision()
                 edges.insert(edges.end(), {a, b});
         }
     }
-    g_log.Print(5, "Edges found: %d\n", (int)edges.size());
-    std::vector<char> uses(nv);
-    for (tSNode& sn : snodes) {
+    g_log.Print(LOG_TALVER, "Edges found: %d\n", (int)edges.size());
+    g_log.Print(LOG_TALVER, "Adding edges to nodes\n");
+    // The edges starting at each vertex, in edge order, so each S-node visits only its own.
+    std::vector<int> from(nv + 1, 0), at;
+    for (size_t e = 0; e < edges.size(); e += 2)
+        ++from[edges[e] + 1];
+    for (int v = 0; v < nv; ++v)
+        from[v + 1] += from[v];
+    at.resize(edges.size() / 2);
+    std::vector<int> fill(from.begin(), from.end() - 1);
+    for (size_t e = 0; e < edges.size(); e += 2)
+        at[fill[edges[e]]++] = (int)e;
+    std::vector<int> seenBy(nv, -1);
+    std::vector<char> assigned(nv, 0);
+    int total = 0;
+    for (size_t i = 0; i < snodes.size(); ++i) {
+        tSNode& sn = snodes[i];
         sn.v[2] = 0;
         sn.v[7] = -1;
         if (sn.v[4] < 0 || sn.v[0] < 0 || (int64_t)sn.v[4] + sn.v[0] > ni)
             continue;
-        std::fill(uses.begin(), uses.end(), 0);
-        for (int k = sn.v[4]; k < sn.v[4] + sn.v[0]; ++k)
-            uses[colIndices[k]] = 1;
-        for (size_t e = 0; e < edges.size(); e += 2)
-            if (uses[edges[e]]) {
-                ++sn.v[2];
-                if (sn.v[7] < 0)
-                    sn.v[7] = (int32_t)e;
-            }
+        for (int k = sn.v[4]; k < sn.v[4] + sn.v[0]; ++k) {
+            const int v = colIndices[k];
+            if (seenBy[v] == (int)i || from[v] == from[v + 1])
+                continue;
+            seenBy[v] = (int)i;
+            assigned[v] = 1;
+            sn.v[2] += from[v + 1] - from[v];
+            if (sn.v[7] < 0 || at[from[v]] < sn.v[7])
+                sn.v[7] = at[from[v]];
+        }
+        total += sn.v[2];
+        g_log.Print(LOG_TALVER, "Node: %i StEdg: %i NrEdg: %i (Polys: %i : Idxes %i)\n", (int)i, sn.v[7], sn.v[2],
+                    sn.v[1] / 3, sn.v[0]);
     }
+    int unassigned = 0;
+    for (int v = 0; v < nv; ++v)
+        if (!assigned[v])
+            unassigned += from[v + 1] - from[v];
+    g_log.Print(LOG_TALVER, "Assigned Edges: %i (%i : %i) Unassigned: %i\n", total, (int)edges.size() / 2,
+                (int)edges.size(), unassigned);
     return Check();
+}
+
+// --- drawing -------------------------------------------------------------------------------
+
+int cOctKeeper::MakeBuffers()
+{
+    if (vb && vi)
+        return 1;
+    const int nv = (int)(vertices.size() / 32), ni = (int)indices.size();
+    if (!g_render || nv == 0 || ni == 0)
+        return 0;
+    ReleaseBuf();
+    fvf = g_render->GetFVF(5);
+    vertexSize = g_render->GetVertexSize(5);
+    if (vertexSize != 32) {
+        g_log.Print(LOG_MODELS, "Octree Vertex Buffer Format Not Found\n");
+        return 0;
+    }
+    vb = g_render->CreateVB(nv, fvf, vertexSize);
+    vi = g_render->CreateVI(ni, 1);
+    void* p;
+    int ok = vb && vi && vb->LockAll(&p);
+    if (ok) {
+        std::memcpy(p, vertices.data(), vertices.size());
+        vb->used = (int)vertices.size();
+        ok = vb->UnLock() && vi->LockAll(&p);
+    }
+    if (ok) {
+        std::memcpy(p, indices.data(), (size_t)ni * 2);
+        vi->used = ni * 2;
+        ok = vi->UnLock();
+    }
+    if (!ok) {
+        g_log.Print(LOG_MODELS, "Octree buffers not created (%d vertices, %d indices)\n", nv, ni);
+        ReleaseBuf();
+    }
+    return ok;
+}
+
+void cOctKeeper::Draw()
+{
+    TRACE_BEGIN("cOctKeeper::Draw");
+    if (!g_render || !haveHeader || nodes.empty())
+        return;
+    // Planes into mesh space: p.M inside n.x >= d becomes x.(M n) >= d - T.n. Without a camera
+    // every plane lets everything through.
+    const cCamera* camera = g_render->GetCurCamera();
+    const tMatrix4& m = g_render->worldMatrix;
+    for (int p = 0; p < FRUSTUM_PLANES; ++p) {
+        tFrustumPlane& l = local[p];
+        if (camera) {
+            const tVector3 n = camera->planes[p].normal;
+            auto row = [&](int r) { return m.m[r][0] * n.x + m.m[r][1] * n.y + m.m[r][2] * n.z; };
+            l.normal = {row(0), row(1), row(2)};
+            l.d = camera->planes[p].d - row(3);
+        } else {
+            l.normal = g_vecZero;
+            l.d = -1;
+        }
+        l.signCode = PlaneSignCode(l.normal);
+        std::memcpy(header.planes[p], &l, sizeof l);
+    }
+    if (MakeBuffers())
+        for (size_t i = 0; i < shaders.size(); ++i) {
+            if (cShader* shader = g_shaderManager ? g_shaderManager->GetShader(shaders[i]) : nullptr)
+                shader->SetShader();
+            for (int r = 0; r < header.roots; ++r)
+                DrawRec(r, (int)i);
+        }
+    const uint32_t white = 0xFFFFFFFF;
+    if (rdrawoct) {
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const float* b = nodes[i].box;
+            g_render->DrawAABB({b[0], b[1], b[2]}, {b[3], b[4], b[5]}, i == 20 ? 0xFFFF0000 : white);
+        }
+        if (nodes.size() > 18) {
+            const float* b = nodes[18].box;
+            g_render->DrawAABB({b[0], b[1], b[2]}, {b[3], b[4], b[5]}, 0xFF00FF00);
+        }
+        g_render->FlushLines3D();
+    }
+    const int tris = (int)colNormals.size() / 3;
+    if (rdrawnrm) {
+        for (int t = 0; t < tris; ++t) {
+            const int32_t* ix = &colIndices[3 * t];
+            tVector3 c = Mul(Add(Add(V(ix[0]), V(ix[1])), V(ix[2])), 1.0f / 3);
+            g_render->DrawLine3D(c, Add(c, N(t)), white, white);
+        }
+        g_render->FlushLines3D();
+    }
+    if (rdrawfaces) {
+        for (int t = 0; t < tris; ++t)
+            for (int k = 0; k < 3; ++k)
+                g_render->DrawLine3D(V(colIndices[3 * t + k]), V(colIndices[3 * t + (k + 1) % 3]), white, white);
+        g_render->FlushLines3D();
+    }
+    TRACE_END;
+}
+
+void cOctKeeper::DrawRec(int node, int shader)
+{
+    const tONode& n = nodes[node];
+    // A node without triangles has no S-nodes to draw.
+    if (!(n.flags & OCT_TRIS))
+        return;
+    int inside = 0;
+    for (int p = 0; p < FRUSTUM_PLANES; ++p) {
+        if (BoxOutsidePlane(local[p], n.box))
+            return;
+        if (BoxInsidePlane(local[p], n.box))
+            inside |= 1 << p;
+    }
+    if (inside == 63 || n.firstChild < 0) {
+        const tSNode& s = snodes[n.firstSNode + shader];
+        if (s.v[6] > 0)
+            g_render->DrawIndexBufferEx(vb, vi, s.v[4], s.v[6], fvf, vertexSize, s.v[1]);
+        return;
+    }
+    for (int k = 0; k < 8; ++k)
+        DrawRec(n.firstChild + k, shader);
 }

@@ -7,8 +7,11 @@
 #include <vector>
 
 #include "Mesh/Mesh.h"
+#include "Render/Camera.h"
 
 class cFile;
+class cVBuffer;
+class cVIndex;
 
 struct tONode {
     float box[6];  // min x, y, z, max x, y, z
@@ -19,6 +22,8 @@ struct tONode {
     int32_t flags;  // OCT_SPLIT, OCT_TRIS
 };
 enum { OCT_SPLIT = 1, OCT_TRIS = 2 };
+// Deeper trees are refused at load: node boxes would stop halving long before.
+const int kMaxOctDepth = 40;
 
 struct tSNode {
     int32_t v[8];  // 0 index length, 1 vertex count, 2 edge count, 4 first index, 5 first triangle, 6 triangles, 7 first edge
@@ -32,9 +37,15 @@ struct tOctHeader {
     int32_t n[3];
 };
 static_assert(sizeof(tONode) == 64 && sizeof(tSNode) == 32 && sizeof(tOctHeader) == 164, "file layout");
+static_assert(sizeof(tFrustumPlane) == 20, "a header plane");
 
 class cOctKeeper {
 public:
+    cOctKeeper() = default;
+    cOctKeeper(const cOctKeeper&) = delete;
+    cOctKeeper& operator=(const cOctKeeper&) = delete;
+    ~cOctKeeper();
+
     // Reads RO chunks up to end (the OCT payload's end); 0 on a short read or any index out of range.
     int Load(cFile* file, int64_t end);
     // Fraction (0..1 along from..to) written when given; 1 on a hit.
@@ -50,12 +61,22 @@ public:
     int ComputeCollision();
     // Writes the RO chunks back; adds their bytes to *size. 0 on a short write.
     int Save(FILE* f, int* size) const;
+    // The nodes in the current camera's frustum (seen through the renderer's world matrix): one
+    // ranged indexed draw per shader for a node wholly inside or a visible leaf. Then the debug
+    // boxes, normals and faces when switched on.
+    void Draw();
+    // Drops the device buffers; the next Draw makes them again from the geometry kept here.
+    void ReleaseBuf();
+    // Drops the collision data and the edges.
+    void ReleaseCol();
+    // A collision triangle's normal, and with it its axis byte.
+    void SetNormal(int tri, const tVector3& n);
 
     std::vector<uint8_t> vertices;  // 32-byte vertices
     std::vector<uint16_t> indices;
     std::vector<tONode> nodes;
     std::vector<tSNode> snodes;
-    std::vector<int32_t> shaders;
+    std::vector<int32_t> shaders;  // shader IDs, 0 for an unknown name
     std::vector<std::string> shaderNames;  // "" for an unnamed entry
     tOctHeader header{};
     bool haveHeader = false;
@@ -63,10 +84,24 @@ public:
     std::vector<int32_t> colIndices, edges;
     std::vector<uint8_t> colAxes;
     int32_t counter = 0;
+    tFrustumPlane local[FRUSTUM_PLANES]{};  // the camera's planes in mesh space, as last drawn
+    cVBuffer* vb = nullptr;
+    cVIndex* vi = nullptr;
+    uint32_t fvf = 0;
+    int vertexSize = 32;
 
 private:
+    std::vector<int> walk;  // the node walk's stack, kept between queries
     int Check();
+    int MakeBuffers();
+    void DrawRec(int node, int shader);
+    // Every node under the root cells that overlap lo..hi and that accepts the node's box (and
+    // holds triangles), each once per query; leaf(node) for the leaves.
+    template <class Accept, class Leaf>
+    void WalkNodes(const tVector3& lo, const tVector3& hi, Accept accept, Leaf leaf);
     int RootCell(const tVector3& p) const;
+    // The cell along one axis, clamped to the grid.
+    int RootCell(float v, int axis) const;
     int ChildAt(const tONode& n, const tVector3& p) const;
     // Exit face toward dir (0..5) and the distance along dir to it.
     int Exit(const tONode& n, const tVector3& p, const tVector3& dir, float* dist) const;

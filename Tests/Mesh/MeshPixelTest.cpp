@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include "Core/FileManager.h"
 #include "Mesh/Mesh.h"
 #include "Mesh/MeshDummy.h"
@@ -23,7 +20,9 @@
 #include "Render/RenderSettings.h"
 #include "Render/ShaderManager.h"
 #include "MeshFixture.h"
+#include "Support/GLScreen.h"
 #include "Support/LogCapture.h"
+#include "Support/Screenshot.h"
 
 namespace {
 
@@ -31,27 +30,6 @@ long Proc(const tWndMsg* msg)
 {
     return WndDefProc(msg);
 }
-
-// Lit, back faces culled, a reddish hull.
-class cHullShader : public cShader {
-public:
-    int SetShader() override
-    {
-        cGfxDevice* d = g_render->GetDevice();
-        d->SetRenderState(GFXRS_LIGHTING, 1);
-        d->SetRenderState(GFXRS_CULLMODE, GFXCULL_CCW);
-        d->SetRenderState(GFXRS_ZWRITEENABLE, 1);
-        d->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
-        d->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
-        d->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
-        tGfxMaterial m;
-        std::memset(&m, 0, sizeof m);
-        m.diffuse = {1, 0.4f, 0.3f, 1};
-        m.ambient = {0.4f, 0.2f, 0.2f, 1};
-        d->SetMaterial(&m);
-        return 1;
-    }
-};
 
 // The data folder the build assembled, with the meshes meshbuild wrote.
 class cBuiltData {
@@ -130,7 +108,7 @@ TEST(BuiltMeshPixels, AShipDrawsThroughTheGLDevice)
     ASSERT_EQ(render->Init(window, 0), 1);
     ASSERT_EQ(render->Select(), 1);
     ASSERT_EQ(render->Restart(), 1);
-    ASSERT_EQ(g_shaderManager->AddShader(new cHullShader, "Hull"), 0);
+    ASSERT_EQ(g_shaderManager->AddShader(new cLitShader({1, 0.4f, 0.3f, 1}, {0.4f, 0.2f, 0.2f, 1}), "Hull"), 0);
     render->SetGlobalLight(0xFFFFFFFF, 0xFFFFFFFF, 0xFF404040, {0.3f, -1, 0.6f});
     ASSERT_NE(g_meshManager, nullptr);
     std::unique_ptr<cModel> ship(g_meshManager->GetMesh("Meshes\\fighter.zdm"));
@@ -157,13 +135,7 @@ TEST(BuiltMeshPixels, AShipDrawsThroughTheGLDevice)
         hull += ((p >> 16) & 0xFF) > 0x30;
     EXPECT_GT(hull, XRes * YRes / 20);
 
-    std::vector<uint8_t> rgb(pixels.size() * 3);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        rgb[3 * i] = (pixels[i] >> 16) & 0xFF;
-        rgb[3 * i + 1] = (pixels[i] >> 8) & 0xFF;
-        rgb[3 * i + 2] = pixels[i] & 0xFF;
-    }
-    stbi_write_png("mesh_frame.png", XRes, YRes, 3, rgb.data(), XRes * 3);
+    WriteScreenshot("mesh_frame.png", pixels, XRes, YRes);
 
     ship.reset();
     g_render = nullptr;

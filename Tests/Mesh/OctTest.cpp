@@ -4,10 +4,13 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "Core/File.h"
 #include "MeshFixture.h"
 #include "Mesh/OctKeeper.h"
+#include "Render/Camera.h"
+#include "Support/FakeRender.h"
 
 namespace {
 
@@ -20,6 +23,7 @@ struct tOctLevel {
     std::vector<float> normals = {0, 0, 1, -1, 0, 0};
     tOctHeader header{};
     int extraKind = 0;  // an extra RO chunk of this kind when non-zero
+    std::string wallShader = "Wall";
 
     tOctLevel()
     {
@@ -52,10 +56,15 @@ struct tOctLevel {
         }
         nodes[2].flags = OCT_TRIS;
         nodes[2].firstSNode = 2;
-        snodes.resize(4);
-        std::memset(snodes.data(), 0, 4 * sizeof(tSNode));
+        // The split cell's own S-nodes cover its subtree: the wall, with a vertex count of its
+        // own so a draw of the whole cell can be told from a draw of the child.
+        nodes[1].firstSNode = 4;
+        snodes.resize(6);
+        std::memset(snodes.data(), 0, 6 * sizeof(tSNode));
         Range(snodes[0], 0);
         Range(snodes[3], 1);
+        Range(snodes[5], 1);
+        snodes[5].v[1] = 6;
         header.roots = 2;
         float box[6] = {0, 0, 0, 2, 1, 1};
         std::memcpy(header.box, box, sizeof box);
@@ -96,7 +105,7 @@ struct tOctLevel {
             RO(p, extraKind, cMeshBytes().I32(12345));
         RO(p, 2, cMeshBytes().I32((int32_t)nodes.size()).Raw(nodes.data(), nodes.size() * 64));
         RO(p, 4, cMeshBytes().I32((int32_t)snodes.size()).Raw(snodes.data(), snodes.size() * 32));
-        RO(p, 8, cMeshBytes().I32(2).I32(0).I32(5).Text("Wall").Raw("", 1));
+        RO(p, 8, cMeshBytes().I32(2).I32(0).I32((int32_t)wallShader.size() + 1).Text(wallShader).Raw("", 1));
         RO(p, 16, cMeshBytes().Raw(&header, sizeof header));
         cMeshBytes c;
         c.I32((int32_t)verts.size() / 3).I32((int32_t)idx.size()).I32((int32_t)normals.size() / 3);
@@ -140,7 +149,7 @@ TEST_F(OctTest, BigMeshLoadsTheOctreeAndStillReadsTheChunksAfterIt)
     cOctKeeper* oct = Oct(m);
     ASSERT_NE(oct, nullptr);
     EXPECT_EQ(oct->nodes.size(), 10u);
-    EXPECT_EQ(oct->snodes.size(), 4u);
+    EXPECT_EQ(oct->snodes.size(), 6u);
     EXPECT_EQ(oct->shaders.size(), 2u);
     EXPECT_EQ(oct->indices.size(), 6u);
     EXPECT_EQ(oct->colIndices.size(), 6u);
@@ -160,6 +169,9 @@ TEST_F(OctTest, UnknownRoChunkIsLoggedAndSkippedByItsLength)
     auto m = Load(level.File());
     ASSERT_NE(Oct(m), nullptr);
     EXPECT_NE(log.DebugText().find("Unknown LOD CHUNK !: 3\n"), std::string::npos);
+    // An unregistered shader name is logged and drawn with shader 0.
+    EXPECT_NE(log.DebugText().find("Mesh Shader Wall Not Found\n"), std::string::npos);
+    EXPECT_EQ(Oct(m)->shaders, (std::vector<int32_t>{0, 0}));
     EXPECT_EQ(Oct(m)->nodes.size(), 10u);
 }
 
@@ -176,7 +188,10 @@ TEST_F(OctTest, CorruptIndicesRefuseTheOctree)
         {"child is its own parent", [](tOctLevel& l) { l.nodes[1].firstChild = 1; }},
         {"child before its parent", [](tOctLevel& l) { l.nodes[2].firstChild = 0; }},
         {"split flag without children", [](tOctLevel& l) { l.nodes[1].firstChild = -1; }},
-        {"S-nodes past the array", [](tOctLevel& l) { l.nodes[2].firstSNode = 3; }},
+        {"S-nodes past the array", [](tOctLevel& l) { l.nodes[2].firstSNode = 5; }},
+        {"S-node draw range past the indices", [](tOctLevel& l) { l.snodes[0].v[4] = 5, l.snodes[0].v[0] = 1; }},
+        {"two parents share children", [](tOctLevel& l) { l.nodes[0].firstChild = 2; }},
+        {"a root as a child", [](tOctLevel& l) { l.nodes[0].firstChild = 1; }},
         {"S-node triangles past the collision", [](tOctLevel& l) { l.snodes[3].v[6] = 2; }},
         {"S-node negative start", [](tOctLevel& l) { l.snodes[0].v[5] = -1; }},
         {"root count not nx*ny*nz", [](tOctLevel& l) { l.header.roots = 3; }},
@@ -381,7 +396,11 @@ TEST_F(OctTest, ComputeCollisionDerivesTrianglesAndEdgesFromTheGeometry)
     ASSERT_EQ(oct.Load(f.get(), p.Size()), 1);
     oct.colVerts.clear();
     oct.colNormals.clear();
+    cLogCapture log;
     ASSERT_EQ(oct.ComputeCollision(), 1);
+    // S-nodes 3 and 5 hold the same wall: its four edges count for both.
+    EXPECT_NE(log.DebugText().find("Assigned Edges: 12 (8 : 16) Unassigned: 0\n"), std::string::npos)
+        << log.DebugText();
     ASSERT_EQ(oct.colNormals.size(), 9u);
     EXPECT_EQ(std::vector<float>(oct.colNormals.begin(), oct.colNormals.begin() + 6),
               (std::vector<float>{0, 0, 1, -1, 0, 0}));
@@ -400,4 +419,108 @@ TEST_F(OctTest, ComputeCollisionDerivesTrianglesAndEdgesFromTheGeometry)
 
     oct.indices[4] = 6;
     EXPECT_EQ(oct.ComputeCollision(), 0);
+}
+
+namespace {
+
+// An axis box as six inward planes: lo <= p <= hi.
+void BoxFrustum(cCamera* camera, tVector3 lo, tVector3 hi)
+{
+    const float l[3] = {lo.x, lo.y, lo.z}, h[3] = {hi.x, hi.y, hi.z};
+    for (int a = 0; a < 3; ++a)
+        for (int side = 0; side < 2; ++side) {
+            tFrustumPlane& p = camera->planes[2 * a + side];
+            float n[3] = {0, 0, 0};
+            n[a] = side ? -1.0f : 1.0f;
+            p.normal = {n[0], n[1], n[2]};
+            p.d = side ? -h[a] : l[a];
+            p.signCode = PlaneSignCode(p.normal);
+        }
+}
+
+// Counts debug lines by colour; draws nothing else.
+class cLineRender : public cFakeRender {
+public:
+    int DrawLine3D(const tVector3&, const tVector3&, uint32_t colour, uint32_t) override
+    {
+        ++lines[colour];
+        return 1;
+    }
+    void FlushLines3D() override { ++flushes3D; }
+    std::map<uint32_t, int> lines;
+    int flushes3D = 0;
+};
+
+}  // namespace
+
+// The fixture's floor is index 0..2 (shader 0, cell 0) and its wall index 3..5 (shader 1, in
+// the split cell's first child; S-node 5 draws it for the whole cell with vertex count 6).
+TEST_F(OctTest, DrawCullsNodesAgainstTheFrustumInMeshSpace)
+{
+    tOctLevel level;
+    level.wallShader = "Glass";
+    auto m = Load(level.File());
+    ASSERT_NE(Oct(m), nullptr);
+    EXPECT_EQ(Oct(m)->shaders, (std::vector<int32_t>{0, 7}));
+    cCamera* camera = render->GetCurCamera();
+    ASSERT_NE(camera, nullptr);
+    const std::string floor = "DrawIndexedPrimitive(4,0,3,0,1)", wall = "DrawIndexedPrimitive(4,3,3,3,1)";
+    struct tView {
+        const char* name;
+        tVector3 lo, hi;
+        float shiftX;  // the mesh's world position along x
+        std::string draws;
+    } views[] = {
+        {"everything inside: one draw per shader and cell, the split cell whole", {-10, -10, -10}, {10, 10, 10}, 0,
+         floor + " DrawIndexedPrimitive(4,3,6,3,1)"},
+        {"part of the split cell: only its child with triangles", {1.2f, -10, -10}, {1.35f, 10, 10}, 0, wall},
+        {"culled", {5, -10, -10}, {6, 10, 10}, 0, ""},
+        {"cell 0.05 behind a plane is drawn", {-10, -10, -10}, {-0.05f, 10, 10}, 0, floor},
+        {"cell 0.15 behind a plane is not", {-10, -10, -10}, {-0.15f, 10, 10}, 0, ""},
+        {"planes follow the world matrix", {5, -10, -10}, {5.8f, 10, 10}, 5, floor},
+    };
+    for (const tView& v : views) {
+        SCOPED_TRACE(v.name);
+        BoxFrustum(camera, v.lo, v.hi);
+        tMatrix4 world{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {v.shiftX, 0, 0, 1}}};
+        render->SetWorldMat(world);
+        size_t mark = gfx->calls.size();
+        m->Draw(0, -1);
+        EXPECT_EQ(gfx->Since(mark, "DrawIndexed"), v.draws);
+    }
+    // The planes as last drawn go back into the saved header.
+    tFrustumPlane saved;
+    std::memcpy(&saved, Oct(m)->header.planes[FRUSTUM_RIGHT], sizeof saved);
+    EXPECT_FLOAT_EQ(saved.d, -0.8f);
+
+    // Buffers dropped with the device come back at the next draw.
+    m->ReleaseBuf();
+    EXPECT_EQ(Oct(m)->vb, nullptr);
+    BoxFrustum(camera, views[0].lo, views[0].hi);
+    render->SetWorldMat(tMatrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}});
+    size_t mark = gfx->calls.size();
+    m->Draw(0, -1);
+    EXPECT_EQ(gfx->Since(mark, "DrawIndexed"), views[0].draws);
+}
+
+TEST_F(OctTest, DebugBoxesOnlyForNodesThatExist)
+{
+    for (int extra : {0, 11}) {
+        SCOPED_TRACE(extra);
+        tOctLevel level;
+        // Unlinked empty leaves after the tree make nodes 18 and 20 exist.
+        for (int i = 0; i < extra; ++i)
+            level.nodes.push_back(level.nodes[9]);
+        auto m = Load(level.File());
+        ASSERT_NE(Oct(m), nullptr);
+        cLineRender lines;
+        rdrawoct = 1;
+        m->Draw(0, -1);
+        rdrawoct = 0;
+        const int boxes = 10 + extra;
+        EXPECT_EQ(lines.lines[0xFFFF0000], extra ? 12 : 0);
+        EXPECT_EQ(lines.lines[0xFF00FF00], extra ? 12 : 0);
+        EXPECT_EQ(lines.lines[0xFFFFFFFF], 12 * (boxes - (extra ? 1 : 0)));
+        EXPECT_EQ(lines.flushes3D, 1);
+    }
 }

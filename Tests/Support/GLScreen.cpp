@@ -3,6 +3,7 @@
 #include "Support/Screenshot.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -27,6 +28,23 @@ int cFlatShader::SetShader()
         d->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
         d->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
     }
+    return 1;
+}
+
+int cLitShader::SetShader()
+{
+    cGfxDevice* d = g_render->GetDevice();
+    d->SetRenderState(GFXRS_LIGHTING, 1);
+    d->SetRenderState(GFXRS_CULLMODE, GFXCULL_CCW);
+    d->SetRenderState(GFXRS_ZWRITEENABLE, 1);
+    d->SetRenderState(GFXRS_ALPHABLENDENABLE, 0);
+    d->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    d->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
+    tGfxMaterial m;
+    std::memset(&m, 0, sizeof m);
+    m.diffuse = diffuse;
+    m.ambient = ambient;
+    d->SetMaterial(&m);
     return 1;
 }
 

@@ -41,6 +41,14 @@ public:
     bool blend;
 };
 
+// Lit with the global light, back faces culled, in one material.
+class cLitShader : public cShader {
+public:
+    cLitShader(tGfxColourValue diffuse, tGfxColourValue ambient) : diffuse(diffuse), ambient(ambient) {}
+    int SetShader() override;
+    tGfxColourValue diffuse, ambient;
+};
+
 class cGLScreenTest : public ::testing::Test {
 protected:
     // The mode is 640x480x32; a window of another size is scaled by present.

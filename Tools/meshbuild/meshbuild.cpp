@@ -26,6 +26,12 @@
 //   flags <n>
 //   collision                         compute collision triangles and edges from level 0
 //   end                               write the mesh
+//
+//   level <file>                      start level geometry: a big mesh ("ZDMO") whose shapes are
+//                                     cut into an octree (one level of detail; dummies and
+//                                     statics as for a mesh)
+//   octree <cell> <budget>            edge of its root cells (0 picks one) and the triangles a
+//                                     cell may hold before it is split
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -44,6 +50,7 @@
 #include "Mesh/MeshIO.h"
 #include "Mesh/MeshNode.h"
 #include "Mesh/MemRender.h"
+#include "Mesh/OctBuilder.h"
 #include "Render/Render.h"
 #include "Render/VBuffer.h"
 
@@ -52,6 +59,7 @@ namespace {
 struct tVertex {
     float x, y, z, nx, ny, nz, u, v;
 };
+static_assert(sizeof(tVertex) == sizeof(tOctVertex), "level shapes copy into the octree's vertices");
 
 struct tShape {
     std::string shader;
@@ -205,8 +213,12 @@ private:
     std::vector<tPosKey> pos;
     std::vector<tRotKey> rot;
     bool collision = false;
+    bool level = false;
+    tOctBuildParams octParams;
 
     void CloseTrack();
+    int FinishLevel();
+    int Write();
     int WriteAnimFile(const std::string& name, float length);
     tShape& NewShape(std::istringstream& in)
     {
@@ -230,18 +242,26 @@ void cBuilder::CloseTrack()
 
 int cBuilder::Statement(std::istringstream& in, const std::string& w)
 {
-    if (w == "mesh") {
-        mesh.reset(new cMesh);
+    if (w == "mesh" || w == "level") {
+        level = w == "level";
+        mesh.reset(level ? new cMeshBig : new cMesh);
         in >> file;
         lods.clear();
         distances.clear();
         collision = false;
-        return !file.empty() || Fail("mesh needs a file name");
+        octParams = tOctBuildParams();
+        return !file.empty() || Fail(w + " needs a file name");
     }
     if (!mesh)
         return Fail("'" + w + "' outside a mesh");
     if (w == "lod") {
+        if (level)
+            return Fail("level geometry has one level of detail");
         lods.emplace_back();
+    } else if (w == "octree") {
+        if (!level || !(in >> octParams.cell >> octParams.leafBudget) || octParams.cell < 0 ||
+            octParams.leafBudget < 1)
+            return Fail("octree <cell> <budget> in a level");
     } else if (w == "box") {
         float x, y, z;
         tShape& s = NewShape(in);
@@ -426,9 +446,47 @@ int cBuilder::WriteAnimFile(const std::string& name, float length)
     return ok || Fail("cannot write " + path);
 }
 
+// Saves the mesh and closes it.
+int cBuilder::Write()
+{
+    std::string path = MakeParent(outDir + "/" + file);
+    int ok = mesh->Save(path.c_str());
+    mesh.reset();
+    dummy = nullptr;
+    animIndex = -1;
+    return ok || Fail("cannot write " + path);
+}
+
+// The level's shapes as one triangle soup, cut into an octree.
+int cBuilder::FinishLevel()
+{
+    std::vector<tOctTriangle> soup;
+    std::vector<std::string> shaders;
+    std::map<std::string, int> shaderIndex;
+    for (auto& shapes : lods)
+        for (const tShape& s : shapes) {
+            auto it = shaderIndex.emplace(s.shader, (int)shaders.size()).first;
+            if (it->second == (int)shaders.size())
+                shaders.push_back(s.shader);
+            for (size_t i = 0; i + 2 < s.idx.size(); i += 3) {
+                tOctTriangle t;
+                for (int k = 0; k < 3; ++k)
+                    std::memcpy(&t.v[k], &s.verts[s.idx[i + k]], sizeof(tOctVertex));
+                t.shader = it->second;
+                soup.push_back(t);
+            }
+        }
+    std::string error;
+    if (!BuildLevelMesh(static_cast<cMeshBig*>(mesh.get()), soup, shaders, octParams, &error))
+        return Fail(file + ": " + error);
+    return Write();
+}
+
 int cBuilder::Finish()
 {
     CloseTrack();
+    if (level)
+        return FinishLevel();
     float box[6] = {1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
     if (!lods.empty())
         mesh->CreateLODs((int)lods.size());
@@ -476,12 +534,7 @@ int cBuilder::Finish()
     mesh->SetBound(c);
     if (collision)
         mesh->ComputeCollision();
-    std::string path = MakeParent(outDir + "/" + file);
-    int ok = mesh->Save(path.c_str());
-    mesh.reset();
-    dummy = nullptr;
-    animIndex = -1;
-    return ok || Fail("cannot write " + path);
+    return Write();
 }
 
 }  // namespace
