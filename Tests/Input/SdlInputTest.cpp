@@ -4,6 +4,7 @@
 
 #include "Engine/Console.h"
 #include "Platform/Window.h"
+#include "Support/PrivateDisplay.h"
 
 #include <chrono>
 #include <cstdint>
@@ -65,55 +66,6 @@ TEST(ScanCodes, EveryKeyOfA105KeyKeyboardHasItsOwnCode)
         EXPECT_EQ(InpScanCodeForUsage(c.usage), c.code) << c.usage;
 }
 
-// A display of the test's own: real key and pointer events, focus changes and the exclusive mouse's pointer
-// grab neither reach nor come from other tests' windows.
-class cPrivateDisplay {
-public:
-    cPrivateDisplay()
-    {
-        int fds[2];
-        if (pipe(fds) != 0)
-            return;
-        pid = fork();
-        if (pid == 0) {
-            close(fds[0]);
-            std::string fd = std::to_string(fds[1]);
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        // The server writes its number once it is up; the pipe stays open while it runs.
-        readEnd = fds[0];
-        std::string number;
-        char c = 0;
-        while (pid > 0 && number.size() < 8 && read(readEnd, &c, 1) == 1 && c != '\n')
-            number += c;
-        if (!number.empty()) {
-            const char* old = std::getenv("DISPLAY");
-            saved = old ? old : "";
-            display = ":" + number;
-            setenv("DISPLAY", display.c_str(), 1);
-        }
-    }
-    ~cPrivateDisplay()
-    {
-        if (!display.empty())
-            setenv("DISPLAY", saved.c_str(), 1);
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        if (readEnd >= 0)
-            close(readEnd);
-    }
-    bool Up() const { return !display.empty(); }
-
-private:
-    pid_t pid = -1;
-    int readEnd = -1;
-    std::string display, saved;
-};
 
 class SdlInputTest : public InputTest {
 protected:

@@ -10,10 +10,12 @@
 #include "Interface/Menu.h"
 #include "Support/BlockFont.h"
 #include "Support/GLScreen.h"
+#include "Support/PrivateDisplay.h"
 #include "Support/Screenshot.h"
 
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -76,8 +78,12 @@ class MenuScreenTest : public ScripterTest {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
-            GTEST_SKIP() << "no display";
+        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "needs Xvfb (test.sh installs it)";
+        // Other tests' windows on a shared display would take the focus and with it the exclusive mouse.
+        WndShutdown();
+        display.reset(new cPrivateDisplay);
+        ASSERT_TRUE(display->Up());
         Windowed = 1, XRes = 640, YRes = 480, BPP = 32, ZBPP = 24;
         savedInput = g_inputConfig;
         g_inputConfig = {&useJoystick, &useForceFB, &XRes, &YRes};
@@ -130,6 +136,8 @@ protected:
         delete render;
         if (window)
             WndDestroy(window);
+        WndShutdown();
+        display.reset();
         g_inputConfig = savedInput;
         mouseSpd = savedSpeed;
         ScripterTest::TearDown();
@@ -178,6 +186,7 @@ protected:
     tSavedConfig saved;
     tInputConfig savedInput{};
     float savedSpeed = 0.5f;
+    std::unique_ptr<cPrivateDisplay> display;
     tWndHandle window = 0;
     cRenderDX* render = nullptr;
     cConsole* console = nullptr;
