@@ -8,6 +8,7 @@
 #include "World/Phys.h"
 #include "World/PhysMan.h"
 #include "World/WorldHooks.h"
+#include "World/ZoneMan.h"
 
 #include <cmath>
 #include <cstring>
@@ -90,13 +91,19 @@ cBaseEntity::cBaseEntity()
       m_nextLOD(-1.0f),
       m_deathCountdown(0),
       m_fxList(nullptr),
-      m_fxAll(nullptr)
+      m_fxAll(nullptr),
+      m_zoneKeys{},
+      m_zoneKeyCount(0),
+      m_zoneBox(nullptr),
+      m_zones(nullptr)
 {
     ClearCommand(m_command);
 }
 
 cBaseEntity::~cBaseEntity()
 {
+    // The zone table must never hand out a destroyed entity.
+    LeaveZones();
     if ((m_flags & ENTF_SIGNALING) && g_location)
         g_location->RemSignalEnt(this);
     RemPhysics();
@@ -404,4 +411,35 @@ void cBaseEntity::DeleteRadarList()
 {
     delete g_radarList;
     g_radarList = nullptr;
+}
+
+int cBaseEntity::RayHit(const tVector3&, const tVector3&, float, int, tVector3*, tVector3*)
+{
+    return 0;
+}
+
+void cBaseEntity::EnterZones(cZoneMan* zones, const int* keys, int count, const float* box)
+{
+    LeaveZones();
+    if (!zones)
+        return;
+    if (count < 0)
+        count = 0;
+    if (count > ZONE_MAX_KEYS)
+        count = ZONE_MAX_KEYS;
+    for (int i = 0; i < count; ++i)
+        m_zoneKeys[i] = keys[i];
+    m_zoneKeyCount = count;
+    m_zoneBox = box;
+    m_zones = zones;
+    zones->AddEnt(m_zoneKeys, m_zoneKeyCount, this);
+}
+
+void cBaseEntity::LeaveZones()
+{
+    if (m_zones)
+        m_zones->RemEnt(m_zoneKeys, m_zoneKeyCount, this);
+    m_zones = nullptr;
+    m_zoneKeyCount = 0;
+    m_zoneBox = nullptr;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 class cPhysObj;
+class cZoneMan;
 struct tCollPair;
 struct tSphereQuery;
 
@@ -112,6 +113,14 @@ public:
     virtual void ApplyViewMode() {}
     virtual int WillDie() { return (m_flags & ENTF_DYING) ? 1 : 0; }
     virtual void UpdateWorldMatrix();
+    // Segment start-end against the entity; 1 with the hit point and normal written. Without a model: 0.
+    virtual int RayHit(const tVector3& start, const tVector3& end, float length, int flags, tVector3* point,
+                       tVector3* normal);
+
+    // Registers under the given keys (at most 8); leaves any earlier registration first.
+    void EnterZones(cZoneMan* zones, const int* keys, int count, const float* box);
+    // Leaves every bucket; safe to call when not registered.
+    void LeaveZones();
 
     static void InactivateObject(int objectID);
     static void ActivateObject(int objectID);
@@ -147,6 +156,10 @@ public:
     int32_t m_deathCountdown;
     cPtrArray<iEntityFX>* m_fxList;  // effects still updated, owned through m_fxAll
     cPtrArray<iEntityFX>* m_fxAll;   // every effect ever made, by handle; owned
+    int32_t m_zoneKeys[8];
+    int32_t m_zoneKeyCount;
+    const float* m_zoneBox;  // min x, y, z, max x, y, z; owned by the model
+    cZoneMan* m_zones;       // the table the entity is registered in, or null
 };
 
 // The ancestry test of the camera and the location: a ship by class, or by flag outside the table.

@@ -11,6 +11,7 @@
 #include "World/CameraControl.h"
 #include "World/Entity.h"
 #include "World/WorldHooks.h"
+#include "World/ZoneMan.h"
 
 #include <cmath>
 #include <cstdio>
@@ -51,7 +52,8 @@ cLocation::cLocation()
       factions(nullptr),
       nrFactions(0),
       factionStatus(nullptr),
-      levelFlags(0)
+      levelFlags(0),
+      zones(new cZoneMan())
 {
     g_gameTime = 0.0f;
     if (!g_bulletManager)
@@ -70,6 +72,7 @@ cLocation::~cLocation()
     bool current = g_location == this;
     if (current)
         g_location = nullptr;
+    delete zones;
     delete freeAIPairs;
     delete signals;
     if (groups)

@@ -9,6 +9,7 @@
 
 class cBaseEntity;
 class cCameraControl;
+class cZoneMan;
 class iWorldFaction;
 class iWorldGroup;
 
@@ -126,6 +127,7 @@ public:
     uint8_t nrFactions;
     uint8_t* factionStatus;
     int levelFlags;
+    cZoneMan* zones;  // owned; what a ray through the world hits
 };
 
 extern cLocation* g_location;
