@@ -443,3 +443,75 @@ void cBaseEntity::LeaveZones()
     m_zoneKeyCount = 0;
     m_zoneBox = nullptr;
 }
+
+namespace {
+
+const float kDegToRad = 0.017453292f;
+
+// Rotation by the angle about the unit axis k, for row vectors.
+tMatrix3 TurnMatrix(const tVector3& k, float degrees)
+{
+    float t = degrees * kDegToRad;
+    float c = std::cos(t), s = std::sin(t), u = 1.0f - c;
+    float x = k.x, y = k.y, z = k.z;
+    return tMatrix3{{{c + u * x * x, u * x * y - s * z, u * x * z + s * y},
+                     {u * x * y + s * z, c + u * y * y, u * y * z - s * x},
+                     {u * x * z - s * y, u * y * z + s * x, c + u * z * z}}};
+}
+
+tVector3 RowTimes(const tVector3& v, const tMatrix3& m)
+{
+    return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0], v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1],
+            v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2]};
+}
+
+void Turn(cBaseEntity& e, const tVector3& axis, tVector3& a, tVector3& b, float degrees)
+{
+    tMatrix3 turn = TurnMatrix(axis, degrees);
+    if (e.m_phys) {
+        Mat3MulTo(e.m_phys->Orient(), turn);
+        return;
+    }
+    a = RowTimes(a, turn);
+    b = RowTimes(b, turn);
+}
+
+}  // namespace
+
+void cBaseEntity::Pitch(float degrees)
+{
+    Turn(*this, m_axisY, m_axisX, m_axisZ, degrees);
+}
+
+void cBaseEntity::Yaw(float degrees)
+{
+    Turn(*this, m_axisX, m_axisY, m_axisZ, degrees);
+}
+
+void cBaseEntity::Roll(float degrees)
+{
+    Turn(*this, m_axisZ, m_axisX, m_axisY, degrees);
+}
+
+void cBaseEntity::SetOrientation(float pitch, float yaw, float roll)
+{
+    float p = pitch * kDegToRad, y = yaw * kDegToRad, r = roll * kDegToRad;
+    float sp = std::sin(p), cp = std::cos(p), sy = std::sin(y), cy = std::cos(y), sr = std::sin(r), cr = std::cos(r);
+    m_axisX = {cr * cy + sr * sp * sy, sr * cp, sr * sp * cy - cr * sy};
+    m_axisY = {cr * sp * sy - sr * cy, cr * cp, sr * sy + cr * sp * cy};
+    m_axisZ = {cp * sy, -sp, cp * cy};
+    m_world = tMatrix4{{{m_axisX.x, m_axisX.y, m_axisX.z, 0},
+                        {m_axisY.x, m_axisY.y, m_axisY.z, 0},
+                        {m_axisZ.x, m_axisZ.y, m_axisZ.z, 0},
+                        {m_pos.x, m_pos.y, m_pos.z, 1}}};
+    if (m_phys)
+        m_phys->Orient() = tMatrix3{{{m_axisX.x, m_axisX.y, m_axisX.z},
+                                     {m_axisY.x, m_axisY.y, m_axisY.z},
+                                     {m_axisZ.x, m_axisZ.y, m_axisZ.z}}};
+}
+
+void cBaseEntity::AddRot(float x, float y, float z)
+{
+    if (m_phys)
+        m_phys->AddRotation(tVector3{x, y, z});
+}

@@ -117,6 +117,15 @@ public:
     virtual int RayHit(const tVector3& start, const tVector3& end, float length, int flags, tVector3* point,
                        tVector3* normal);
 
+    // Turns about the entity's own Y, X and Z axes; with a body the body turns and the axes follow at Update.
+    void Pitch(float degrees);
+    void Yaw(float degrees);
+    void Roll(float degrees);
+    // Roll about Z, then pitch about X, then yaw about Y, in degrees.
+    void SetOrientation(float pitch, float yaw, float roll);
+    // A torque for the body; nothing without one.
+    void AddRot(float x, float y, float z);
+
     // Registers under the given keys (at most 8); leaves any earlier registration first.
     void EnterZones(cZoneMan* zones, const int* keys, int count, const float* box);
     // Leaves every bucket; safe to call when not registered.
