@@ -165,6 +165,8 @@ void cBaseEntity::Update(float dt)
     }
     if ((m_flags & ENTF_IN_RADAR) && g_radarList)
         g_radarList->Append(this);
+    if (!(m_flags & ENTF_NO_ZONES))
+        UpdateZones();
     if (m_phys) {
         m_pos = m_phys->Pos();
         const tMatrix3& o = m_phys->Orient();
@@ -413,9 +415,41 @@ void cBaseEntity::DeleteRadarList()
     g_radarList = nullptr;
 }
 
-int cBaseEntity::RayHit(const tVector3&, const tVector3&, float, int, tVector3*, tVector3*)
+int cBaseEntity::RayHit(const tVector3& start, const tVector3& end, float length, int flags, tVector3* point,
+                        tVector3* normal)
 {
-    return 0;
+    // Without a model there is nothing to hit, and the outputs stay as they were.
+    if (!m_model)
+        return 0;
+    auto toLocal = [this](const tVector3& w) {
+        tVector3 d = Vec3Sub(w, m_pos);
+        return tVector3{Vec3Dot(d, m_axisX), Vec3Dot(d, m_axisY), Vec3Dot(d, m_axisZ)};
+    };
+    tVector3 p, n;
+    int word1;
+    std::memcpy(&word1, &length, sizeof word1);  // the model hands it on untouched
+    if (!m_model->RayHit(toLocal(start), toLocal(end), word1, flags, &p, &n))
+        return 0;
+    auto rotate = [this](const tVector3& v) {
+        return Vec3Add(Vec3Add(Vec3Scale(m_axisX, v.x), Vec3Scale(m_axisY, v.y)), Vec3Scale(m_axisZ, v.z));
+    };
+    if (point)
+        *point = Vec3Add(rotate(p), m_pos);
+    if (normal)
+        *normal = rotate(n);
+    return 1;
+}
+
+void cBaseEntity::UpdateZones()
+{
+    if (m_flags & ENTF_DYING) {
+        LeaveZones();
+        return;
+    }
+    if (m_model && !m_zones && g_location && g_location->zones) {
+        int key = ZONE_GLOBAL;
+        EnterZones(g_location->zones, &key, 1, m_model->Box());
+    }
 }
 
 void cBaseEntity::EnterZones(cZoneMan* zones, const int* keys, int count, const float* box)

@@ -47,6 +47,10 @@ public:
     virtual void SetLODDistance(float distSq) = 0;
     virtual int SphereColl(tSphereQuery& query) = 0;
     virtual int SphereLineColl(tSphereQuery& query) = 0;
+    // The box in model space (min x, y, z, max x, y, z), or null when the model keeps none.
+    virtual const float* Box() { return nullptr; }
+    // Segment in model space; flags are the query flags. Outputs may be null.
+    virtual int RayHit(const tVector3&, const tVector3&, int, int, tVector3*, tVector3*) { return 0; }
 };
 
 // An effect the entity carries: finished ones leave the list but stay readable by handle.
@@ -126,6 +130,8 @@ public:
     // A torque for the body; nothing without one.
     void AddRot(float x, float y, float z);
 
+    // Joins the location's zone table once it has a model; leaves it when dying.
+    void UpdateZones();
     // Registers under the given keys (at most 8); leaves any earlier registration first.
     void EnterZones(cZoneMan* zones, const int* keys, int count, const float* box);
     // Leaves every bucket; safe to call when not registered.

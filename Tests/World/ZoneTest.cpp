@@ -1,4 +1,5 @@
 // The zone table: buckets, the slab rejection and the first-hit query.
+#include "WorldFixture.h"
 #include "World/Entity.h"
 #include "World/ZoneMan.h"
 
@@ -35,6 +36,13 @@ public:
 };
 
 const int kGlobal[1] = {ZONE_GLOBAL};
+
+void ExpectNear(const tVector3& v, const tVector3& want)
+{
+    EXPECT_NEAR(v.x, want.x, 1e-5f);
+    EXPECT_NEAR(v.y, want.y, 1e-5f);
+    EXPECT_NEAR(v.z, want.z, 1e-5f);
+}
 
 TEST(ZoneSlab, SegmentsAgainstTheUnitBox)
 {
@@ -193,6 +201,74 @@ TEST(ZoneTable, AnEntityOutlivingItsTableLeavesNothingBehind)
     zones.reset();
     EXPECT_EQ(e.m_zones, nullptr);
     e.LeaveZones();  // must not touch the freed table
+}
+
+}  // namespace
+
+namespace {
+
+// A unit cube that reports where a segment crosses its -X face.
+class cCubeModel : public iEntityModel {
+public:
+    float Radius() override { return 1.8f; }
+    void SetLODDistance(float) override {}
+    int SphereColl(tSphereQuery&) override { return 0; }
+    int SphereLineColl(tSphereQuery&) override { return 0; }
+    const float* Box() override { return box; }
+    int RayHit(const tVector3& a, const tVector3& b, int, int flags, tVector3* point, tVector3* normal) override
+    {
+        lastFlags = flags;
+        if (!(a.x < -1 && b.x >= -1))
+            return 0;
+        float t = (-1 - a.x) / (b.x - a.x);
+        *point = {-1, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t};
+        *normal = {-1, 0, 0};
+        return 1;
+    }
+    float box[6] = {-1, -1, -1, 1, 1, 1};
+    int lastFlags = -1;
+};
+
+TEST(EntityRay, RoundTripThroughATurnedAndMovedEntity)
+{
+    cBaseEntity e;
+    auto* cube = new cCubeModel();
+    e.m_model = cube;
+    e.SetPos(10, 0, 0);
+    e.Roll(90);  // local X now points down world -Y
+    tVector3 point{}, normal{};
+    ASSERT_EQ(e.RayHit({10, 5, 0}, {10, -5, 0}, 10, ZONERAY_MESH, &point, &normal), 1);
+    ExpectNear(point, {10, 1, 0});
+    ExpectNear(normal, {0, 1, 0});
+    EXPECT_EQ(cube->lastFlags, ZONERAY_MESH);
+    // From the far side the -X face is not crossed.
+    EXPECT_EQ(e.RayHit({10, -5, 0}, {10, 5, 0}, 10, 0, &point, &normal), 0);
+}
+
+TEST_F(WorldTest, EntitiesJoinTheZonesWithAModelAndLeaveWhenDying)
+{
+    world.reset();
+    world = std::make_unique<cWorldHarness>(true);
+    ASSERT_NE(g_location, nullptr);
+    cZoneBucket* global = g_location->zones->Bucket(ZONE_GLOBAL);
+    cBaseEntity* bare = world->Spawn("cTestRock");
+    cBaseEntity* rock = world->Spawn("cTestRock");
+    ASSERT_TRUE(bare && rock);
+    rock->m_model = new cCubeModel();
+    world->Frame();
+    ASSERT_EQ(global->last, 0);
+    EXPECT_EQ(global->items[0], rock);
+
+    tZoneQuery q{};
+    ASSERT_EQ(g_location->zones->RayHit({-5, 0, 0}, {1, 0, 0}, q, 10, ZONERAY_MESH), 1);
+    EXPECT_EQ(q.entity, rock);
+    ExpectNear(q.point, {-1, 0, 0});
+
+    rock->Die(nullptr);
+    world->Frame();
+    EXPECT_EQ(global->last, -1);
+    q = {};
+    EXPECT_EQ(g_location->zones->RayHit({-5, 0, 0}, {1, 0, 0}, q, 10, ZONERAY_MESH), 0);
 }
 
 }  // namespace
