@@ -549,3 +549,30 @@ void cBaseEntity::AddRot(float x, float y, float z)
     if (m_phys)
         m_phys->AddRotation(tVector3{x, y, z});
 }
+
+void cBaseEntity::SetLinearDumping(float d)
+{
+    if (m_phys)
+        m_phys->linDamping = d;
+}
+
+void cBaseEntity::SetAngularDumping(float d)
+{
+    if (m_phys)
+        m_phys->angDamping = d;
+}
+
+float cBaseEntity::GetLinearDumping() const
+{
+    return m_phys ? m_phys->linDamping : -1.0f;
+}
+
+float cBaseEntity::GetAngularDumping() const
+{
+    return m_phys ? m_phys->angDamping : -1.0f;
+}
+
+float cBaseEntity::GetMaxSpeedByDamping() const
+{
+    return m_phys ? m_maxSpeed / m_phys->linDamping : 0.0f;
+}

@@ -130,6 +130,14 @@ public:
     // A torque for the body; nothing without one.
     void AddRot(float x, float y, float z);
 
+    // Damping of the body; the getters answer -1 without one.
+    void SetLinearDumping(float d);
+    void SetAngularDumping(float d);
+    float GetLinearDumping() const;
+    float GetAngularDumping() const;
+    // The speed at which damping balances the thrust; 0 without a body.
+    float GetMaxSpeedByDamping() const;
+
     // Joins the location's zone table once it has a model; leaves it when dying.
     void UpdateZones();
     // Registers under the given keys (at most 8); leaves any earlier registration first.

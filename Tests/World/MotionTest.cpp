@@ -111,4 +111,20 @@ TEST(EntityMotion, AddRotGoesToTheBodyOnly)
     ExpectVec(body->last, 1, 2, 3, "torque");
 }
 
+TEST(EntityMotion, DampingNeedsABody)
+{
+    cBaseEntity e;
+    e.SetLinearDumping(0.5f);
+    e.m_maxSpeed = 100;
+    EXPECT_EQ(e.GetLinearDumping(), -1.0f);
+    EXPECT_EQ(e.GetAngularDumping(), -1.0f);
+    EXPECT_EQ(e.GetMaxSpeedByDamping(), 0.0f);
+    e.m_phys = new cPhysObj();
+    e.SetLinearDumping(0.5f);
+    e.SetAngularDumping(0.25f);
+    EXPECT_EQ(e.GetLinearDumping(), 0.5f);
+    EXPECT_EQ(e.GetAngularDumping(), 0.25f);
+    EXPECT_EQ(e.GetMaxSpeedByDamping(), 200.0f);
+}
+
 }  // namespace
