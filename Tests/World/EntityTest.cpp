@@ -168,7 +168,7 @@ TEST_F(EntityTest, FinishedEffectsStayReadableByHandle)
     cBaseEntity* e = world->Spawn();
     auto* a = new cTestFX;
     auto* b = new cTestFX;
-    int ha = e->CreateFX(a), hb = e->CreateFX(b);
+    int ha = e->AddFX(a), hb = e->AddFX(b);
     world->Frame();
     a->done = 1;
     world->Frame();
