@@ -2,6 +2,9 @@
 // collisions), scripts built from source, and the headless world harness.
 #pragma once
 #include "ScriptRunFixture.h"
+#include "Core/FileManager.h"
+#include "Mesh/MeshManager.h"
+#include "Support/DataTree.h"
 #include "Support/WorldHarness.h"
 #include "World/Location.h"
 #include "World/PhysMan.h"
@@ -70,6 +73,29 @@ public:
 };
 
 void RegisterWorldTestClasses();
+
+// A closed cube mesh file ("ZDME"): its bound, collision triangles with outward normals, plain
+// dummies at the given points (axes of the identity), and the extra texts (id, type 0).
+struct tDummySpec {
+    std::string name;
+    tVector3 pos;
+};
+std::string CubeMeshFile(float half, const std::vector<tDummySpec>& dummies = {},
+                         const std::vector<std::pair<int, std::string>>& extras = {});
+
+// Mesh files in a temporary data folder, reached through a file manager and a mesh manager
+// that it installs for its lifetime.
+class cMeshFolder {
+public:
+    explicit cMeshFolder(const std::vector<std::pair<std::string, std::string>>& files);
+    ~cMeshFolder();
+    cMeshFolder(const cMeshFolder&) = delete;
+    cMeshFolder& operator=(const cMeshFolder&) = delete;
+
+    cDataTree tree{"worldmeshes"};
+    cFileManager files{".zip", ".get"};
+    cMeshManager meshes;
+};
 
 // Script natives of the world tests: a body and a sphere model for an entity.
 void s_MakeBody(int id, float mass, float radius, float x, float vx);
