@@ -538,7 +538,7 @@ void cBaseEntity::UpdateInactive(float)
             SetTarget(nullptr);
         if (m_flags & ENTF_TARGET_ENTITY)
             if (cBaseEntity* t = GetTargetEntity())
-                m_targetPoint = t->m_pos;
+                SetTargetPoint(t->m_pos);
     }
     if (!(g_gameTime > m_nextInactiveCheck))
         return;

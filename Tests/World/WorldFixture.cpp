@@ -9,10 +9,61 @@
 IMPLEMENT_REPLICATOR(cTestRock, cBaseEntity)
 EXPORT_PARENT_ONLY(cTestRock, cBaseEntity)
 
+IMPLEMENT_REPLICATOR(cTestFlyer, cBaseEntity)
+IMPLEMENT_REPLICATOR(cTestTask, cAITask)
+EXPORT_PARENT_ONLY(cTestTask, cAITask)
+
+cExportInf* cTestFlyer::ScrExport()
+{
+    cExportInf* inf = NewClassExport("cBaseEntity");
+    if (!inf)
+        return nullptr;
+    for (cExportKey* k : {ExportFnc<&cTestFlyer::AddPoint>("AddPoint"), ExportFnc<&cTestFlyer::StartPath>("StartPath"),
+                          ExportFnc<&cTestFlyer::FireRay>("FireRay")})
+        if (k)
+            inf->AddFunction(k);
+    return inf;
+}
+
+void cTestFlyer::StartPath()
+{
+    if (m_path.empty())
+        return;
+    SetPos(m_path[0]);
+    m_pathIndex = 0;
+    m_brainFlags = (m_brainFlags & ~uint32_t(BRAIN_PATH_ENDED)) | BRAIN_LEG_NOW;
+}
+
+void cTestFlyer::AddLifeTime(float dt)
+{
+    cBaseEntity::AddLifeTime(dt);
+    if (m_brainFlags & BRAIN_PATH_ENDED)
+        return;
+    FlyOnPath();
+    tVector3 to = Vec3Sub(m_targetPoint, m_pos);
+    float left = std::sqrt(Vec3LengthSq(to)), step = speed * dt;
+    SetPos(left <= step ? m_targetPoint : Vec3Add(m_pos, Vec3Scale(to, step / left)));
+    m_toTarget = Vec3Sub(m_targetPoint, m_pos);
+    UpdateWorldMatrix();
+}
+
+int cTestFlyer::FireRay(float dx, float dy, float dz, float length)
+{
+    if (!g_location || !g_location->zones)
+        return -1;
+    tZoneQuery q{};
+    q.entity = this;
+    if (!g_location->zones->RayHit(m_pos, {dx, dy, dz}, q, length, ZONERAY_MESH | ZONERAY_SKIP))
+        return -1;
+    return q.entity->m_objectID;
+}
+
 void RegisterWorldTestClasses()
 {
     RegisterGameClasses();
     cTestRock::Register();
+    cTestFlyer::Register();
+    cTestTask::Register();
 }
 
 void s_MakeBody(int id, float mass, float radius, float x, float vx)
@@ -71,6 +122,7 @@ std::string CubeMeshFile(float h, const std::vector<tDummySpec>& dummies,
 }
 
 cMeshFolder::cMeshFolder(const std::vector<std::pair<std::string, std::string>>& list)
+    : savedFiles(g_fileManager), savedMeshes(g_meshManager)
 {
     for (auto& f : list)
         tree.File(f.first, f.second);
@@ -82,7 +134,7 @@ cMeshFolder::cMeshFolder(const std::vector<std::pair<std::string, std::string>>&
 cMeshFolder::~cMeshFolder()
 {
     if (g_meshManager == &meshes)
-        g_meshManager = nullptr;
+        g_meshManager = savedMeshes;
     if (g_fileManager == &files)
-        g_fileManager = nullptr;
+        g_fileManager = savedFiles;
 }
