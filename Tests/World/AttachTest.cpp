@@ -12,13 +12,6 @@
 
 namespace {
 
-void ExpectVec(const tVector3& v, float x, float y, float z, const std::string& what)
-{
-    EXPECT_NEAR(v.x, x, 1e-4f) << what;
-    EXPECT_NEAR(v.y, y, 1e-4f) << what;
-    EXPECT_NEAR(v.z, z, 1e-4f) << what;
-}
-
 // Records what entities draw.
 class cDrawLog : public cFakeRender {
 public:
@@ -97,16 +90,7 @@ iEntityFX* MakeProbeFX(const char* name)
     return std::string(name) == "Boom" ? new cProbeFX(g_fxLog) : nullptr;
 }
 
-class AttachTest : public WorldTest {
-protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        world.reset();
-        world = std::make_unique<cWorldHarness>(true);
-    }
-    cObjRecord* RecordOf(cBaseEntity* e) { return Manager().GetObject(e->m_objectID); }
-};
+using AttachTest = LocatedWorldTest;
 
 TEST_F(AttachTest, ChildFollowsTheDummyOfEitherModelWithTheFlags)
 {

@@ -6,16 +6,7 @@
 
 namespace {
 
-class EntityTest : public WorldTest {
-protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        world.reset();
-        world = std::make_unique<cWorldHarness>(true);
-    }
-    cObjRecord* RecordOf(cBaseEntity* e) { return Manager().GetObject(e->m_objectID); }
-};
+using EntityTest = LocatedWorldTest;
 
 TEST_F(EntityTest, DistanceInactivity)
 {

@@ -7,22 +7,7 @@
 
 namespace {
 
-void ExpectVec(const tVector3& v, float x, float y, float z, const std::string& what)
-{
-    EXPECT_NEAR(v.x, x, 1e-4f) << what;
-    EXPECT_NEAR(v.y, y, 1e-4f) << what;
-    EXPECT_NEAR(v.z, z, 1e-4f) << what;
-}
-
-class PathTest : public WorldTest {
-protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        world.reset();
-        world = std::make_unique<cWorldHarness>(true);
-    }
-};
+using PathTest = LocatedWorldTest;
 
 TEST(EntityPath, LegsAdvanceWhenTheTargetPointIsPassed)
 {

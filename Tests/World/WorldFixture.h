@@ -162,3 +162,22 @@ protected:
     }
     std::unique_ptr<cWorldHarness> world;
 };
+
+// World tests with the harness's location made at the start.
+class LocatedWorldTest : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        world.reset();
+        world = std::make_unique<cWorldHarness>(true);
+    }
+    cObjRecord* RecordOf(cBaseEntity* e) { return Manager().GetObject(e->m_objectID); }
+};
+
+inline void ExpectVec(const tVector3& v, float x, float y, float z, const std::string& what)
+{
+    EXPECT_NEAR(v.x, x, 1e-4f) << what;
+    EXPECT_NEAR(v.y, y, 1e-4f) << what;
+    EXPECT_NEAR(v.z, z, 1e-4f) << what;
+}
