@@ -379,8 +379,12 @@ void cBaseEntity::UpdateModel(float dt)
 
 void cBaseEntity::Attach(cBaseEntity* child, cMeshDummy* dummy, int onModel2)
 {
-    if (!child || !dummy || child == this)
+    if (!child || !dummy)
         return;
+    // A child that carries this entity would pose itself through itself without end.
+    for (cBaseEntity* up = this; up; up = up->m_parent)
+        if (up == child)
+            return;
     cModel* host = onModel2 ? m_model2 : m_model;
     if (!host)
         return;

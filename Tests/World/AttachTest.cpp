@@ -175,6 +175,13 @@ TEST_F(AttachTest, EitherEndGoingDetachesTheOther)
     parent->Attach(a, static_cast<cMeshDummy*>(nullptr), 0);  // no dummy: nothing
     parent->Attach(b, gun, 0);                                 // again: still listed once
     ASSERT_EQ(parent->ChildCount(), 2);
+    // No loops: the parent cannot hang on its own child, nor on itself.
+    a->m_model = new cCountModel("A", &drawn);
+    cMeshDummy* seat = static_cast<cCountModel*>(a->m_model)->AddDummy("Seat", {}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1});
+    a->Attach(parent, seat, 0);
+    parent->Attach(parent, gun, 0);
+    EXPECT_EQ(parent->m_parent, nullptr);
+    EXPECT_EQ(a->ChildCount(), 0);
 
     Manager().RemoveObject(a->m_objectID);
     ASSERT_EQ(parent->ChildCount(), 1);
