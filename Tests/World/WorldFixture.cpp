@@ -72,7 +72,7 @@ void s_MakeBody(int id, float mass, float radius, float x, float vx)
         cWorldHarness::MakeBody(e, mass, radius, {x, 0, 0}, {vx, 0, 0});
 }
 
-std::string CubeMeshFile(float h, const std::vector<tDummySpec>& dummies,
+std::string CubeMeshFile(float h, const std::vector<tDummyPlace>& dummies,
                          const std::vector<std::pair<int, std::string>>& extras)
 {
     const float v[8][3] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},

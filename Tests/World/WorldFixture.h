@@ -108,11 +108,11 @@ void RegisterWorldTestClasses();
 
 // A closed cube mesh file ("ZDME"): its bound, collision triangles with outward normals, plain
 // dummies at the given points (axes of the identity), and the extra texts (id, type 0).
-struct tDummySpec {
+struct tDummyPlace {
     std::string name;
     tVector3 pos;
 };
-std::string CubeMeshFile(float half, const std::vector<tDummySpec>& dummies = {},
+std::string CubeMeshFile(float half, const std::vector<tDummyPlace>& dummies = {},
                          const std::vector<std::pair<int, std::string>>& extras = {});
 
 // Mesh files in a temporary data folder, reached through a file manager and a mesh manager
