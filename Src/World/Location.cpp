@@ -12,6 +12,7 @@
 #include "World/CameraControl.h"
 #include "World/Entity.h"
 #include "World/WorldHooks.h"
+#include "World/ZoneMan.h"
 
 #include <cmath>
 #include <cstdio>
@@ -37,6 +38,14 @@ struct tLensHookInstaller {
     tLensHookInstaller()
     {
         g_lensOcclusion.firstPersonViewer = []() -> void* { return cthirdperson == CAM_FIRST ? g_player : nullptr; };
+        g_lensOcclusion.rayHit = [](const tVector3& start, const tVector3& direction, float length, int flags,
+                                    void* skip) -> int {
+            if (!g_location || !g_location->zones)
+                return 0;
+            tZoneQuery query = {};
+            query.entity = static_cast<cBaseEntity*>(skip);
+            return g_location->zones->RayHit(start, direction, query, length, flags);
+        };
     }
 } s_lensHooks;
 
@@ -64,7 +73,8 @@ cLocation::cLocation()
       factions(nullptr),
       nrFactions(0),
       factionStatus(nullptr),
-      levelFlags(0)
+      levelFlags(0),
+      zones(new cZoneMan())
 {
     g_gameTime = 0.0f;
     if (!g_bulletManager)
@@ -83,6 +93,7 @@ cLocation::~cLocation()
     bool current = g_location == this;
     if (current)
         g_location = nullptr;
+    delete zones;
     delete freeAIPairs;
     delete signals;
     if (groups)

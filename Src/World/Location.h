@@ -11,6 +11,7 @@
 class cBaseEntity;
 class cCameraControl;
 class cLensFlare;
+class cZoneMan;
 class iWorldFaction;
 class iWorldGroup;
 
@@ -138,6 +139,7 @@ public:
     uint8_t nrFactions;
     uint8_t* factionStatus;
     int levelFlags;
+    cZoneMan* zones;  // owned; what a ray through the world hits
 };
 
 extern cLocation* g_location;

@@ -9,14 +9,20 @@
 
 class cLocation;
 
-// A model that is a sphere about the entity's origin: answers the pair tests exactly.
-class cSphereModel : public iEntityModel {
+// A model of its own box-shaped mesh (no levels, no collision data), which it owns.
+class cOwnMeshModel : public cModel {
 public:
-    explicit cSphereModel(float r) : radius(r) {}
-    float Radius() override { return radius; }
+    cOwnMeshModel(const tVector3& boxMin, const tVector3& boxMax);
+    ~cOwnMeshModel() override { delete mesh; }
+};
+
+// A model that is a sphere about the entity's origin: answers the pair tests exactly.
+class cSphereModel : public cOwnMeshModel {
+public:
+    explicit cSphereModel(float r);
     void SetLODDistance(float d) override { lodDistSq = d; }
-    int SphereColl(tSphereQuery& q) override;
-    int SphereLineColl(tSphereQuery& q) override;
+    int SphereColl(tCollQuery* q) override;
+    int SphereLineColl(tCollQuery* q) override;
 
     float radius;
     float lodDistSq = -1.0f;
