@@ -184,8 +184,10 @@ void cFXFlash::Update(float dt)
 {
     cBaseFX::Update(dt);
     phaseTime += dt;
-    // A fade of no length jumps straight to its end size.
+    // The fade's share, within 0..1: the frame that ends a fade would otherwise overshoot the
+    // maximum (or fall below 0); a fade of no length jumps to its end.
     float fade = fadeTime > 0.0f ? phaseTime / fadeTime : 1.0f;
+    fade = fade > 1.0f ? 1.0f : fade;
     auto next = [this](float limit, int8_t to) {
         if (phaseTime > limit) {
             phase = to;
