@@ -345,6 +345,9 @@ void cParticleSystem::Update(float dt)
 {
     if (!pool)
         return;
+    // The emission time runs on the frame's own time; motion and emission counts take at most
+    // 0.2 s a frame, so a long frame neither flings particles nor floods the pool.
+    float frame = dt;
     if (dt > 0.2f)
         dt = 0.2f;
     for (int i = 0; i <= pool->last;) {
@@ -360,7 +363,7 @@ void cParticleSystem::Update(float dt)
     int kf = KeyCount() > 0 ? KeyCount() : 1;
     if (params.emitLeft >= 0.0f) {
         if (params.emitLeft > 0.0f)
-            params.emitLeft -= dt;
+            params.emitLeft -= frame;
         if (params.rate > 0) {
             int count;
             if (params.state & PS_BURST) {
