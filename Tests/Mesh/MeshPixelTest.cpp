@@ -8,9 +8,6 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include "Core/FileManager.h"
 #include "Mesh/Mesh.h"
 #include "Mesh/MeshDummy.h"
@@ -24,6 +21,7 @@
 #include "Render/ShaderManager.h"
 #include "MeshFixture.h"
 #include "Support/LogCapture.h"
+#include "Support/Screenshot.h"
 
 namespace {
 
@@ -51,19 +49,6 @@ public:
         d->SetMaterial(&m);
         return 1;
     }
-};
-
-// The data folder the build assembled, with the meshes meshbuild wrote.
-class cBuiltData {
-public:
-    cBuiltData()
-    {
-        files.reset(new cFileManager(".zip", ".get"));
-        files->AddDir(ZD_BINARY_DIR "/Data");
-        g_fileManager = files.get();
-    }
-    ~cBuiltData() { g_fileManager = nullptr; }
-    std::unique_ptr<cFileManager> files;
 };
 
 class BuiltMeshes : public MeshFixture {
@@ -157,13 +142,7 @@ TEST(BuiltMeshPixels, AShipDrawsThroughTheGLDevice)
         hull += ((p >> 16) & 0xFF) > 0x30;
     EXPECT_GT(hull, XRes * YRes / 20);
 
-    std::vector<uint8_t> rgb(pixels.size() * 3);
-    for (size_t i = 0; i < pixels.size(); ++i) {
-        rgb[3 * i] = (pixels[i] >> 16) & 0xFF;
-        rgb[3 * i + 1] = (pixels[i] >> 8) & 0xFF;
-        rgb[3 * i + 2] = pixels[i] & 0xFF;
-    }
-    stbi_write_png("mesh_frame.png", XRes, YRes, 3, rgb.data(), XRes * 3);
+    WriteScreenshot("mesh_frame.png", pixels, XRes, YRes);
 
     ship.reset();
     g_render = nullptr;
