@@ -318,15 +318,17 @@ void cParticleSystem::Emit(int kf)
     p->Init();
     p->life = Unit() * params.lifeRange + params.lifeBase;
     p->segment = p->life / (float)kf;
+    // A particle of no life is drawn once as emitted and dies at its next update: no rates.
+    float perLife = p->life > 0.0f ? 1.0f / p->life : 0.0f;
     // Blue is drawn first, then green, red and alpha.
     for (int c = 3; c >= 0; --c) {
         float v = Unit() * params.colourRange[c] + params.startColour[c];
         v = v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v;
         p->colour[c] = v;
-        p->colourRate[c] = (params.endColour[c] - v) / p->life;
+        p->colourRate[c] = (params.endColour[c] - v) * perLife;
     }
     p->size = Unit() * params.sizeRange + params.sizeBase;
-    p->sizeRate = (params.sizeEnd - p->size) / p->life;
+    p->sizeRate = (params.sizeEnd - p->size) * perLife;
     float t = Unit();
     p->position = Vec3Add(prevPosition, Vec3Scale(Vec3Sub(position, prevPosition), t));
     p->prevPosition = p->position;
