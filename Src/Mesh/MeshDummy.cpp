@@ -579,9 +579,11 @@ void cMeshPSDummy::Draw()
         return;
     if (curAnim >= 0)
         PlaceFX(effect);
+    // The model's frame is put back: the dummies drawn after this one are in it too.
+    tMatrix4 frame = g_render ? g_render->worldMatrix : kIdentity;
     effect->Draw();
     if (g_render)
-        g_render->SetWorldMat(kIdentity);
+        g_render->SetWorldMat(frame);
 }
 
 cFXProps::~cFXProps()

@@ -184,8 +184,12 @@ TEST_F(DummySpawn, EveryKindSpawnsItsEffectsWithTheirParameters)
     EXPECT_EQ(smoke->LiveCount(), 0) << "the stored block: its emission time left is 0, rate 5 at 0.1";
     model->skeleton->Update(0.2f, 0.2f);
     EXPECT_GT(smoke->LiveCount(), 0);
+    rec->worldMatrix = owner;
     model->skeleton->Draw();
     EXPECT_FALSE(rec->Of("quad4").empty());
+    EXPECT_FLOAT_EQ(rec->worldMatrix.m[3][2], 50) << "the model's frame stays for the dummies after";
+    auto tris = rec->Of("tri");
+    EXPECT_FALSE(tris.empty()) << "the flash draws whatever its phase";
     EXPECT_FALSE(rec->Of("pair").empty()) << "the exhaust";
 }
 
