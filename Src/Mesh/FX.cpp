@@ -102,17 +102,24 @@ tVector3 cBaseFX::ToWorld(const tVector3& p) const
             p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2]};
 }
 
-int cBaseFX::Load(const char* name)
+// Opens the named file through the file manager and reads it with load(cFile&); 0 without it.
+template <class Load>
+static int LoadNamedFX(const char* name, Load load)
 {
-    TRACE_BEGIN("cBaseFX::Load");
     if (!name || !g_fileManager)
         return 0;
     std::unique_ptr<cFile> file(g_fileManager->Open(name));
     if (!file)
         return 0;
-    int ok = Load(*file);
+    int ok = load(*file);
     file->Close();
     return ok ? 1 : 0;
+}
+
+int cBaseFX::Load(const char* name)
+{
+    TRACE_BEGIN("cBaseFX::Load");
+    return LoadNamedFX(name, [this](cFile& f) { return Load(f); });
     TRACE_END;
     return 0;
 }
@@ -307,14 +314,7 @@ int cFXPrototype::Load(cFile& file)
 
 int cFXPrototype::Load(const char* n)
 {
-    if (!n || !g_fileManager)
-        return 0;
-    std::unique_ptr<cFile> file(g_fileManager->Open(n));
-    if (!file)
-        return 0;
-    int ok = Load(*file);
-    file->Close();
-    return ok;
+    return LoadNamedFX(n, [this](cFile& f) { return Load(f); });
 }
 
 // --- the manager ---------------------------------------------------------------------------

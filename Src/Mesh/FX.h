@@ -122,3 +122,14 @@ int ReadShaderBlock(cFile& file);
 int WriteShaderBlock(FILE* f, int shader);
 // The bytes left in the file from its position.
 int64_t FXBytesLeft(cFile& file);
+// Writes an effect file with write(cFXWriter&): 1 when every write and the close succeeded.
+template <class Write>
+int SaveFX(const char* path, Write write)
+{
+    if (!path)
+        return 0;
+    cFXWriter w(path);
+    if (w.ok)
+        write(w);
+    return w.Close();
+}

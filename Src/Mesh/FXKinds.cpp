@@ -83,11 +83,7 @@ int cFXGlow::SaveRecord(cFXWriter& w)
 int cFXGlow::Save(const char* path)
 {
     TRACE_BEGIN("cFXGlow::Save");
-    if (!path)
-        return 0;
-    cFXWriter w(path);
-    SaveRecord(w);
-    return w.Close();
+    return SaveFX(path, [this](cFXWriter& w) { SaveRecord(w); });
     TRACE_END;
     return 0;
 }
@@ -115,13 +111,19 @@ float cFXGlow::DirectionalSize(float s, bool limit, bool* skip) const
     return limit ? s * (d < -0.2f ? d : -0.2f) : s * d;
 }
 
-void cFXGlow::Draw()
+int cFXGlow::VisibleSize(float* s) const
 {
     if (!g_render || !(flags & FX_BLEND_BITS))
-        return;
+        return 0;
     bool skip;
-    float s = DirectionalSize(size, true, &skip);
-    if (skip)
+    *s = DirectionalSize(size, true, &skip);
+    return !skip;
+}
+
+void cFXGlow::Draw()
+{
+    float s;
+    if (!VisibleSize(&s))
         return;
     if ((flags & (FX_BLEND_IN | FX_BLEND_OUT)) && blendTime != 0.0f)
         s *= blendLevel / blendTime;
@@ -140,11 +142,8 @@ void cFXGlow::Draw()
 
 void cFXRing::Draw()
 {
-    if (!g_render || !(flags & FX_BLEND_BITS))
-        return;
-    bool skip;
-    float s = DirectionalSize(size, true, &skip);
-    if (skip)
+    float s;
+    if (!VisibleSize(&s))
         return;
     float v = (flags & FX_RING_TOP) ? 0.5f : 1.0f;
     g_render->SelectShader(shader);
@@ -164,18 +163,16 @@ int cFXFlash::Load(cFile& file)
 int cFXFlash::Save(const char* path)
 {
     TRACE_BEGIN("cFXFlash::Save");
-    if (!path)
-        return 0;
-    cFXWriter w(path);
-    float keep = size;
-    // The record holds the maximum; the size field is the animated one.
-    size = maxSize;
-    SaveRecord(w);
-    size = keep;
-    w.WriteF32(onTime);
-    w.WriteF32(offTime);
-    w.WriteF32(fadeTime);
-    return w.Close();
+    return SaveFX(path, [this](cFXWriter& w) {
+        float keep = size;
+        // The record holds the maximum; the size field is the animated one.
+        size = maxSize;
+        SaveRecord(w);
+        size = keep;
+        w.WriteF32(onTime);
+        w.WriteF32(offTime);
+        w.WriteF32(fadeTime);
+    });
     TRACE_END;
     return 0;
 }
@@ -257,13 +254,11 @@ int cFXExhaust::Load(cFile& file)
 int cFXExhaust::Save(const char* path)
 {
     TRACE_BEGIN("cFXExhaust::Save");
-    if (!path)
-        return 0;
-    cFXWriter w(path);
-    w.WriteF32(width);
-    w.WriteF32(length);
-    w.ok = w.ok && SaveShader(w.file);
-    return w.Close();
+    return SaveFX(path, [this](cFXWriter& w) {
+        w.WriteF32(width);
+        w.WriteF32(length);
+        w.ok = w.ok && SaveShader(w.file);
+    });
     TRACE_END;
     return 0;
 }
@@ -342,16 +337,13 @@ int cFXTrail::Load(cFile& file)
 int cFXTrail::Save(const char* path)
 {
     TRACE_BEGIN("cFXTrail::Save");
-    if (!path)
-        return 0;
-    cFXWriter w(path);
-    w.WriteF32(zOffset);
-    w.WriteF32(width);
-    w.WriteI32((int32_t)colour);
-    w.WriteF32(minusV);
-    w.WriteF32(plusV);
-    w.WriteF32(life);
-    return w.Close();
+    return SaveFX(path, [this](cFXWriter& w) {
+        for (float v : {zOffset, width})
+            w.WriteF32(v);
+        w.WriteI32((int32_t)colour);
+        for (float v : {minusV, plusV, life})
+            w.WriteF32(v);
+    });
     TRACE_END;
     return 0;
 }

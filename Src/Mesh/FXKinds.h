@@ -18,6 +18,8 @@ protected:
     // The size drawn, or 0 with *skip set when the effect faces away. limit: the directional
     // scale is at most -0.2 (the flash has none).
     float DirectionalSize(float s, bool limit, bool* skip) const;
+    // The glow and the ring: 0 when nothing is drawn (off, or facing away), else 1 with the size.
+    int VisibleSize(float* s) const;
     int SaveRecord(cFXWriter& w);
 };
 

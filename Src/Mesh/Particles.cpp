@@ -38,54 +38,41 @@ const tMatrix4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0,
 
 }  // namespace
 
+// The block's fields in file order.
+template <class P, class Op>
+static void EachField(P& p, Op op)
+{
+    op(p.reserved0);
+    op(p.accel.x);
+    op(p.accel.y);
+    op(p.accel.z);
+    op(p.rate);
+    op(p.startColour);
+    op(p.endColour);
+    op(p.colourRange);
+    op(p.reserved32);
+    op(p.spread);
+    op(p.speedBase);
+    op(p.speedRange);
+    op(p.lifeBase);
+    op(p.lifeRange);
+    op(p.sizeBase);
+    op(p.sizeRange);
+    op(p.sizeEnd);
+    op(p.emitLeft);
+    op(p.emitDuration);
+    op(p.keyCount);
+    op(p.state);
+}
+
 void ReadPSParams(const uint8_t* b, tPSParams& p)
 {
-    Take(b, p.reserved0);
-    Take(b, p.accel.x);
-    Take(b, p.accel.y);
-    Take(b, p.accel.z);
-    Take(b, p.rate);
-    Take(b, p.startColour);
-    Take(b, p.endColour);
-    Take(b, p.colourRange);
-    Take(b, p.reserved32);
-    Take(b, p.spread);
-    Take(b, p.speedBase);
-    Take(b, p.speedRange);
-    Take(b, p.lifeBase);
-    Take(b, p.lifeRange);
-    Take(b, p.sizeBase);
-    Take(b, p.sizeRange);
-    Take(b, p.sizeEnd);
-    Take(b, p.emitLeft);
-    Take(b, p.emitDuration);
-    Take(b, p.keyCount);
-    Take(b, p.state);
+    EachField(p, [&](auto& v) { Take(b, v); });
 }
 
 void WritePSParams(const tPSParams& p, uint8_t* b)
 {
-    Put(b, p.reserved0);
-    Put(b, p.accel.x);
-    Put(b, p.accel.y);
-    Put(b, p.accel.z);
-    Put(b, p.rate);
-    Put(b, p.startColour);
-    Put(b, p.endColour);
-    Put(b, p.colourRange);
-    Put(b, p.reserved32);
-    Put(b, p.spread);
-    Put(b, p.speedBase);
-    Put(b, p.speedRange);
-    Put(b, p.lifeBase);
-    Put(b, p.lifeRange);
-    Put(b, p.sizeBase);
-    Put(b, p.sizeRange);
-    Put(b, p.sizeEnd);
-    Put(b, p.emitLeft);
-    Put(b, p.emitDuration);
-    Put(b, p.keyCount);
-    Put(b, p.state);
+    EachField(p, [&](const auto& v) { Put(b, v); });
 }
 
 // --- particles -----------------------------------------------------------------------------
@@ -263,28 +250,23 @@ int cParticleSystem::SaveAs(const char* path, const char* storedName)
         g_log.Print(LOG_FX, "FX name too long to store: %s\n", storedName);
         return 0;
     }
-    cFXWriter w(path);
-    if (!w.ok)
-        return 0;
-    params.state &= ~(uint32_t)(PS_EMIT_OVER | PS_FINISHED);
-    params.keyCount = (int32_t)keys.size();
-    uint8_t block[PS_BLOCK_SIZE];
-    WritePSParams(params, block);
-    w.Write("ZDFX", 4);
-    w.WriteI32(FX_VERSION);
-    w.WriteI32(n);
-    w.Write(storedName, n);
-    w.Write(&type, 1);
-    w.WriteI32(PS_BLOCK_SIZE + PS_KEY_SIZE * params.keyCount);
-    w.Write(block, PS_BLOCK_SIZE);
-    for (const tFXKey& k : keys) {
-        w.WriteF32(k.ua);
-        w.WriteF32(k.va);
-        w.WriteF32(k.ub);
-        w.WriteF32(k.vb);
-    }
-    w.ok = w.ok && SaveShader(w.file);
-    return w.Close();
+    return SaveFX(path, [&](cFXWriter& w) {
+        params.state &= ~(uint32_t)(PS_EMIT_OVER | PS_FINISHED);
+        params.keyCount = (int32_t)keys.size();
+        uint8_t block[PS_BLOCK_SIZE];
+        WritePSParams(params, block);
+        w.Write("ZDFX", 4);
+        w.WriteI32(FX_VERSION);
+        w.WriteI32(n);
+        w.Write(storedName, n);
+        w.Write(&type, 1);
+        w.WriteI32(PS_BLOCK_SIZE + PS_KEY_SIZE * params.keyCount);
+        w.Write(block, PS_BLOCK_SIZE);
+        for (const tFXKey& k : keys)
+            for (float v : {k.ua, k.va, k.ub, k.vb})
+                w.WriteF32(v);
+        w.ok = w.ok && SaveShader(w.file);
+    });
     TRACE_END;
     return 0;
 }
