@@ -59,6 +59,12 @@ public:
     float blendLevel, blendTime;
 };
 
+// A float from a file or a simulation as an int within lo..hi; NaN gives lo.
+inline int FXToInt(float v, int lo, int hi)
+{
+    return v >= (float)hi ? hi : v > (float)lo ? (int)v : lo;
+}
+
 // The orientation SetDir builds, from a direction already negated and normalised.
 tMatrix3 BuildDirMatrix(const tVector3& u);
 

@@ -423,9 +423,7 @@ void cFXTrail::Draw()
         side = Vec3Cross(N.direction, view.right);
     side = Vec3Scale(Normalised(side), width);
     auto colourOf = [&](const tTrailSample& s) {
-        float a = (s.expiry - e0) / span * 255.0f;
-        int alpha = a < 0.0f ? 0 : a > 255.0f ? 255 : (int)a;
-        return ((uint32_t)alpha << 24) + rgb;
+        return ((uint32_t)FXToInt((s.expiry - e0) / span * 255.0f, 0, 255) << 24) + rgb;
     };
     auto pair = [&](const tTrailSample& s) {
         return AddPair(Vec3Add(s.position, side), {s.u, plusV}, Vec3Sub(s.position, side), {s.u, minusV},

@@ -354,8 +354,12 @@ void cParticleSystem::Update(float dt)
                 count = pool->Count() == 0 ? params.rate : 0;
             } else {
                 float c = (float)params.rate * dt + carry;
-                count = (int)c;
-                carry = c - (float)count;
+                float whole = floorf(c);
+                count = FXToInt(whole, 0, PoolSize());
+                carry = c - whole;
+                // A frame time from nowhere (not a number) must not stop emission for good.
+                if (!(carry >= 0.0f && carry < 1.0f))
+                    carry = 0.0f;
             }
             for (int i = 0; i < count && pool->Count() < PoolSize(); ++i)
                 Emit(kf);
@@ -372,9 +376,7 @@ int cParticleSystem::KeyIndex(const cParticle* p) const
     if (k < 1)
         return -1;
     // Rounding in the last update of a life, or a life of 0, would reach past the last record.
-    float f = p->segment > 0.0f ? p->age / p->segment : 0.0f;
-    int i = f > 0.0f ? (int)f : 0;
-    return i >= k ? k - 1 : i;
+    return FXToInt(p->segment > 0.0f ? p->age / p->segment : 0.0f, 0, k - 1);
 }
 
 void cParticleSystem::DrawQuads(const tVector3& right, const tVector3& up, bool)
@@ -391,8 +393,9 @@ void cParticleSystem::DrawQuads(const tVector3& right, const tVector3& up, bool)
             b = {k.ub, k.vb};
         }
         tVector3 R = Vec3Scale(right, p->size), U = Vec3Scale(up, p->size), P = p->position;
-        uint32_t colour = ((uint32_t)(int)p->colour[0] << 24) + ((uint32_t)(int)p->colour[1] << 16) +
-                          ((uint32_t)(int)p->colour[2] << 8) + (uint32_t)(int)p->colour[3];
+        uint32_t colour = 0;
+        for (float channel : p->colour)
+            colour = (colour << 8) + (uint32_t)FXToInt(channel, 0, 255);
         int first = g_render->Add4PointToBuffer(Vec3Add(Vec3Sub(P, R), U), a, Vec3Add(Vec3Add(P, R), U), {b.x, a.y},
                                                 Vec3Sub(Vec3Add(P, R), U), b, Vec3Sub(Vec3Sub(P, R), U), {a.x, b.y},
                                                 colour);
