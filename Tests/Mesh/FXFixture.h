@@ -22,7 +22,7 @@
 class cFXRecorder : public cRender {
 public:
     struct tCall {
-        std::string op;  // "shader", "lshader", "tri", "quad4", "index", "pair", "world"
+        std::string op;  // "shader", "lshader", "tri", "quad4", "index", "pair", "world", "line"
         std::vector<tVector3> p;
         std::vector<tPoint2> uv;
         uint32_t colour = 0, colour1 = 0;
@@ -82,6 +82,13 @@ public:
         if (answer >= 0)
             next += 2;
         return c.id;
+    }
+    int DrawLine3D(const tVector3& p0, const tVector3& p1, uint32_t colour0, uint32_t) override
+    {
+        tCall& c = Record("line", 0);
+        c.p = {p0, p1};
+        c.colour = colour0;
+        return 1;
     }
     int DrawIndexQuad(int a, int b, int c, int d) override
     {

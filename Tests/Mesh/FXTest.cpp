@@ -665,6 +665,17 @@ TEST_F(FXFixture, TrailStripFadesFromNewestToOldest)
     EXPECT_EQ(quads[0].q[0], 2);
     EXPECT_EQ(quads[0].q[3], 4);
 
+    // Without an owner the trail lives in the world frame.
+    cFXTrail loose;
+    loose.width = 1;
+    for (int i = 0; i < 4; ++i) {
+        loose.position = {0, 0, 10 + (float)i};
+        g_gameTime += 0.05f;
+        loose.Update(0.05f);
+    }
+    EXPECT_EQ(loose.Count(), 2);
+    EXPECT_FLOAT_EQ(loose.Newest().position.z, 13);
+
     // Fewer than two samples: nothing.
     rec->calls.clear();
     cFXTrail empty;

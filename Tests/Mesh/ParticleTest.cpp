@@ -7,6 +7,7 @@
 #include "Engine/Scripter.h"
 #include "FXFixture.h"
 #include "Mesh/TmpFX.h"
+#include "Render/RenderSettings.h"
 #include "Script/Runtime/ClassManager.h"
 
 namespace {
@@ -379,6 +380,24 @@ TEST_F(TmpFXTest, RemovedAtTheEndOfTheFrameItsSystemFinishes)
     d->Draw();
     EXPECT_EQ(rec->calls[0].op, "world");
     EXPECT_EQ(rec->Of("quad4").size(), 1u);
+
+    // The axes on request: forward red, up green, right blue, 10 long, in the object's frame.
+    int saved = rdrawaxis;
+    rdrawaxis = 1;
+    rec->calls.clear();
+    d->Draw();
+    rdrawaxis = saved;
+    auto lines = rec->Of("line");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_FLOAT_EQ(rec->worldMatrix.m[3][2], 20) << "at the object's position";
+    const uint32_t colours[3] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    const tVector3 ends[3] = {{0, 0, 10}, {0, 10, 0}, {10, 0, 0}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(lines[i].colour, colours[i]);
+        EXPECT_FLOAT_EQ(lines[i].p[1].x, ends[i].x);
+        EXPECT_FLOAT_EQ(lines[i].p[1].y, ends[i].y);
+        EXPECT_FLOAT_EQ(lines[i].p[1].z, ends[i].z);
+    }
 }
 
 TEST_F(TmpFXTest, ObjectsThatNeverFinishAreRemovedAllTheSame)
