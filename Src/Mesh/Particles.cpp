@@ -107,6 +107,12 @@ int cParticle::Update(float dt)
 
 cModelParticle::cModelParticle() : transform(kIdentity), rotStep(kIdentity) {}
 
+void cModelParticle::Init()
+{
+    cParticle::Init();
+    transform = kIdentity;
+}
+
 int cModelParticle::Update(float dt)
 {
     tMatrix4 t;
@@ -474,7 +480,14 @@ void cPSystemModel::Draw()
     if (!model || !g_render || !pool)
         return;
     for (int i = 0; i <= pool->last; ++i) {
-        g_render->SetWorldMat(static_cast<cModelParticle*>(pool->items[i])->transform);
+        auto* p = static_cast<cModelParticle*>(pool->items[i]);
+        // A particle emitted this frame has not been updated: its transform still holds the
+        // place of the pool slot's last life.
+        tMatrix4 m = p->transform;
+        m.m[3][0] = p->position.x;
+        m.m[3][1] = p->position.y;
+        m.m[3][2] = p->position.z;
+        g_render->SetWorldMat(m);
         model->DrawObj(0, -1);
     }
 }

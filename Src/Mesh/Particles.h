@@ -52,6 +52,8 @@ public:
 class cModelParticle : public cParticle {
 public:
     cModelParticle();
+    // A reused particle starts from the identity, not from its last life's turn and place.
+    void Init() override;
     int Update(float dt) override;
     tMatrix4 transform, rotStep;
     int object = 0;

@@ -61,6 +61,29 @@ TEST_F(MeshFixture, TheDemoShipSpawnsItsBuiltEffects)
     EXPECT_FLOAT_EQ(engine.length, 3);
 }
 
+TEST_F(MeshFixture, ModelSystemsDrawTheirModelAtEveryParticle)
+{
+    cBuiltData data;
+    cPSystemModel crates;
+    crates.params.rate = 10;
+    crates.params.lifeBase = 5;
+    crates.params.speedBase = 2;
+    crates.SetModel("Meshes\\crate.zdm");
+    ASSERT_NE(crates.model, nullptr);
+    crates.Start({0, 0, 4}, g_vecAxisZ);
+    crates.Update(1.0f);
+    ASSERT_GE(crates.LiveCount(), 1);
+    crates.Update(0.1f);
+    auto* first = static_cast<const cModelParticle*>(crates.Live(0));
+    EXPECT_FLOAT_EQ(first->transform.m[3][2], first->position.z) << "the transform follows the particle";
+    // The last one was emitted by this update: drawn where it is all the same.
+    const cParticle* last = crates.Live(crates.LiveCount() - 1);
+    size_t before = gfx->calls.size();
+    crates.Draw();
+    EXPECT_FLOAT_EQ(render->worldMatrix.m[3][2], last->position.z) << "the last particle's frame";
+    EXPECT_GT(gfx->calls.size(), before) << "the crate reached the device";
+}
+
 class FXPixels : public cGLScreenTest {};
 
 TEST_F(FXPixels, AnExplosionDrawsWhereItsParticlesAre)
