@@ -10,8 +10,10 @@
 #include "Render/Font.h"
 #include "Render/Render.h"
 #include "Render/ShaderManager.h"
+#include "Sound/DummySounds.h"
 #include "Sound/SoundManager.h"
 #include "Sound/SoundNatives.h"
+#include "World/DummyEntities.h"
 
 cRender* (*g_makeRender)() = &CreateRenderDX;
 
@@ -67,6 +69,7 @@ void InitRender()
     // Any other API leaves no renderer; the application notices.
     if (API == 0 && g_makeRender)
         g_render = g_makeRender();
+    InstallDummyEntityHooks();
     TRACE_END;
 }
 
@@ -116,6 +119,7 @@ void InitSound(void* window)
     if (g_soundManager)
         return;
     g_log.Print(LOG_SYSTEM, "Initializing sound !\n");
+    InstallDummySoundHooks();
     if (!useSound) {
         g_log.Print(LOG_SYSTEM, "\t>>>>> Sound disabled !\n");
         soundOn = 0.0f;

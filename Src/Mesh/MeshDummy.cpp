@@ -5,14 +5,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Core/Exceptions.h"
 #include "Core/File.h"
 #include "Core/Log.h"
+#include "Mesh/DummyHooks.h"
+#include "Mesh/FX.h"
+#include "Mesh/FXKinds.h"
 #include "Mesh/MeshIO.h"
 #include "Mesh/Model.h"
 #include "Render/Render.h"
 #include "Render/RenderSettings.h"
+#include "Script/Runtime/BaseClass.h"
+#include "Script/Runtime/ClassManager.h"
 
 float g_gameTime = 0.0f;
+tDummyEntityHooks g_dummyEntityHooks;
+tDummySoundHooks g_dummySoundHooks;
+
+static const tMatrix4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
 // --- tracks and animations -----------------------------------------------------------------
 
@@ -294,6 +304,29 @@ cModel* cMeshDummy::Model() const
     return skeleton ? skeleton->model : nullptr;
 }
 
+int cMeshDummy::GatedOff() const
+{
+    if (!(flags & DF_FXGATED))
+        return 0;
+    cModel* m = Model();
+    uint32_t on = m ? m->fxFlags : 0;
+    return (on & fxMask) != fxMask;
+}
+
+tVector3 cMeshDummy::WorldPos() const
+{
+    const tMatrix4& m = skeleton && skeleton->owner ? *skeleton->owner : kIdentity;
+    return {pos.x * m.m[0][0] + pos.y * m.m[1][0] + pos.z * m.m[2][0] + m.m[3][0],
+            pos.x * m.m[0][1] + pos.y * m.m[1][1] + pos.z * m.m[2][1] + m.m[3][1],
+            pos.x * m.m[0][2] + pos.y * m.m[1][2] + pos.z * m.m[2][2] + m.m[3][2]};
+}
+
+void cMeshDummy::PlaceFX(cBaseFX* fx) const
+{
+    fx->SetPos(pos);
+    fx->SetDir(axisZ);
+}
+
 void cMeshDummy::Evaluate(float t)
 {
     cDummyAnim* a = (tracks && curAnim >= 0) ? tracks->Get(curAnim) : nullptr;
@@ -513,8 +546,49 @@ void cMeshPSDummy::SetProps(const char* key, const char* value)
     }
 }
 
+cMeshPSDummy::~cMeshPSDummy()
+{
+    delete effect;
+    delete[] fxName;
+}
+
+void cMeshPSDummy::Spawn()
+{
+    TRACE_BEGIN("cMeshPSDummy::Spawn");
+    if (!fxName || !g_fxManager)
+        return;
+    delete effect;
+    effect = g_fxManager->CreateFX(fxName);
+    if (effect)
+        PlaceFX(effect);
+    else
+        g_log.Print(LOG_MODELS, "cMeshPSDummy cannot create FX: %s\n", fxName);
+    TRACE_END;
+}
+
+void cMeshPSDummy::Update(float dt, float frameDt, float t, int index, float* effectBox)
+{
+    cMeshDummy::Update(dt, frameDt, t, index, effectBox);
+    if (!GatedOff() && effect)
+        effect->Update(dt);
+}
+
+void cMeshPSDummy::Draw()
+{
+    if (GatedOff() || !effect)
+        return;
+    if (curAnim >= 0)
+        PlaceFX(effect);
+    // The model's frame is put back: the dummies drawn after this one are in it too.
+    tMatrix4 frame = g_render ? g_render->worldMatrix : kIdentity;
+    effect->Draw();
+    if (g_render)
+        g_render->SetWorldMat(frame);
+}
+
 cFXProps::~cFXProps()
 {
+    delete effect;
     delete[] ownName;
     delete[] ownData;
 }
@@ -615,6 +689,97 @@ int cMeshMFXDummy::Load(cFile* file, int32_t)
     return MeshReadF32(file, &blendTime);
 }
 
+// An effect of the glow, exhaust and trail kinds by its class name, or null.
+static cBaseFX* NewFXByClass(const char* name)
+{
+    if (!strcmp(name, "cFXGlow"))
+        return new cFXGlow;
+    if (!strcmp(name, "cFXRing"))
+        return new cFXRing;
+    if (!strcmp(name, "cFXFlash"))
+        return new cFXFlash;
+    if (!strcmp(name, "cFXTrail"))
+        return new cFXTrail;
+    if (!strcmp(name, "cFXExhaust"))
+        return new cFXExhaust;
+    return nullptr;
+}
+
+void cMeshMFXDummy::Spawn()
+{
+    TRACE_BEGIN("cMeshMFXDummy::Spawn");
+    for (int i = 0; i < entries.Count(); ++i) {
+        cFXProps* e = entries.Get(i);
+        if (!e->name)
+            continue;
+        delete e->effect;
+        e->effect = nullptr;
+        if (e->flags & 1) {
+            e->effect = NewFXByClass(e->name);
+            if (e->effect) {
+                e->effect->DownLoad(e->data, e->dataSize);
+                if (!strcmp(e->name, "cFXRing"))
+                    e->effect->flags |= FX_RING_TOP | FX_DIRECTIONAL;
+            }
+        } else if (g_fxManager) {
+            e->effect = g_fxManager->CreateFX(e->name);
+        }
+        if (!e->effect) {
+            g_log.Print(LOG_MODELS, "cMeshMFXDummy cannot create FX: %s\n", e->name);
+            return;
+        }
+        PlaceFX(e->effect);
+    }
+    TRACE_END;
+}
+
+void cMeshMFXDummy::Update(float dt, float frameDt, float t, int index, float* effectBox)
+{
+    cMeshDummy::Update(dt, frameDt, t, index, effectBox);
+    auto each = [this](auto op) {
+        for (int i = 0; i < entries.Count(); ++i)
+            if (cBaseFX* fx = entries.Get(i)->effect)
+                op(fx);
+    };
+    if (flags & DF_FXGATED) {
+        if (!GatedOff()) {
+            if (state == -2.0f || state >= 0.0f)
+                each([this](cBaseFX* fx) { fx->BlendIn(blendTime); });
+            state = -1.0f;
+        } else {
+            if (state == -2.0f)
+                return;
+            if (state == -1.0f) {
+                state = g_gameTime + blendTime;
+                each([this](cBaseFX* fx) { fx->BlendOut(blendTime); });
+            }
+            if (g_gameTime >= state) {
+                state = -2.0f;
+                return;
+            }
+        }
+    }
+    const tMatrix4* owner = skeleton ? skeleton->owner : nullptr;
+    each([&](cBaseFX* fx) {
+        if (curAnim >= 0)
+            PlaceFX(fx);
+        fx->owner = owner;
+        fx->Update(dt);
+        if (effectBox)
+            fx->AlterAABB(effectBox);
+    });
+}
+
+void cMeshMFXDummy::Draw()
+{
+    cMeshDummy::Draw();
+    if (state == -2.0f)
+        return;
+    for (int i = 0; i < entries.Count(); ++i)
+        if (cBaseFX* fx = entries.Get(i)->effect)
+            fx->Draw();
+}
+
 int cMeshMFXDummy::Save(FILE* f, int* size)
 {
     return SaveBase(f, size) && MeshSaveList(f, &entries, size) && WriteF32(f, blendTime, size);
@@ -681,6 +846,9 @@ void cMeshMFXDummy::SetProps(const char* key, const char* value)
 
 cMeshEntDummy::~cMeshEntDummy()
 {
+    // The player's turret belongs to the class manager.
+    if (!(flags & DF_BEPLAYER))
+        delete entity;
     delete[] className;
     delete[] props;
 }
@@ -735,6 +903,51 @@ void cMeshEntDummy::Copy(cMeshDummy* t)
     e->AppendProps(props, propSize);
 }
 
+void cMeshEntDummy::Spawn()
+{
+    TRACE_BEGIN("cMeshEntDummy::Spawn");
+    if ((flags & DF_BEPLAYER) || !className)
+        return;
+    SetEntity(cClassManager::CreateClass(className));
+    TRACE_END;
+}
+
+void cMeshEntDummy::SetEntity(void* e)
+{
+    if (!e)
+        return;
+    entity = static_cast<cBaseClass*>(e);
+    if (g_dummyEntityHooks.place)
+        g_dummyEntityHooks.place(entity, pos, Vec3Cross(axisY, axisZ), axisY, axisZ);
+    if (g_dummyEntityHooks.download)
+        g_dummyEntityHooks.download(entity, props, propSize);
+}
+
+void cMeshEntDummy::PostCreate()
+{
+    if (entity && Model())
+        Model()->AddSubEnt(entity);
+}
+
+void cMeshEntDummy::Update(float dt, float frameDt, float t, int index, float* effectBox)
+{
+    cMeshDummy::Update(frameDt, frameDt, t, index, effectBox);
+    if (!entity)
+        return;
+    if (curAnim >= 0 && g_dummyEntityHooks.place)
+        g_dummyEntityHooks.place(entity, pos, Vec3Cross(axisY, axisZ), axisY, axisZ);
+    if (g_dummyEntityHooks.update)
+        g_dummyEntityHooks.update(entity, skeleton ? skeleton->owner : nullptr, frameDt);
+}
+
+void cMeshEntDummy::Draw()
+{
+    if (!entity)
+        cMeshDummy::Draw();
+    else if (g_dummyEntityHooks.draw)
+        g_dummyEntityHooks.draw(entity);
+}
+
 void cMeshEntDummy::AppendProps(const void* bytes, int count)
 {
     if (!bytes || count < 1)
@@ -787,10 +1000,56 @@ int cMeshExtraDummy::Save(FILE* f, int* size)
 
 int cMeshSoundDummy::Load(cFile* file, int32_t)
 {
-    if (!LoadBase(file) || !MeshReadCounted(file, &soundName))
+    if (!LoadBase(file) || !MeshReadCounted(file, &soundName) || !MeshReadF32(file, &minDist) ||
+        !MeshReadF32(file, &maxDist))
         return 0;
-    // The sound itself is made when the sound floor places the dummy; the name is kept for it.
-    return MeshReadF32(file, &minDist) && MeshReadF32(file, &maxDist);
+    // The mesh's own dummy holds the sound; its models' copies play it. The name stays for Save.
+    if (soundName && g_dummySoundHooks.create && g_dummySoundHooks.listener &&
+        g_dummySoundHooks.listener(nullptr)) {
+        if (sound >= 0 && g_dummySoundHooks.release)
+            g_dummySoundHooks.release(sound);
+        sound = g_dummySoundHooks.create(soundName, minDist, maxDist);
+    }
+    return 1;
+}
+
+cMeshSoundDummy::~cMeshSoundDummy()
+{
+    // A copy's looping sound would play on after its model is gone.
+    if (playing >= 0 && g_dummySoundHooks.stop)
+        g_dummySoundHooks.stop(playing);
+    if (!(flags & DF_SHARED_TRACKS) && sound >= 0 && g_dummySoundHooks.release)
+        g_dummySoundHooks.release(sound);
+    delete[] soundName;
+}
+
+void cMeshSoundDummy::Update(float, float, float, int, float*)
+{
+    const tDummySoundHooks& h = g_dummySoundHooks;
+    tVector3 world = WorldPos();
+    if (playing >= 0) {
+        if (h.playing && h.playing(playing)) {
+            if (h.place)
+                h.place(playing, world);
+        } else {
+            playing = -1;
+        }
+    }
+    tVector3 listener;
+    if (!h.listener || !h.listener(&listener) || g_gameTime < nextCheck)
+        return;
+    nextCheck = g_gameTime + 5.0f;
+    float d2 = Vec3LengthSq(Vec3Sub(world, listener));
+    float max2 = maxDist * maxDist;
+    if (playing < 0 && d2 < max2) {
+        playing = h.play ? h.play(sound) : -1;
+        if (playing >= 0 && h.place)
+            h.place(playing, world);
+    } else if (playing >= 0 && d2 > max2) {
+        if (h.stop)
+            h.stop(playing);
+        playing = -1;
+    }
 }
 
 int cMeshSoundDummy::Save(FILE* f, int* size)

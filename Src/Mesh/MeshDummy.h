@@ -12,6 +12,8 @@ class cFile;
 class cMesh;
 class cModel;
 class cMeshSkeleton;
+class cBaseFX;
+class cBaseClass;
 
 // The game clock and the frame number; the world and the application advance them.
 extern float g_gameTime;
@@ -99,22 +101,33 @@ protected:
     int LoadBase(cFile* file);
     int SaveBase(FILE* f, int* size);
     cModel* Model() const;
+    // 1 while the dummy's effect mask holds it off (flag bit 1 and a bit missing in the model's).
+    int GatedOff() const;
+    // The dummy's point in world space through the skeleton's owner matrix.
+    tVector3 WorldPos() const;
+    // Puts an effect at the dummy, facing along its z axis.
+    void PlaceFX(cBaseFX* fx) const;
 };
 
 class cMeshPSDummy : public cMeshDummy {
 public:
-    ~cMeshPSDummy() override { delete[] fxName; }
+    ~cMeshPSDummy() override;
     int Load(cFile* file, int32_t version) override;
     int Save(FILE* f, int* size) override;
+    void Spawn() override;
+    void Draw() override;
+    void Update(float dt, float frameDt, float t, int index, float* effectBox) override;
     cMeshDummy* Clone() override;
     void Copy(cMeshDummy* target) override;
     void SetProps(const char* key, const char* value) override;
+    cBaseFX* effect = nullptr;
     char* fxName = nullptr;
 };
 
 class cFXProps {
 public:
     virtual ~cFXProps();
+    cBaseFX* effect = nullptr;
     virtual int Load(cFile* file);
     virtual int Save(FILE* f, int* size);
     void Append(const void* bytes, int count);
@@ -131,6 +144,9 @@ public:
     ~cMeshMFXDummy() override;
     int Load(cFile* file, int32_t version) override;
     int Save(FILE* f, int* size) override;
+    void Spawn() override;
+    void Draw() override;
+    void Update(float dt, float frameDt, float t, int index, float* effectBox) override;
     cMeshDummy* Clone() override;
     void Copy(cMeshDummy* target) override;
     void SetProps(const char* key, const char* value) override;
@@ -145,10 +161,17 @@ public:
     ~cMeshEntDummy() override;
     int Load(cFile* file, int32_t version) override;
     int Save(FILE* f, int* size) override;
+    void Spawn() override;
+    void Draw() override;
+    void Update(float dt, float frameDt, float t, int index, float* effectBox) override;
+    void PostCreate() override;
     cMeshDummy* Clone() override;
     void Copy(cMeshDummy* target) override;
     void SetProps(const char* key, const char* value) override;
+    void SetEntity(void* entity) override;
+    void* GetEntity() override { return entity; }
     void AppendProps(const void* bytes, int count);
+    cBaseClass* entity = nullptr;
     char* className = nullptr;
     int propSize = 0;
     uint8_t* props = nullptr;
@@ -163,10 +186,10 @@ public:
 class cMeshSoundDummy : public cMeshDummy {
 public:
     cMeshSoundDummy() { flags = DF_ALWAYS; }
-    ~cMeshSoundDummy() override { delete[] soundName; }
+    ~cMeshSoundDummy() override;
     int Load(cFile* file, int32_t version) override;
     int Save(FILE* f, int* size) override;
-    void Update(float, float, float, int, float*) override {}
+    void Update(float dt, float frameDt, float t, int index, float* effectBox) override;
     cMeshDummy* Clone() override;
     void Copy(cMeshDummy* target) override;
     void SetProps(const char* key, const char* value) override;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "Core/File.h"
+#include "Core/FileManager.h"
 #include "Mesh/Mesh.h"
 #include "Mesh/MeshDummy.h"
 #include "Mesh/MeshManager.h"
@@ -84,6 +85,19 @@ protected:
     cNamesShaderManager shaders;
     cRecordingGfx* gfx = nullptr;
     cRenderDX* render = nullptr;
+};
+
+// The data folder the build assembled, with the meshes and effects meshbuild wrote.
+class cBuiltData {
+public:
+    cBuiltData()
+    {
+        files.reset(new cFileManager(".zip", ".get"));
+        files->AddDir(ZD_BINARY_DIR "/Data");
+        g_fileManager = files.get();
+    }
+    ~cBuiltData() { g_fileManager = nullptr; }
+    std::unique_ptr<cFileManager> files;
 };
 
 // A small but complete mesh: one level with a quad, box, collision, edges, a static, two dummies

@@ -31,19 +31,6 @@ long Proc(const tWndMsg* msg)
     return WndDefProc(msg);
 }
 
-// The data folder the build assembled, with the meshes meshbuild wrote.
-class cBuiltData {
-public:
-    cBuiltData()
-    {
-        files.reset(new cFileManager(".zip", ".get"));
-        files->AddDir(ZD_BINARY_DIR "/Data");
-        g_fileManager = files.get();
-    }
-    ~cBuiltData() { g_fileManager = nullptr; }
-    std::unique_ptr<cFileManager> files;
-};
-
 class BuiltMeshes : public MeshFixture {
 protected:
     cBuiltData data;

@@ -1,8 +1,22 @@
-// meshbuild: writes mesh files ("ZDME") and animation files ("ZDAE") from a text description.
+// meshbuild: writes mesh files ("ZDME"), animation files ("ZDAE"), effect prototypes ("ZDFX")
+// and effect parameter files from a text description.
 //
 //   meshbuild <description> <output folder>
 //
-// The description, one statement a line ('#' starts a comment):
+// The description, one statement a line ('#' starts a comment). Effects:
+//   fx <file> <ps|all|model>          start a particle system prototype written to <output>/<file>;
+//                                     its stored name is <file> as the game asks for it ('\')
+//     rate n / burst / duration s / accel x y z / spread degrees
+//     colour a r g b / endcolour a r g b / colourrange a r g b
+//     speed base range / life base range / size base range end
+//     key ua va ub vb                 a keyframe's texture rectangle
+//     shader <name>
+//   endfx                             write it
+//   glow|ring <file> size colour shader          colours as 0xAARRGGBB
+//   flash <file> size colour shader on off fade
+//   exhaust <file> width length shader
+//   trail <file> zoffset width colour vminus vplus life
+// Meshes:
 //   mesh <file>                       start a mesh written to <output>/<file>
 //   lod                               start the next level of detail
 //   box <shader> hx hy hz             shapes of the current level, centred at the origin
@@ -45,13 +59,18 @@
 #include <vector>
 
 #include "Core/Log.h"
+#include "Mesh/FX.h"
+#include "Mesh/FXKinds.h"
 #include "Mesh/Mesh.h"
 #include "Mesh/MeshDummy.h"
 #include "Mesh/MeshIO.h"
 #include "Mesh/MeshNode.h"
 #include "Mesh/MemRender.h"
 #include "Mesh/OctBuilder.h"
+#include "Mesh/Particles.h"
 #include "Render/Render.h"
+#include "Render/Shader.h"
+#include "Render/ShaderManager.h"
 #include "Render/VBuffer.h"
 
 namespace {
@@ -201,8 +220,16 @@ public:
 
     int Statement(std::istringstream& in, const std::string& word);
     int Finish();
+    // 1 while a particle system is open: every statement is one of its parameters.
+    int InEffect() const { return ps != nullptr; }
 
 private:
+    std::unique_ptr<cParticleSystem> ps;
+    std::string fxFile;
+    int EffectStatement(std::istringstream& in, const std::string& word);
+    int SpriteStatement(std::istringstream& in, const std::string& word);
+    int SystemParam(std::istringstream& in, const std::string& word);
+
     std::unique_ptr<cMesh> mesh;
     std::string file;
     std::vector<std::vector<tShape>> lods;
@@ -240,8 +267,143 @@ void cBuilder::CloseTrack()
     track = nullptr;
 }
 
+// The ID of a shader by name; shaders the description names are made on first mention.
+int ShaderID(const std::string& name)
+{
+    int id = g_shaderManager->GetShaderID(name.c_str());
+    return id >= 0 ? id : g_shaderManager->AddShader(new cShader, name.c_str());
+}
+
+int ReadColour(std::istringstream& in, uint32_t* colour)
+{
+    std::string text;
+    if (!(in >> text))
+        return 0;
+    try {
+        *colour = (uint32_t)std::stoul(text, nullptr, 0);
+    } catch (...) {
+        return 0;
+    }
+    return 1;
+}
+
+int ReadBytes4(std::istringstream& in, uint8_t* out)
+{
+    int v[4];
+    if (!(in >> v[0] >> v[1] >> v[2] >> v[3]))
+        return 0;
+    for (int i = 0; i < 4; ++i) {
+        if (v[i] < 0 || v[i] > 255)
+            return 0;
+        out[i] = (uint8_t)v[i];
+    }
+    return 1;
+}
+
+int cBuilder::SystemParam(std::istringstream& in, const std::string& w)
+{
+    tPSParams& p = ps->params;
+    int ok = 1;
+    if (w == "rate")
+        ok = !!(in >> p.rate);
+    else if (w == "burst")
+        p.state |= PS_BURST;
+    else if (w == "duration")
+        ok = !!(in >> p.emitDuration);
+    else if (w == "accel")
+        ok = !!(in >> p.accel.x >> p.accel.y >> p.accel.z);
+    else if (w == "spread")
+        ok = !!(in >> p.spread);
+    else if (w == "colour")
+        ok = ReadBytes4(in, p.startColour);
+    else if (w == "endcolour")
+        ok = ReadBytes4(in, p.endColour);
+    else if (w == "colourrange")
+        ok = ReadBytes4(in, p.colourRange);
+    else if (w == "speed")
+        ok = !!(in >> p.speedBase >> p.speedRange);
+    else if (w == "life")
+        ok = !!(in >> p.lifeBase >> p.lifeRange);
+    else if (w == "size")
+        ok = !!(in >> p.sizeBase >> p.sizeRange >> p.sizeEnd);
+    else if (w == "key") {
+        tFXKey k;
+        ok = !!(in >> k.ua >> k.va >> k.ub >> k.vb);
+        ps->keys.push_back(k);
+        ps->keyFlag = 0;
+    } else if (w == "shader") {
+        std::string name;
+        ok = !!(in >> name);
+        ps->shader = ShaderID(name);
+    } else if (w == "endfx") {
+        std::string path = MakeParent(outDir + "/" + fxFile);
+        std::string stored = fxFile;
+        for (char& c : stored)
+            c = c == '/' ? '\\' : c;
+        ok = ps->SaveAs(path.c_str(), stored.c_str());
+        ps.reset();
+        return ok || Fail("cannot write " + path);
+    } else {
+        return Fail("unknown effect statement '" + w + "'");
+    }
+    return ok || Fail("bad values for '" + w + "'");
+}
+
+int cBuilder::SpriteStatement(std::istringstream& in, const std::string& w)
+{
+    std::string name, shader;
+    std::unique_ptr<cBaseFX> fx;
+    if (w == "glow" || w == "ring" || w == "flash") {
+        float size;
+        uint32_t colour;
+        if (!(in >> name >> size) || !ReadColour(in, &colour) || !(in >> shader))
+            return Fail(w + " <file> size colour shader");
+        cFXGlow* g = w == "glow" ? new cFXGlow : w == "ring" ? (cFXGlow*)new cFXRing : new cFXFlash;
+        fx.reset(g);
+        g->size = size;
+        g->colour = colour;
+        if (w == "flash") {
+            auto* f = static_cast<cFXFlash*>(g);
+            f->maxSize = size;
+            if (!(in >> f->onTime >> f->offTime >> f->fadeTime))
+                return Fail("flash <file> size colour shader on off fade");
+        }
+    } else if (w == "exhaust") {
+        auto* e = new cFXExhaust;
+        fx.reset(e);
+        if (!(in >> name >> e->width >> e->length >> shader))
+            return Fail("exhaust <file> width length shader");
+    } else {
+        auto* t = new cFXTrail;
+        fx.reset(t);
+        if (!(in >> name >> t->zOffset >> t->width) || !ReadColour(in, &t->colour) ||
+            !(in >> t->minusV >> t->plusV >> t->life))
+            return Fail("trail <file> zoffset width colour vminus vplus life");
+    }
+    if (!shader.empty())
+        fx->shader = ShaderID(shader);
+    std::string path = MakeParent(outDir + "/" + name);
+    return fx->Save(path.c_str()) || Fail("cannot write " + path);
+}
+
+int cBuilder::EffectStatement(std::istringstream& in, const std::string& w)
+{
+    if (w != "fx")
+        return SpriteStatement(in, w);
+    static const std::map<std::string, int> types = {{"ps", 1}, {"all", 2}, {"model", 3}};
+    std::string type;
+    if (!(in >> fxFile >> type) || !types.count(type))
+        return Fail("fx <file> <ps|all|model>");
+    ps.reset(NewParticleSystem(types.at(type)));
+    return 1;
+}
+
 int cBuilder::Statement(std::istringstream& in, const std::string& w)
 {
+    if (ps)
+        return SystemParam(in, w);
+    if (w == "fx" || w == "glow" || w == "ring" || w == "flash" || w == "exhaust" || w == "trail")
+        return EffectStatement(in, w);
     if (w == "mesh" || w == "level") {
         level = w == "level";
         mesh.reset(level ? new cMeshBig : new cMesh);
@@ -566,6 +728,8 @@ int main(int argc, char** argv)
         if (ls >> word)
             ok = builder.Statement(ls, word);
     }
+    if (ok && builder.InEffect())
+        ok = builder.Fail("fx without endfx");
     g_render = nullptr;
     return ok ? 0 : 1;
 }

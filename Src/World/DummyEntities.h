@@ -1,0 +1,4 @@
+#pragma once
+
+// Fills the mesh dummies' entity hooks with the world's entities; run once at start-up.
+void InstallDummyEntityHooks();
