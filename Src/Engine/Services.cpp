@@ -14,6 +14,7 @@
 #include "Sound/SoundManager.h"
 #include "Sound/SoundNatives.h"
 #include "World/DummyEntities.h"
+#include "World/EntityFX.h"
 
 cRender* (*g_makeRender)() = &CreateRenderDX;
 
@@ -70,6 +71,7 @@ void InitRender()
     if (API == 0 && g_makeRender)
         g_render = g_makeRender();
     InstallDummyEntityHooks();
+    InstallEntityFXMaker();
     TRACE_END;
 }
 

@@ -1,9 +1,12 @@
 // Entities with models: loading by mesh name, attaching to dummies (of the first or second
 // model), drawing culled by the frustum, and effects.
 #include "WorldFixture.h"
+#include "Core/FileManager.h"
+#include "Mesh/FX.h"
 #include "Mesh/MeshDummy.h"
 #include "Render/Camera.h"
 #include "Render/RenderSettings.h"
+#include "World/EntityFX.h"
 #include "World/Phys.h"
 #include "World/ZoneMan.h"
 
@@ -364,3 +367,31 @@ TEST_F(AttachTest, SetModelLoadsByNameAndReplacesTheOldModel)
 }
 
 }  // namespace
+
+// The entity's effects from the real effect manager: a built prototype, started, scaled, and gone from
+// the list once it has burnt out.
+TEST_F(AttachTest, EffectsFromTheEffectManagerBurnOutOfTheList)
+{
+    cFileManager files(".zip", ".get");
+    files.AddDir(ZD_BINARY_DIR "/Data");
+    g_fileManager = &files;
+    InstallEntityFXMaker();
+    cFXManager manager;
+    g_fxManager = &manager;
+
+    cBaseEntity* e = world->Spawn();
+    EXPECT_EQ(e->CreateFX("Fx\\nothing.fxg", {}, {}, 1, 0), -1);
+    const int h = e->CreateFX("Fx\\explosion.fxg", {1, 2, 3}, {0, 0, 1}, 2, FXSCALE_SIZE);
+    ASSERT_EQ(h, 0);
+    ASSERT_NE(e->m_fxList, nullptr);
+    EXPECT_EQ(e->m_fxList->Count(), 1);
+    EXPECT_FALSE(e->GetFX(h)->Finished());
+    for (int i = 0; i < 200 && e->m_fxList->Count(); ++i)
+        world->Frame();
+    EXPECT_EQ(e->m_fxList->Count(), 0) << "a burst burns out within ten seconds";
+    EXPECT_TRUE(e->GetFX(h)->Finished()) << "still readable by handle";
+
+    g_fxManager = nullptr;
+    g_entityFXMaker = nullptr;
+    g_fileManager = nullptr;
+}
