@@ -17,12 +17,6 @@
 IMPLEMENT_REPLICATOR(cBaseEntity, cBaseClass)
 EXPORT_PARENT_ONLY(cBaseEntity, cBaseClass)
 
-IMPLEMENT_REPLICATOR(cObjPlanet, cBaseEntity)
-EXPORT_PARENT_ONLY(cObjPlanet, cBaseEntity)
-
-IMPLEMENT_REPLICATOR(cObjCamera, cBaseEntity)
-EXPORT_PARENT_ONLY(cObjCamera, cBaseEntity)
-
 cPtrArray<cBaseEntity>* g_radarList = nullptr;
 cBaseEntity* g_player = nullptr;
 

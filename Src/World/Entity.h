@@ -51,6 +51,8 @@ public:
     virtual const float* Box() { return nullptr; }
     // Segment in model space; flags are the query flags. Outputs may be null.
     virtual int RayHit(const tVector3&, const tVector3&, int, int, tVector3*, tVector3*) { return 0; }
+    // Draws in the renderer's current world matrix with a shader (-1: the model's own).
+    virtual void Draw(int) {}
 };
 
 // An effect the entity carries: finished ones leave the list but stay readable by handle.
@@ -120,6 +122,8 @@ public:
     // Segment start-end against the entity; 1 with the hit point and normal written. Without a model: 0.
     virtual int RayHit(const tVector3& start, const tVector3& end, float length, int flags, tVector3* point,
                        tVector3* normal);
+    // The world box a bullet is clipped against (min x, y, z, max x, y, z), or null for none.
+    virtual const float* GetCustomAABB(int) { return m_zoneBox; }
 
     // Turns about the entity's own Y, X and Z axes; with a body the body turns and the axes follow at Update.
     void Pitch(float degrees);
@@ -192,15 +196,3 @@ cBaseEntity* EntityByID(int objectID);
 
 extern cPtrArray<cBaseEntity>* g_radarList;
 extern cBaseEntity* g_player;
-
-class cObjPlanet : public cBaseEntity {
-    DECLARE_REPLICATOR()
-public:
-    cExportInf* ScrExport() override;
-};
-
-class cObjCamera : public cBaseEntity {
-    DECLARE_REPLICATOR()
-public:
-    cExportInf* ScrExport() override;
-};

@@ -53,7 +53,14 @@ cLocation::cLocation()
       nrFactions(0),
       factionStatus(nullptr),
       levelFlags(0),
-      zones(new cZoneMan())
+      zones(new cZoneMan()),
+      nodes(nullptr),
+      triggers(nullptr),
+      trgPairs(nullptr),
+      freeTrgPairs(nullptr),
+      posted(nullptr),
+      postCount(0),
+      lastPlanetID(-1)
 {
     g_gameTime = 0.0f;
     if (!g_bulletManager)
@@ -73,6 +80,8 @@ cLocation::~cLocation()
     if (current)
         g_location = nullptr;
     delete zones;
+    ResetInfoNodes();
+    DeleteTriggerData();
     delete freeAIPairs;
     delete signals;
     if (groups)
@@ -280,11 +289,6 @@ void cLocation::SetSun(float, float, float)
     NotThereYet(LOG_RENDER, "SetSun");
 }
 
-void cLocation::AddPlanet(float, float, float, float, int, float, const char*, const char*, const char*, const char*)
-{
-    NotThereYet(LOG_RENDER, "AddPlanet");
-}
-
 void cLocation::SetLensShader(const char*)
 {
     NotThereYet(LOG_RENDER, "SetLensShader");
@@ -293,24 +297,6 @@ void cLocation::SetLensShader(const char*)
 void cLocation::AddLens(float, float, float, float, float, float, float, float, int, int)
 {
     NotThereYet(LOG_RENDER, "AddLens");
-}
-
-int cLocation::LoadInfoNodes(const char*)
-{
-    NotThereYet(LOG_SYSTEM, "LoadInfoNodes");
-    return 0;
-}
-
-int cLocation::SetNodSpawn(const char*)
-{
-    NotThereYet(LOG_SYSTEM, "SetNodSpawn");
-    return 0;
-}
-
-int cLocation::SetIDSpawn(int)
-{
-    NotThereYet(LOG_SYSTEM, "SetIDSpawn");
-    return 0;
 }
 
 void cLocation::UpdateCam(float)
@@ -485,6 +471,7 @@ int cLocation::IsPair(cBaseEntity* a, cBaseEntity* b)
 
 void cLocation::CreatePairs(cBaseEntity* ship)
 {
+    AddShipTriggerPairs(ship);
     iWorldShip* s = dynamic_cast<iWorldShip*>(ship);
     if (!s || !factions)
         return;
@@ -680,18 +667,6 @@ void cLocation::DoSpeak(cBaseEntity* speaker, const char* text, const char* soun
         std::snprintf(line, sizeof line, "%s", text);
     if (g_worldHooks.postMessage)
         g_worldHooks.postMessage(line, sound, colour, delay, flags, extra);
-}
-
-void cLocation::TriggerEvent(const char*, int, int, const char*)
-{
-    if (g_location)
-        NotThereYet(LOG_GAME, "TriggerEvent");
-}
-
-void cLocation::PostTrigger(const char*, int, int, const char*, float)
-{
-    if (g_location)
-        NotThereYet(LOG_GAME, "PostTrigger");
 }
 
 cExportInf* cLocation::ScrExport()
