@@ -49,11 +49,16 @@ int cSphereModel::SphereLineColl(tSphereQuery& q)
 
 // Native classes are created only once a compiled unit imported them: the harness stands in
 // for the level's units.
-static int CreateNative(const char* cls, int spawn)
+void cWorldHarness::Import(const char* cls)
 {
     int classID = g_replicatorHash ? g_replicatorHash->Find(cls) : -1;
     if (classID >= 0 && (*g_replicators)[classID]->exportInf)
         (*g_replicators)[classID]->exportInf->flags |= 1;
+}
+
+static int CreateNative(const char* cls, int spawn)
+{
+    cWorldHarness::Import(cls);
     return g_classManager->CreateInstance(cls, spawn, 1);
 }
 

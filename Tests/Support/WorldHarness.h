@@ -37,6 +37,8 @@ public:
 
     // An object of a script or native class, its ID or -1.
     static int Create(const char* cls, int spawn);
+    // Marks a native class as imported by a unit, so the class manager makes it by name.
+    static void Import(const char* cls);
     // A managed entity of a native class, spawned; null on failure.
     cBaseEntity* Spawn(const char* cls = "cBaseEntity");
     // Gives an entity a box body and a sphere model, at a position with a velocity.
