@@ -17,6 +17,8 @@ public:
     void SetLODDistance(float d) override { lodDistSq = d; }
     int SphereColl(tSphereQuery& q) override;
     int SphereLineColl(tSphereQuery& q) override;
+    // The first point where the segment enters the sphere; a start inside hits there.
+    int RayHit(const tVector3& from, const tVector3& to, int, int, tVector3* point, tVector3* normal) override;
 
     float radius;
     float lodDistSq = -1.0f;
