@@ -1,6 +1,7 @@
 // Info nodes: the loader over good, short and hostile files, lookups by name and index,
 // and the spawn point taken from a node.
 #include "Core/File.h"
+#include "NodeFile.h"
 #include "Support/LogCapture.h"
 #include "WorldFixture.h"
 #include "World/InfoNodes.h"
@@ -9,40 +10,6 @@
 #include <cstring>
 
 namespace {
-
-struct tNodeSpec {
-    std::string name;
-    int32_t next;
-    float x, y, z;
-    float speed;
-};
-
-void PutWord(std::string& out, const void* v)
-{
-    uint32_t w;
-    std::memcpy(&w, v, 4);
-    for (int i = 0; i < 4; ++i)
-        out += char((w >> (8 * i)) & 0xFF);
-}
-
-std::string NodeFile(const std::vector<tNodeSpec>& nodes, int32_t count = -1)
-{
-    std::string out;
-    int32_t n = count >= 0 ? count : int32_t(nodes.size());
-    PutWord(out, &n);
-    for (const tNodeSpec& s : nodes) {
-        int32_t len = int32_t(s.name.size()), reserved = 7;
-        PutWord(out, &len);
-        out += s.name;
-        PutWord(out, &s.next);
-        const float f[] = {s.x, s.y, s.z, 10.0f, 20.0f, 30.0f};
-        for (float v : f)
-            PutWord(out, &v);
-        PutWord(out, &reserved);
-        PutWord(out, &s.speed);
-    }
-    return out;
-}
 
 int Load(cLocation* loc, const std::string& bytes)
 {
