@@ -1,6 +1,8 @@
 // The camera entity's cut-scenes over info-node chains: timer, end on target, splash text,
 // skip, the HUD and camera mode it hands back, and uses that come at the wrong time.
+#include "Engine/Services.h"
 #include "EventFakes.h"
+#include "Interface/InterfaceFX.h"
 #include "WorldFixture.h"
 #include "World/CameraControl.h"
 #include "World/CameraEntity.h"
@@ -193,6 +195,28 @@ TEST_F(CameraEntityTest, SimpleViewLooksDownTheEntityAxis)
     EXPECT_EQ(g_gameStateFlags & GAMESTATE_CAMERA, 0);
     cam->Use(CAMERA_USE_DEACTIVATE, -1);
     EXPECT_EQ(cthirdperson, CAM_THIRD);
+}
+
+}  // namespace
+
+namespace {
+
+// Through the engine's hooks the sequence reaches the real screen effects.
+TEST_F(CameraEntityTest, TheScreenEffectsGetTheLetterboxAndTheFades)
+{
+    cInterfaceFX fx;
+    cInterfaceFX* saved = g_interfaceFX;
+    g_interfaceFX = &fx;
+    InitWorldEvents();
+    Nodes({{100, 10, -1}});
+    cam->SetNodTarget(0);
+    cam->SetDoWide();
+    cam->Use(CAMERA_USE_ACTIVATE, -1);
+    EXPECT_TRUE(fx.fxFlags & IFX_LETTERBOX);
+    cam->Use(CAMERA_USE_DEACTIVATE, -1);
+    EXPECT_FALSE(fx.fxFlags & IFX_LETTERBOX);
+    EXPECT_TRUE(fx.fxFlags & IFX_FADEIN);
+    g_interfaceFX = saved;
 }
 
 }  // namespace
