@@ -357,7 +357,7 @@ int cBulletManager::TestPair(tBulletPair* pair, float now, float horizon)
     float dist = std::sqrt(Vec3LengthSq(d));
     float r = target->m_radius;
     float t = 0.0f;
-    if (dist >= r) {
+    if (dist >= r && dist > 0.0f) {  // at the centre there is no direction to take
         float c = Vec3Dot(b->direction, Vec3Scale(d, 1.0f / dist));
         float closing = target->m_maxSpeed - c * b->speed;
         if (closing <= 0.0001f)

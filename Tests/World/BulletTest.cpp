@@ -40,8 +40,7 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        world.reset();
-        world = std::make_unique<cWorldHarness>(true);
+        ASSERT_NE(WithLocation(), nullptr);
         ASSERT_NE(g_bulletManager, nullptr);
         bullets = g_bulletManager;
     }
@@ -74,6 +73,13 @@ protected:
                 return i;
         }
         return -1;
+    }
+    // Fires and runs to the hit: the journal from the shot on, empty when nothing was hit.
+    std::string Shot(int type, const tVector3& from, const tVector3& dir, cBaseEntity* owner)
+    {
+        bullets->Fire(type, from, dir, owner);
+        events.Take();
+        return FramesToHit() > 0 ? events.Take() : std::string();
     }
     cFakeEvents events;
     cBulletManager* bullets = nullptr;
@@ -167,10 +173,7 @@ TEST_F(BulletTest, SameFactionRecordsButDealsNoDamage)
 {
     cGunShip* shooter = Ship("Shooter", 2, 0);
     cGunShip* friendShip = Ship("Friend", 2, 50);
-    bullets->Fire(Type(300), {10, 0, 0}, {1, 0, 0}, shooter);
-    events.Take();
-    ASSERT_GT(FramesToHit(), 0);
-    EXPECT_EQ(events.Take(), "record 1\nplay hit\nfx spark\n");
+    EXPECT_EQ(Shot(Type(300), {10, 0, 0}, {1, 0, 0}, shooter), "record 1\nplay hit\nfx spark\n");
     EXPECT_FLOAT_EQ(friendShip->m_hull, 1000.0f);
 }
 
@@ -226,10 +229,7 @@ TEST_F(BulletTest, PlayerHitsAndEffectLimits)
     player->m_ctrlFlags |= CTRL_PLAYER;
     Ship("Enemy", 1, 60);
     hipower = 1;
-    bullets->Fire(Type(300), {10, 0, 0}, {1, 0, 0}, player);
-    events.Take();
-    ASSERT_GT(FramesToHit(), 0);
-    EXPECT_NE(events.Take().find("damage 100010 to Enemy"), std::string::npos);
+    EXPECT_NE(Shot(Type(300), {10, 0, 0}, {1, 0, 0}, player).find("damage 100010 to Enemy"), std::string::npos);
 
     // The player hit in first-person view, or 32 effects alive: no impact effect.
     cGunShip* enemy = Ship("Gunner", 1, 200);
@@ -241,10 +241,8 @@ TEST_F(BulletTest, PlayerHitsAndEffectLimits)
     for (auto r : rows) {
         cthirdperson = r.mode;
         events.liveFX = r.live;
-        bullets->Fire(Type(300), {190, 0, 0}, {-1, 0, 0}, enemy);
-        events.Take();
-        ASSERT_GT(FramesToHit(), 0);
-        std::string j = events.Take();
+        std::string j = Shot(Type(300), {190, 0, 0}, {-1, 0, 0}, enemy);
+        ASSERT_NE(j, "");
         EXPECT_EQ(j.find("fx") != std::string::npos, r.fx) << r.mode << " " << r.live << "\n" << j;
     }
     cthirdperson = savedMode;

@@ -15,9 +15,7 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        world.reset();
-        world = std::make_unique<cWorldHarness>(true);
-        loc = world->location;
+        loc = WithLocation();
         ASSERT_NE(loc, nullptr);
         cthirdperson = CAM_THIRD;
         g_gameStateFlags = 0;

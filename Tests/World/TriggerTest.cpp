@@ -54,9 +54,7 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        world.reset();
-        world = std::make_unique<cWorldHarness>(true);
-        loc = world->location;
+        loc = WithLocation();
         ASSERT_NE(loc, nullptr);
     }
     template <class T>
@@ -278,8 +276,10 @@ TEST_F(TriggerTest, AShipDyingInsideAnEventLeavesItsPairsAlone)
         each->def.SetTargetName("Doomed");  // the event uses the ship, which dies of it
     }
     ASSERT_TRUE(loc->IsTrgPair(t[1], ship));
+    const int id = ship->m_objectID;
     world->Run(1.1f);
-    EXPECT_TRUE(ship->m_flags & ENTF_DYING);
+    cBaseEntity* left = EntityByID(id);  // dead and removed, or still dying
+    EXPECT_TRUE(!left || (left->m_flags & ENTF_DYING));
     EXPECT_FALSE(loc->IsTrgPair(t[0], ship));
     EXPECT_FALSE(loc->IsTrgPair(t[1], ship)) << "the second pair went with the first event";
     EXPECT_TRUE(loc->IsTrgPair(t[1], bystander));
