@@ -6,6 +6,7 @@
 #include "World/Bullets.h"
 #include "World/Phys.h"
 
+#include <array>
 #include <cmath>
 
 extern int hipower;
@@ -258,6 +259,74 @@ TEST_F(BulletTest, ABulletMovesItsLastStepAndGoes)
     EXPECT_EQ(bullets->bullets.last, 0);
     bullets->Update(0.25f);
     EXPECT_EQ(bullets->bullets.last, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// What the bullets put into the L batch.
+class cBatchRender : public cFakeRender {
+public:
+    int DrawTriangle(const tVector3& p0, const tPoint2&, const tVector3&, const tPoint2&, const tVector3&,
+                     const tPoint2&, uint32_t colour) override
+    {
+        inL.push_back(activeBatchPair == BATCH_PAIR_L);
+        corners.push_back(p0);
+        colours.push_back(colour);
+        return 1;
+    }
+    int Add2PointToBuffer(const tVector3& p0, const tPoint2&, const tVector3& p1, const tPoint2&, uint32_t c0,
+                          uint32_t, int) override
+    {
+        inL.push_back(activeBatchPair == BATCH_PAIR_L);
+        pairs.push_back({p0, p1});
+        colours.push_back(c0);
+        return int(pairs.size()) * 2 - 2;
+    }
+    int DrawIndexQuad(int a, int b, int c, int d) override
+    {
+        quads.push_back({a, b, c, d});
+        return 1;
+    }
+    std::vector<bool> inL;
+    std::vector<tVector3> corners;
+    std::vector<std::pair<tVector3, tVector3>> pairs;
+    std::vector<uint32_t> colours;
+    std::vector<std::array<int, 4>> quads;
+};
+
+TEST_F(BulletTest, SpritesAndBeamsGoToTheLBatch)
+{
+    cBatchRender r;
+    r.localBillboardRight = {1, 0, 0};
+    r.localBillboardUp = {0, 1, 0};
+    int sprite = Type(100);
+    int laser = bullets->AddBulletType(0, "laser", 1, 100, 0.5f, 1, 1, 1, 0, BULLET_FLAGR_LASER, "none", "", "", "",
+                                       "", "");
+    bullets->Fire(sprite, {0, 0, 10}, {0, 0, 1}, nullptr);
+    bullets->Draw();
+    // Five sprites two units apart along the flight, two triangles each, in the type's colour.
+    ASSERT_EQ(r.corners.size(), 10u);
+    EXPECT_NEAR(r.corners[8].z - r.corners[0].z, 4.0f, 1e-5f);
+    EXPECT_NEAR(r.corners[0].x, -0.5f, 1e-5f);
+    EXPECT_EQ(r.colours[0], 0xFFFF8000u);
+    EXPECT_EQ(r.activeBatchPair, BATCH_PAIR_WORLD) << "switched back after each call";
+
+    bullets->bullets.items[0]->flags |= BULLET_DEAD;
+    bullets->Update(0.0f);
+    bullets->Fire(laser, {0, 0, 10}, {0, 0, 1}, nullptr);
+    r.colours.clear();
+    bullets->Draw();
+    // The beam: a head pair, a tail pair 7 units on, white, joined by one quad.
+    ASSERT_EQ(r.pairs.size(), 2u);
+    EXPECT_NEAR(r.pairs[1].first.z - r.pairs[0].first.z, 7.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(r.pairs[0].first.x - r.pairs[0].second.x), 1.0f, 1e-5f) << "twice the half width";
+    EXPECT_EQ(r.colours, (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu}));
+    ASSERT_EQ(r.quads.size(), 1u);
+    EXPECT_EQ(r.quads[0], (std::array<int, 4>{0, 1, 3, 2}));
+    for (bool l : r.inL)
+        EXPECT_TRUE(l);
 }
 
 }  // namespace
