@@ -6,6 +6,7 @@
 #include "World/Location.h"
 #include "World/Phys.h"
 #include "World/WorldHooks.h"
+#include "World/ZoneMan.h"
 
 #include <cmath>
 #include <new>
@@ -233,11 +234,13 @@ void cCameraThird::Update(float dt)
 void cCameraTurret::Update(float dt)
 {
     cCameraThird::Update(dt);
-    if (!g_worldHooks.zoneRayHit)
+    if (!g_location || !g_location->zones)
         return;
-    tVector3 from = Vec3Add(position, Vec3Scale(direction, nearDist)), hit;
-    if (g_worldHooks.zoneRayHit(from, Vec3Negate(direction), nearDist, &hit)) {
-        position = Vec3Add(hit, Vec3Scale(direction, 2.0f));
+    // Whatever stands between the near point and the camera pulls the camera in front of it.
+    tVector3 from = Vec3Add(position, Vec3Scale(direction, nearDist));
+    tZoneQuery q{};
+    if (g_location->zones->RayHit(from, Vec3Negate(direction), q, nearDist, ZONERAY_MESH)) {
+        position = Vec3Add(q.point, Vec3Scale(direction, 2.0f));
         lookAt = Vec3Add(position, direction);
     }
 }

@@ -67,8 +67,7 @@ cObjCamera::cObjCamera()
       splashColour(0xFF00FF00u),
       camFlags(0),
       hudWasHidden(1),
-      fadeState(FADE_NONE),
-      nodTarget(-1)
+      fadeState(FADE_NONE)
 {
 }
 
@@ -135,7 +134,7 @@ void cObjCamera::Activate()
         return;
     fadeState = FADE_NONE;
     elapsed = 0.0f;
-    trgNode = nodTarget;
+    trgNode = m_nodTarget;
     if (!Node(trgNode))
         return;
     camFlags &= ~CAMF_SKIPPED;  // a new run plays in full
@@ -202,14 +201,14 @@ void cObjCamera::GetNextNode()
     int n = NextOf(left);
     trgNode = n;
     if (n < 0) {
-        if ((camFlags & CAMF_END_ON_TARGET) && left != nodTarget)
+        if ((camFlags & CAMF_END_ON_TARGET) && left != m_nodTarget)
             Deactivate();
         return;
     }
     trgSpeed = Node(n)->speed;
     Segment(trgStart, n, trgDir, trgLength);
     trgDist = 0.0f;
-    if ((camFlags & CAMF_END_ON_TARGET) && NextOf(n) < 0 && n != nodTarget)
+    if ((camFlags & CAMF_END_ON_TARGET) && NextOf(n) < 0 && n != m_nodTarget)
         fadeState = FADE_LAST_SEGMENT;
 }
 
@@ -349,7 +348,6 @@ cExportInf* cObjCamera::ScrExport()
         ExportFnc<&cObjCamera::SetDisableHUD>("SetDisableHUD"),
         ExportFnc<&cObjCamera::SetDoWide>("SetDoWide"),
         ExportFnc<&cObjCamera::SetSplashText>("SetSplashText"),
-        ExportFnc<&cObjCamera::SetNodTarget>("SetNodTarget"),
     };
     for (cExportKey* k : methods)
         if (k)

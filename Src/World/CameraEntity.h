@@ -37,8 +37,6 @@ public:
     virtual void SetSplashText(float time, const char* text, int colour);
     virtual void SetSpeed(float s) { speed = s; }
     virtual void SetTrgSpeed(float s) { trgSpeed = s; }
-    // The node the look-at point starts from; the entity's node target.
-    virtual void SetNodTarget(int node) { nodTarget = node; }
 
     cTriggerDef endTrigger;
     tVector3 camStart, camDir;
@@ -60,7 +58,6 @@ public:
     uint32_t camFlags;
     int32_t hudWasHidden;
     int32_t fadeState;
-    int32_t nodTarget;
 
 private:
     void Activate();

@@ -63,7 +63,14 @@ bool PairOwners(const tCollPair* pair, cBaseEntity*& ea, cBaseEntity*& eb)
     return ea && eb;
 }
 
+// The bounding radius of the entity's mesh (the pair tests' sphere).
+float ModelRadius(const cBaseEntity* e)
+{
+    return e->m_model && e->m_model->mesh ? e->m_model->mesh->radius : 0.0f;
+}
+
 // The swept sphere in the first body's frame; the pair's hit time starts at -1.
+
 void FillQuery(tSphereQuery& q, tCollPair* pair, const tVector3& start, const tVector3& end, float radius)
 {
     q = tSphereQuery{};
@@ -306,7 +313,7 @@ int cPhysMan::CheckStatic(tCollPair* pair, float dt)
     cBaseEntity *ea, *eb;
     if (!PairOwners(pair, ea, eb) || !eb->m_model)
         return 0;
-    float m = eb->m_model->Radius();
+    float m = ModelRadius(eb);
     float reach = m + ea->m_radius;
     tVector3 d = Vec3Sub(b->Pos(), a->Pos());
     float far = reach + b->maxSpeed * dt;
@@ -343,7 +350,7 @@ int cPhysMan::CheckSimple(tCollPair* pair, float dt)
     cBaseEntity *ea, *eb;
     if (!PairOwners(pair, ea, eb) || !ea->m_model || !eb->m_model)
         return 0;
-    float ma = ea->m_model->Radius(), mb = eb->m_model->Radius();
+    float ma = ModelRadius(ea), mb = ModelRadius(eb);
     tVector3 d = Vec3Sub(b->Pos(), a->Pos());
     float speed = a->maxSpeed + b->maxSpeed;
     float far = ma + mb + speed * dt;
@@ -356,13 +363,13 @@ int cPhysMan::CheckSimple(tCollPair* pair, float dt)
     FillQuery(q, pair, RowsDot(a->orientation[pa], Vec3Sub(b->position[pb], a->position[pa])),
               RowsDot(a->Orient(), Vec3Sub(b->Pos(), a->Pos())), mb);
     if (q.moveLenSq < 0.0003f) {
-        if (!ea->m_model->SphereColl(q)) {
+        if (!ea->m_model->SphereColl(&q)) {
             pair->nextTest = g_gameTime + 0.03f;
             return 0;
         }
         pair->relMove = g_vecZero;
     } else {
-        if (!ea->m_model->SphereLineColl(q))
+        if (!ea->m_model->SphereLineColl(&q))
             return 0;
         pair->relMove = q.move;
     }

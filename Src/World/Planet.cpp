@@ -1,6 +1,7 @@
 #include "World/Planet.h"
 
 #include "Core/Exceptions.h"
+#include "Mesh/Model.h"
 #include "Render/Camera.h"
 #include "Render/Render.h"
 #include "Render/RenderSettings.h"
@@ -150,6 +151,7 @@ void cObjPlanet::Draw()
         DrawHalo();
     if (m_model) {
         UpdateWorldMatrix();
+        m_model->owner = &m_world;
         g_render->SetWorldMat(m_world);
         m_model->Draw(surfaceShader);
     }
@@ -195,7 +197,7 @@ void cLocation::AddPlanet(float x, float y, float z, float radius, int haloColou
     planet->haloColour = haloColour;
     planet->haloWidth = haloWidth;
     planet->haloShader = g_shaderManager && haloShader ? g_shaderManager->GetShaderID(haloShader) : -1;
-    (void)model;  // the planet's model joins once entities load models by name
+    planet->SetModel(model);
     planet->SetShader(surfaceShader);
     if (cObjPlanet* previous = dynamic_cast<cObjPlanet*>(EntityByID(lastPlanetID)))
         previous->planetFlags &= ~cObjPlanet::PLANET_LAST;

@@ -64,13 +64,6 @@ T* CreateNative(const char* cls, int spawn)
     return r ? dynamic_cast<T*>(r->ResolveNative()) : nullptr;
 }
 
-// The entity's path ends where it is: the brain's path bits and the control bits of a flight.
-void StopPath(cBaseEntity* e)
-{
-    e->m_brainFlags = (e->m_brainFlags & ~0xCu) | 0x1u;
-    e->m_ctrlFlags = (e->m_ctrlFlags & ~(0x1u | 0x2u | 0x10u | 0x8000u | 0x20000u)) | 0x1000u;
-}
-
 }  // namespace
 
 // ---- targets ----
@@ -166,10 +159,10 @@ void cObjTarget::Update(float)
         if (g_eventHooks.fadeIn)
             g_eventHooks.fadeIn(1.0f, 0, 0xFFFFFFFFu, 1.0f);
     }
-    StopPath(e);
+    e->AbortPath();
     e->SetPos(Vec3Add(position, teleportOffset));
-    if (e->m_phys && g_physManager)
-        g_physManager->ForceUpdate(e->m_phys);
+    if (g_physManager)
+        e->ForcePhys();
     ResetStatus();
 }
 

@@ -49,8 +49,6 @@ struct tWorldHooks {
     void (*initHUD)();
     void (*destroyHUD)();
     void (*postMessage)(const char* text, const char* sound, int colour, float delay, int flags, int extra);
-    // Obstacle ray of the zone table: 1 with the hit point on a hit.
-    int (*zoneRayHit)(const tVector3& from, const tVector3& direction, float length, tVector3* hit);
     // Makes a group for AddGroup (name, ships, target, event, activator); null when it cannot.
     iWorldGroup* (*makeGroup)(const char* name, int ships, const char* target, int event, const char* activator);
 };

@@ -1,6 +1,29 @@
 #include "World/ZoneMan.h"
 #include "World/Entity.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The tables that exist now (game thread only); a location has one, tests a few.
+std::vector<const cZoneMan*>& LiveTables()
+{
+    static std::vector<const cZoneMan*> tables;
+    return tables;
+}
+uint32_t g_nextZoneSerial = 1;
+
+}  // namespace
+
+int cZoneMan::IsLive(const cZoneMan* zones, uint32_t serial)
+{
+    if (!zones)
+        return 0;
+    const auto& live = LiveTables();
+    return std::find(live.begin(), live.end(), zones) != live.end() && zones->m_serial == serial ? 1 : 0;
+}
+
 int cZoneBucket::Remove(cBaseEntity* entity)
 {
     int i = 0;
@@ -12,25 +35,20 @@ int cZoneBucket::Remove(cBaseEntity* entity)
     return i;
 }
 
-cZoneMan::cZoneMan() : m_buckets(new cZoneBucket*[ZONE_BUCKETS])
+cZoneMan::cZoneMan() : m_buckets(new cZoneBucket*[ZONE_BUCKETS]), m_serial(g_nextZoneSerial++)
 {
     for (int i = 0; i < ZONE_BUCKETS; ++i)
         m_buckets[i] = new cZoneBucket();
+    LiveTables().push_back(this);
 }
 
 cZoneMan::~cZoneMan()
 {
-    // Entities may outlive the table: they must not leave it later.
-    for (int i = 0; i < ZONE_BUCKETS; ++i) {
-        cZoneBucket* b = m_buckets[i];
-        for (int j = 0; j <= b->last; ++j)
-            if (b->items[j]->m_zones == this) {
-                b->items[j]->m_zones = nullptr;
-                b->items[j]->m_zoneKeyCount = 0;
-                b->items[j]->m_zoneBox = nullptr;
-            }
-        delete b;
-    }
+    // The entities are not the table's: it never touches them, they may be gone already.
+    auto& live = LiveTables();
+    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    for (int i = 0; i < ZONE_BUCKETS; ++i)
+        delete m_buckets[i];
     delete[] m_buckets;
 }
 
@@ -81,7 +99,7 @@ int cZoneMan::RayHit(const tVector3& start, const tVector3& direction, tZoneQuer
         cBaseEntity* e = global->items[i];
         if ((flags & ZONERAY_SKIP) && e == query.entity)
             continue;
-        if (!e->m_zoneBox || !SlabTouch(e->m_zoneBox, start, end))
+        if (!e->m_box || !SlabTouch(e->m_box, start, end))
             continue;
         if (e->RayHit(start, end, length, flags, &query.point, &query.normal)) {
             query.entity = e;

@@ -43,9 +43,15 @@ public:
 
     cZoneBucket* Bucket(int key) const { return (key >= 0 && key < ZONE_BUCKETS) ? m_buckets[key] : nullptr; }
 
+    // Tables outlive or predecease their entities in any order: an entity keeps the table and
+    // its serial and asks whether that table still exists before leaving it.
+    uint32_t Serial() const { return m_serial; }
+    static int IsLive(const cZoneMan* zones, uint32_t serial);
+
     // Whether segment p-q touches the box (min x, y, z, max x, y, z).
     static int SlabTouch(const float box[6], tVector3 p, tVector3 q);
 
 private:
     cZoneBucket** m_buckets;
+    uint32_t m_serial;
 };

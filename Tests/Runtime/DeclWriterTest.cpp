@@ -62,9 +62,9 @@ TEST_F(DeclWriterTest, TheFileReadsBackAsTheSameTree)
     const int n = g_replicators->GetSize();
     ASSERT_EQ(n, 20);
     const int classes = n + 1;
-    ASSERT_EQ(g_infTable->last + 1, classes + 334 + 124);
-    EXPECT_EQ(g_importFncCount, 124);
-    EXPECT_EQ(g_importVarCount, 334);
+    ASSERT_EQ(g_infTable->last + 1, classes + 336 + 126);
+    EXPECT_EQ(g_importFncCount, 126);
+    EXPECT_EQ(g_importVarCount, 336);
 
     const cImpTree* root = Inf(0);
     EXPECT_STREQ(root->m_name, "cBaseClass");
@@ -113,7 +113,7 @@ TEST_F(DeclWriterTest, TheFileReadsBackAsTheSameTree)
     EXPECT_EQ(Inf(classes + 59)->m_words[0], -1);  // TRGEV_HUD_MESSAGE
     for (int i = 0; i <= g_exportFunctions->last; ++i) {
         const cExportKey* key = (*g_exportFunctions)[i];
-        const cImpTree* f = Inf(classes + 334 + i);
+        const cImpTree* f = Inf(classes + g_importVarCount + i);
         ASSERT_STREQ(f->m_name, key->name);
         EXPECT_EQ(f->m_type, key->type);
         EXPECT_EQ(f->m_index, i);

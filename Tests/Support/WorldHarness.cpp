@@ -10,8 +10,24 @@
 #include "World/Phys.h"
 #include "World/PhysMan.h"
 
-int cSphereModel::SphereColl(tSphereQuery& q)
+cOwnMeshModel::cOwnMeshModel(const tVector3& boxMin, const tVector3& boxMax)
 {
+    mesh = new cMesh;
+    // The bound's order: corner 0 the maximum, 6 the minimum.
+    const tVector3 &a = boxMin, &b = boxMax;
+    const tVector3 corners[8] = {{b.x, b.y, b.z}, {a.x, b.y, b.z}, {a.x, a.y, b.z}, {b.x, a.y, b.z},
+                                 {b.x, b.y, a.z}, {a.x, b.y, a.z}, {a.x, a.y, a.z}, {b.x, a.y, a.z}};
+    mesh->SetBound(corners);
+}
+
+cSphereModel::cSphereModel(float r) : cOwnMeshModel({-r, -r, -r}, {r, r, r}), radius(r)
+{
+    mesh->radius = r;
+}
+
+int cSphereModel::SphereColl(tCollQuery* qp)
+{
+    tCollQuery& q = *qp;
     float reach = radius + q.radius;
     float d2 = Vec3LengthSq(q.end);
     if (d2 >= reach * reach)
@@ -24,15 +40,16 @@ int cSphereModel::SphereColl(tSphereQuery& q)
     return 1;
 }
 
-int cSphereModel::SphereLineColl(tSphereQuery& q)
+int cSphereModel::SphereLineColl(tCollQuery* qp)
 {
+    tCollQuery& q = *qp;
     // |start + t move| = reach, the first root in [0, 1].
     float reach = radius + q.radius;
     float a = q.moveLenSq;
     float b = 2.0f * Vec3Dot(q.start, q.move);
     float c = Vec3LengthSq(q.start) - reach * reach;
     if (c <= 0.0f)
-        return SphereColl(q);
+        return SphereColl(qp);
     float disc = b * b - 4.0f * a * c;
     if (a <= 0.0f || disc < 0.0f)
         return 0;
@@ -47,7 +64,8 @@ int cSphereModel::SphereLineColl(tSphereQuery& q)
     return 1;
 }
 
-int cSphereModel::RayHit(const tVector3& from, const tVector3& to, int, int, tVector3* point, tVector3* normal)
+int cSphereModel::RayHit(const tVector3& from, const tVector3& to, int, int, tVector3* point, tVector3* normal,
+                         float* fraction)
 {
     tVector3 d = Vec3Sub(to, from);
     float a = Vec3LengthSq(d), b = 2.0f * Vec3Dot(from, d), c = Vec3LengthSq(from) - radius * radius;
@@ -67,6 +85,8 @@ int cSphereModel::RayHit(const tVector3& from, const tVector3& to, int, int, tVe
         *point = p;
     if (normal)
         *normal = n;
+    if (fraction)
+        *fraction = t;
     return 1;
 }
 

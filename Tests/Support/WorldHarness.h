@@ -9,16 +9,23 @@
 
 class cLocation;
 
-// A model that is a sphere about the entity's origin: answers the pair tests exactly.
-class cSphereModel : public iEntityModel {
+// A model of its own box-shaped mesh (no levels, no collision data), which it owns.
+class cOwnMeshModel : public cModel {
 public:
-    explicit cSphereModel(float r) : radius(r) {}
-    float Radius() override { return radius; }
+    cOwnMeshModel(const tVector3& boxMin, const tVector3& boxMax);
+    ~cOwnMeshModel() override { delete mesh; }
+};
+
+// A model that is a sphere about the entity's origin: answers the pair tests exactly.
+class cSphereModel : public cOwnMeshModel {
+public:
+    explicit cSphereModel(float r);
     void SetLODDistance(float d) override { lodDistSq = d; }
-    int SphereColl(tSphereQuery& q) override;
-    int SphereLineColl(tSphereQuery& q) override;
+    int SphereColl(tCollQuery* q) override;
+    int SphereLineColl(tCollQuery* q) override;
     // The first point where the segment enters the sphere; a start inside hits there.
-    int RayHit(const tVector3& from, const tVector3& to, int, int, tVector3* point, tVector3* normal) override;
+    int RayHit(const tVector3& from, const tVector3& to, int word1, int flags, tVector3* point, tVector3* normal,
+               float* fraction) override;
 
     float radius;
     float lodDistSq = -1.0f;

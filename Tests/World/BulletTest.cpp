@@ -199,6 +199,7 @@ TEST_F(BulletTest, OneBulletHitsOneTarget)
     cGunShip* shooter = Ship("Shooter", 0, -500);
     Ship("Around", 1, 10, 20);  // examined last: the newest pair comes first
     Ship("Ahead", 1, 25, 2);
+    world->Frame();  // the ships take their boxes
     bullets->Fire(Type(1200), {10, 0, 0}, {1, 0, 0}, shooter);
     events.Take();
     world->Frame();

@@ -66,6 +66,28 @@ TEST_F(CameraTest, ThirdPersonFocusIsBoundedAndNonShipsAreLevel)
     EXPECT_NEAR(cam.position.x, 18.0f * 0.5f, 1e-4f);
 }
 
+// The turret camera comes in front of a mesh that stands between it and its near point.
+TEST_F(CameraTest, TurretStopsInFrontOfAnObstacle)
+{
+    world.reset();
+    world = std::make_unique<cWorldHarness>(true);
+    cMeshFolder folder({{"Meshes/cube.zdm", CubeMeshFile(5)}});
+    cBaseEntity* e = world->Spawn();
+    cCameraTurret cam;
+    cam.SetEntity(e);
+    cam.focusDist = 100;
+    cam.Update(0.5f);
+    EXPECT_NEAR(cam.position.z, -50.0f, 1e-4f) << "nothing in the way";
+
+    cBaseEntity* wall = world->Spawn();
+    wall->SetModel("cube.zdm");
+    wall->SetPos(0, 0, -25);
+    world->Frame();
+    cam.Update(0.5f);
+    EXPECT_NEAR(cam.position.z, -18.0f, 1e-4f) << "two units in front of the face at -20";
+    EXPECT_NEAR(cam.lookAt.z, -17.0f, 1e-4f);
+}
+
 TEST_F(CameraTest, SlidePostsArrivalEveryUpdate)
 {
     cLocation* loc = MakeLocation();

@@ -6,16 +6,7 @@
 
 namespace {
 
-class EntityTest : public WorldTest {
-protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        world.reset();
-        world = std::make_unique<cWorldHarness>(true);
-    }
-    cObjRecord* RecordOf(cBaseEntity* e) { return Manager().GetObject(e->m_objectID); }
-};
+using EntityTest = LocatedWorldTest;
 
 TEST_F(EntityTest, DistanceInactivity)
 {
@@ -168,7 +159,7 @@ TEST_F(EntityTest, FinishedEffectsStayReadableByHandle)
     cBaseEntity* e = world->Spawn();
     auto* a = new cTestFX;
     auto* b = new cTestFX;
-    int ha = e->CreateFX(a), hb = e->CreateFX(b);
+    int ha = e->AddFX(a), hb = e->AddFX(b);
     world->Frame();
     a->done = 1;
     world->Frame();

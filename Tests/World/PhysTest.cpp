@@ -231,10 +231,10 @@ TEST_F(PhysTest, ContactWithAnImmovableBody)
 class cStaticWall : public cBaseEntity {
 public:
     explicit cStaticWall(float r) : shape(r) { m_radius = r; }
-    int TestHeavyCol(tSphereQuery& q, tCollPair*) override { return shape.SphereLineColl(q); }
+    int TestHeavyCol(tSphereQuery& q, tCollPair*) override { return shape.SphereLineColl(&q); }
     int TestHeavyStaticCol(tSphereQuery& q, tCollPair* pair) override
     {
-        if (!shape.SphereColl(q))
+        if (!shape.SphereColl(&q))
             return 0;
         pair->hitTime = q.t;
         return 1;

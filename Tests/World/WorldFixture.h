@@ -2,10 +2,15 @@
 // collisions), scripts built from source, and the headless world harness.
 #pragma once
 #include "ScriptRunFixture.h"
+#include "Core/FileManager.h"
+#include "Mesh/MeshManager.h"
+#include "Support/DataTree.h"
 #include "Support/WorldHarness.h"
 #include "World/Location.h"
 #include "World/PhysMan.h"
 #include "World/WorldHooks.h"
+#include "World/ZoneMan.h"
+#include "Ships/AI.h"
 
 #include <memory>
 #include <string>
@@ -22,6 +27,36 @@ public:
         cLocation::PostEvent(2);
     }
     static inline std::vector<std::pair<int, int>> s_hits;
+};
+
+// An entity that flies its path by itself at a fixed speed, every frame (even while its script
+// waits), and fires rays through the zone table; its script methods fill and start the path.
+class cTestFlyer : public cBaseEntity {
+    DECLARE_REPLICATOR()
+public:
+    cExportInf* ScrExport() override;
+    void AddLifeTime(float dt) override;
+    void AddPoint(float x, float y, float z) { AddPathPoint({x, y, z}); }
+    // From the first point: the first leg starts at the next FlyOnPath.
+    void StartPath();
+    // The object ID of the entity the ray from here hits first (itself skipped), or -1.
+    int FireRay(float dx, float dy, float dz, float length);
+    void SetMaxSpeed(float s) override { m_maxSpeed = 2 * s; }
+    float speed = 200.0f;
+};
+
+// An AI task that notes the entity it is bound to.
+class cTestTask : public cAITask, public iEntityTask {
+    DECLARE_REPLICATOR()
+public:
+    cExportInf* ScrExport() override;
+    void SetParent(cBaseEntity* e) override
+    {
+        parent = e;
+        ++calls;
+    }
+    cBaseEntity* parent = nullptr;
+    int calls = 0;
 };
 
 // A ship as the world sees one: a faction, an index in its list, and the pair IDs it got.
@@ -71,6 +106,34 @@ public:
 
 void RegisterWorldTestClasses();
 
+// A closed cube mesh file ("ZDME"): its bound, collision triangles with outward normals, plain
+// dummies at the given points (axes of the identity), and the extra texts (id, type 0).
+struct tDummyPlace {
+    std::string name;
+    tVector3 pos;
+};
+std::string CubeMeshFile(float half, const std::vector<tDummyPlace>& dummies = {},
+                         const std::vector<std::pair<int, std::string>>& extras = {});
+
+// Mesh files in a temporary data folder, reached through a file manager and a mesh manager
+// that it installs for its lifetime, putting back the ones before. Make it after the world
+// harness: a renderer that ends while it is installed would delete its mesh manager.
+class cMeshFolder {
+public:
+    explicit cMeshFolder(const std::vector<std::pair<std::string, std::string>>& files);
+    ~cMeshFolder();
+    cMeshFolder(const cMeshFolder&) = delete;
+    cMeshFolder& operator=(const cMeshFolder&) = delete;
+
+    cDataTree tree{"worldmeshes"};
+    cFileManager files{".zip", ".get"};
+    cMeshManager meshes;
+
+private:
+    cFileManager* savedFiles;
+    cMeshManager* savedMeshes;
+};
+
 // Script natives of the world tests: a body and a sphere model for an entity.
 void s_MakeBody(int id, float mass, float radius, float x, float vx);
 
@@ -107,3 +170,21 @@ protected:
     }
     std::unique_ptr<cWorldHarness> world;
 };
+
+// World tests with the harness's location made at the start.
+class LocatedWorldTest : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        WithLocation();
+    }
+    cObjRecord* RecordOf(cBaseEntity* e) { return Manager().GetObject(e->m_objectID); }
+};
+
+inline void ExpectVec(const tVector3& v, float x, float y, float z, const std::string& what)
+{
+    EXPECT_NEAR(v.x, x, 1e-4f) << what;
+    EXPECT_NEAR(v.y, y, 1e-4f) << what;
+    EXPECT_NEAR(v.z, z, 1e-4f) << what;
+}

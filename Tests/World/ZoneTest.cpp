@@ -193,14 +193,26 @@ TEST(ZoneRay, AnEntityWithoutAModelReportsNoHit)
 
 namespace {
 
+// Tables and entities end in either order; the table never touches its entities.
 TEST(ZoneTable, AnEntityOutlivingItsTableLeavesNothingBehind)
 {
     auto zones = std::make_unique<cZoneMan>();
+    auto early = std::make_unique<cZoneProbe>(1);
     cZoneProbe e(1);
     e.EnterZones(zones.get(), kGlobal, 1, kUnitBox);
+    early->EnterZones(zones.get(), kGlobal, 1, kUnitBox);
+    early.reset();
+    EXPECT_FALSE(cZoneMan::IsLive(zones.get(), zones->Serial() + 1));
     zones.reset();
-    EXPECT_EQ(e.m_zones, nullptr);
     e.LeaveZones();  // must not touch the freed table
+
+    // A new table, even one at the old address, is joined afresh.
+    zones = std::make_unique<cZoneMan>();
+    e.EnterZones(zones.get(), kGlobal, 1, kUnitBox);
+    EXPECT_EQ(zones->Bucket(ZONE_GLOBAL)->last, 0);
+    tZoneQuery q{};
+    EXPECT_EQ(zones->RayHit({-5, 0, 0}, {1, 0, 0}, q, 10, 0), 1);
+    EXPECT_EQ(q.entity, &e);
 }
 
 }  // namespace
@@ -208,14 +220,11 @@ TEST(ZoneTable, AnEntityOutlivingItsTableLeavesNothingBehind)
 namespace {
 
 // A unit cube that reports where a segment crosses its -X face.
-class cCubeModel : public iEntityModel {
+class cCubeModel : public cOwnMeshModel {
 public:
-    float Radius() override { return 1.8f; }
-    void SetLODDistance(float) override {}
-    int SphereColl(tSphereQuery&) override { return 0; }
-    int SphereLineColl(tSphereQuery&) override { return 0; }
-    const float* Box() override { return box; }
-    int RayHit(const tVector3& a, const tVector3& b, int, int flags, tVector3* point, tVector3* normal) override
+    cCubeModel() : cOwnMeshModel({-1, -1, -1}, {1, 1, 1}) {}
+    int RayHit(const tVector3& a, const tVector3& b, int, int flags, tVector3* point, tVector3* normal,
+               float*) override
     {
         lastFlags = flags;
         if (!(a.x < -1 && b.x >= -1))
@@ -225,7 +234,6 @@ public:
         *normal = {-1, 0, 0};
         return 1;
     }
-    float box[6] = {-1, -1, -1, 1, 1, 1};
     int lastFlags = -1;
 };
 
