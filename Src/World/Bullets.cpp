@@ -4,6 +4,7 @@
 #include "Render/Camera.h"
 #include "Render/Render.h"
 #include "Render/ShaderManager.h"
+#include "Script/Runtime/ScrClass.h"
 #include "World/Entity.h"
 #include "World/EventHooks.h"
 #include "World/Location.h"
@@ -28,7 +29,7 @@ const int kTmpFXLimit = 32;
 // Texts of fewer than two characters count as absent.
 char* TextParam(const char* text)
 {
-    return text && text[0] && text[1] ? DupText(text) : nullptr;
+    return text && text[0] && text[1] ? ScrCopyText(text) : nullptr;
 }
 
 int SoundParam(const char* name)
@@ -304,16 +305,12 @@ void cBulletManager::AddBullet(cBaseBullet* bullet)
     }
 }
 
-void cBulletManager::RemovePairs(cBaseEntity* entity)
+template <class F>
+void cBulletManager::DropPairsIf(F drop)
 {
-    if (!entity)
-        return;
-    for (int i = 0; i <= bullets.last; ++i)
-        if (bullets.items[i]->ownerID == entity->m_objectID && bullets.items[i]->ownerSerial == entity->GetSerial())
-            bullets.items[i]->SetOwner(nullptr);
     tBulletPair** link = &pairs;
     while (tBulletPair* p = *link) {
-        if (p->target == entity) {
+        if (drop(p)) {
             *link = p->next;
             p->next = freePairs;
             freePairs = p;
@@ -323,18 +320,14 @@ void cBulletManager::RemovePairs(cBaseEntity* entity)
     }
 }
 
-void cBulletManager::DropBulletPairs(cBaseBullet* bullet)
+void cBulletManager::RemovePairs(cBaseEntity* entity)
 {
-    tBulletPair** link = &pairs;
-    while (tBulletPair* p = *link) {
-        if (p->bullet == bullet) {
-            *link = p->next;
-            p->next = freePairs;
-            freePairs = p;
-        } else {
-            link = &p->next;
-        }
-    }
+    if (!entity)
+        return;
+    for (int i = 0; i <= bullets.last; ++i)
+        if (bullets.items[i]->ownerID == entity->m_objectID && bullets.items[i]->ownerSerial == entity->GetSerial())
+            bullets.items[i]->SetOwner(nullptr);
+    DropPairsIf([entity](const tBulletPair* p) { return p->target == entity; });
 }
 
 int cBulletManager::PairCount() const
@@ -423,16 +416,7 @@ void cBulletManager::Update(float dt)
 {
     TRACE_BEGIN("cBulletManager::Update");
     const float now = g_gameTime, horizon = 2.0f * dt;
-    tBulletPair** link = &pairs;
-    while (tBulletPair* p = *link) {
-        if (TestPair(p, now, horizon)) {
-            *link = p->next;
-            p->next = freePairs;
-            freePairs = p;
-        } else {
-            link = &p->next;
-        }
-    }
+    DropPairsIf([&](tBulletPair* p) { return TestPair(p, now, horizon); });
     for (int i = 0; i <= bullets.last;) {
         cBaseBullet* b = bullets.items[i];
         b->Update(dt);
@@ -440,7 +424,7 @@ void cBulletManager::Update(float dt)
             ++i;
             continue;
         }
-        DropBulletPairs(b);
+        DropPairsIf([b](const tBulletPair* p) { return p->bullet == b; });
         delete b;
         bullets.Remove(i);  // the last bullet moves here and is updated next
     }

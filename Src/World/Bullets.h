@@ -107,7 +107,9 @@ private:
     // 1 when the pair is done with (dropped or hit).
     int TestPair(tBulletPair* pair, float now, float horizon);
     void Hit(tBulletPair* pair, const tVector3& point, const tVector3& normal);
-    void DropBulletPairs(cBaseBullet* bullet);
+    // Unlinks every pair for which drop says so onto the free list, in list order.
+    template <class F>
+    void DropPairsIf(F drop);
 };
 
 extern cBulletManager* g_bulletManager;

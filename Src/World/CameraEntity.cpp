@@ -3,6 +3,7 @@
 #include "Core/Exceptions.h"
 #include "Render/RenderSettings.h"
 #include "Script/Runtime/ExportRows.h"
+#include "Script/Runtime/ScrClass.h"
 #include "World/CameraControl.h"
 #include "World/EventHooks.h"
 #include "World/InfoNodes.h"
@@ -89,7 +90,7 @@ void cObjCamera::SetSplashText(float time, const char* text, int colour)
         return;
     splashTime = time;
     std::free(splashText);
-    splashText = DupText(text);
+    splashText = ScrCopyText(text);
     splashColour = uint32_t(colour);
 }
 

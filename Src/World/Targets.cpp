@@ -5,6 +5,7 @@
 #include "Render/Render.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/ExportRows.h"
+#include "Script/Runtime/ScrClass.h"
 #include "World/Entity.h"
 #include "World/EventHooks.h"
 #include "World/Location.h"
@@ -22,17 +23,6 @@ IMPLEMENT_REPLICATOR(cObjTrigger, cObjTarget)
 IMPLEMENT_REPLICATOR(cObjMobTrigger, cObjTrigger)
 IMPLEMENT_REPLICATOR(cObjSignaler, cObjTarget)
 
-char* DupText(const char* text)
-{
-    if (!text)
-        return nullptr;
-    size_t n = std::strlen(text) + 1;
-    char* copy = static_cast<char*>(std::malloc(n));
-    if (copy)
-        std::memcpy(copy, text, n);
-    return copy;
-}
-
 cTriggerDef::~cTriggerDef()
 {
     std::free(targetName);
@@ -42,13 +32,13 @@ cTriggerDef::~cTriggerDef()
 void cTriggerDef::SetTargetName(const char* text)
 {
     std::free(targetName);
-    targetName = DupText(text);
+    targetName = ScrCopyText(text);
 }
 
 void cTriggerDef::SetActivator(const char* text)
 {
     std::free(activator);
-    activator = DupText(text);
+    activator = ScrCopyText(text);
 }
 
 namespace {
@@ -208,7 +198,7 @@ void cObjTrigger::Spawn()
 void cObjTrigger::SetActivator(const char* name)
 {
     std::free(activatorName);
-    activatorName = DupText(name);
+    activatorName = ScrCopyText(name);
 }
 
 void cObjTrigger::Use(int code, int objectID)
@@ -320,7 +310,7 @@ cObjMobTrigger::~cObjMobTrigger()
 void cObjMobTrigger::SetMobName(const char* name)
 {
     std::free(mobName);
-    mobName = DupText(name);
+    mobName = ScrCopyText(name);
 }
 
 cBaseEntity* cObjMobTrigger::Followed() const

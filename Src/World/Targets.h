@@ -180,6 +180,3 @@ public:
     float radiusSq = 0.0f;
     float nextSignal = 0.0f;
 };
-
-// Heap copy of a text, null for null.
-char* DupText(const char* text);
