@@ -189,6 +189,35 @@ TEST_F(TriggerTest, TeleportTheViewEntityBehindAFadeAndAnotherAtOnce)
     g_viewEntity = nullptr;
 }
 
+// A mobile trigger finds its ship by name every five seconds, follows it, and lets it go
+// when it dies; its speed is the ship's.
+TEST_F(TriggerTest, AMobileTriggerFollowsItsShip)
+{
+    cFakeFaction faction;
+    loc->SetNrFactions(1);
+    loc->AddFaction(&faction);
+    auto* ship = Manage(new cFakeShip(0, 0, 0), "Ace");
+    faction.AddFighter(ship);
+    ship->m_pos = {7, 0, 0};
+    ship->m_maxSpeed = 40;
+    auto* mob = Make<cObjMobTrigger>("cObjMobTrigger", 0);
+    mob->Update(0.1f);
+    EXPECT_FLOAT_EQ(mob->position.x, 0.0f) << "no name: follows nothing";
+    mob->SetMobName("Ace");
+    mob->Update(0.1f);
+    EXPECT_FLOAT_EQ(mob->Speed(), 0.0f) << "the next look-up waits five seconds";
+    g_gameTime += 5.0f;
+    mob->Update(0.1f);
+    mob->Update(0.1f);
+    EXPECT_FLOAT_EQ(mob->position.x, 7.0f);
+    EXPECT_FLOAT_EQ(mob->Speed(), 40.0f);
+    ship->m_flags |= ENTF_DYING;
+    mob->Update(0.1f);
+    EXPECT_FLOAT_EQ(mob->Speed(), 0.0f);
+    faction.fighters.Clear();
+    loc->factions->Clear();
+}
+
 TEST_F(TriggerTest, SignalerCooldownAndTextCut)
 {
     auto* sig = Make<cObjSignaler>("cObjSignaler", 1);
