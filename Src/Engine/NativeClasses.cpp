@@ -6,8 +6,10 @@
 #include "Script/Runtime/Replicator.h"
 #include "Ships/AI.h"
 #include "Ships/Ships.h"
+#include "World/CameraEntity.h"
 #include "World/Entity.h"
 #include "World/Location.h"
+#include "World/Planet.h"
 #include "World/Targets.h"
 
 namespace {

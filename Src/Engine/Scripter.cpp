@@ -5,8 +5,10 @@
 #include "Mesh/TmpFX.h"
 #include "Ships/AI.h"
 #include "Ships/Ships.h"
+#include "World/CameraEntity.h"
 #include "World/Entity.h"
 #include "World/Location.h"
+#include "World/Planet.h"
 #include "World/Targets.h"
 
 #include <array>

@@ -49,6 +49,7 @@ void InitInterfaceFX()
     g_log.Print(LOG_SYSTEM, "Initializing screen effects\n");
     delete g_interfaceFX;
     g_interfaceFX = new cInterfaceFX;
+    InitWorldEvents();
     TRACE_END;
 }
 

@@ -7,6 +7,8 @@ class cRender;
 void InitFileSystem(const char* root);
 void DoneFileSystem();
 void InitInterfaceFX();
+// Hands the world's events (HUD lines, fades, the letterbox, sounds) to the services above it.
+void InitWorldEvents();
 void DoneInterfaceFX();
 // Makes the renderer when API is 0 and none exists.
 void InitRender();

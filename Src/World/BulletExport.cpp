@@ -3,6 +3,9 @@
 #include "Core/Log.h"
 #include "Core/NotThereYet.h"
 #include "Script/Runtime/ExportRows.h"
+#include "World/Bullets.h"
+
+#include <new>
 
 int p_coll = 1;
 
@@ -19,11 +22,16 @@ void BulletManExport()
     ExportNative<&SetWeaponOnDummy>("SetWeaponOnDummy");
 }
 
-int AddBulletType(int, const char*, float, float, float, float, float, float, int, int, const char*, const char*,
-                  const char*, const char*, const char*, const char*)
+int AddBulletType(int kind, const char* name, float life, float speed, float size, float spacing, float damage,
+                  float energy, int colour, int flags, const char* shader, const char* instanceClass,
+                  const char* model, const char* impactFX, const char* fireSound, const char* impactSound)
 {
-    NotThereYet(LOG_GAME, "AddBulletType");
-    return -1;
+    if (!g_bulletManager)
+        g_bulletManager = new (std::nothrow) cBulletManager;
+    if (!g_bulletManager)
+        return -1;
+    return g_bulletManager->AddBulletType(kind, name, life, speed, size, spacing, damage, energy, colour, flags, shader,
+                                          instanceClass, model, impactFX, fireSound, impactSound);
 }
 
 void AddShipTemplate(const char*, const char*)

@@ -22,12 +22,6 @@
 
 IMPLEMENT_REPLICATOR(cBaseEntity, cBaseClass)
 
-IMPLEMENT_REPLICATOR(cObjPlanet, cBaseEntity)
-EXPORT_PARENT_ONLY(cObjPlanet, cBaseEntity)
-
-IMPLEMENT_REPLICATOR(cObjCamera, cBaseEntity)
-EXPORT_PARENT_ONLY(cObjCamera, cBaseEntity)
-
 cPtrArray<cBaseEntity>* g_radarList = nullptr;
 cBaseEntity* g_player = nullptr;
 iEntityFX* (*g_entityFXMaker)(const char* name) = nullptr;

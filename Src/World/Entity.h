@@ -295,15 +295,3 @@ cBaseEntity* EntityByID(int objectID);
 
 extern cPtrArray<cBaseEntity>* g_radarList;
 extern cBaseEntity* g_player;
-
-class cObjPlanet : public cBaseEntity {
-    DECLARE_REPLICATOR()
-public:
-    cExportInf* ScrExport() override;
-};
-
-class cObjCamera : public cBaseEntity {
-    DECLARE_REPLICATOR()
-public:
-    cExportInf* ScrExport() override;
-};

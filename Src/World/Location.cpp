@@ -74,7 +74,14 @@ cLocation::cLocation()
       nrFactions(0),
       factionStatus(nullptr),
       levelFlags(0),
-      zones(new cZoneMan())
+      zones(new cZoneMan()),
+      nodes(nullptr),
+      triggers(nullptr),
+      trgPairs(nullptr),
+      freeTrgPairs(nullptr),
+      posted(nullptr),
+      postCount(0),
+      lastPlanetID(-1)
 {
     g_gameTime = 0.0f;
     if (!g_bulletManager)
@@ -94,6 +101,8 @@ cLocation::~cLocation()
     if (current)
         g_location = nullptr;
     delete zones;
+    ResetInfoNodes();
+    DeleteTriggerData();
     delete freeAIPairs;
     delete signals;
     if (groups)
@@ -324,11 +333,6 @@ void cLocation::SetSun(float x, float y, float z)
     lensFlare->sun = {x, y, z};
 }
 
-void cLocation::AddPlanet(float, float, float, float, int, float, const char*, const char*, const char*, const char*)
-{
-    NotThereYet(LOG_RENDER, "AddPlanet");
-}
-
 void cLocation::SetLensShader(const char* name)
 {
     CreateLensFlare();
@@ -341,24 +345,6 @@ void cLocation::AddLens(float position, float halfWidth, float halfHeight, float
     CreateLensFlare();
     lensFlare->AddLens(position, halfWidth, halfHeight, uMin, vMin, uMax, vMax, alpha, flags,
                        (int)((uint32_t)colour | 0xFF000000u));
-}
-
-int cLocation::LoadInfoNodes(const char*)
-{
-    NotThereYet(LOG_SYSTEM, "LoadInfoNodes");
-    return 0;
-}
-
-int cLocation::SetNodSpawn(const char*)
-{
-    NotThereYet(LOG_SYSTEM, "SetNodSpawn");
-    return 0;
-}
-
-int cLocation::SetIDSpawn(int)
-{
-    NotThereYet(LOG_SYSTEM, "SetIDSpawn");
-    return 0;
 }
 
 void cLocation::UpdateCam(float)
@@ -533,6 +519,7 @@ int cLocation::IsPair(cBaseEntity* a, cBaseEntity* b)
 
 void cLocation::CreatePairs(cBaseEntity* ship)
 {
+    AddShipTriggerPairs(ship);
     iWorldShip* s = dynamic_cast<iWorldShip*>(ship);
     if (!s || !factions)
         return;
@@ -728,18 +715,6 @@ void cLocation::DoSpeak(cBaseEntity* speaker, const char* text, const char* soun
         std::snprintf(line, sizeof line, "%s", text);
     if (g_worldHooks.postMessage)
         g_worldHooks.postMessage(line, sound, colour, delay, flags, extra);
-}
-
-void cLocation::TriggerEvent(const char*, int, int, const char*)
-{
-    if (g_location)
-        NotThereYet(LOG_GAME, "TriggerEvent");
-}
-
-void cLocation::PostTrigger(const char*, int, int, const char*, float)
-{
-    if (g_location)
-        NotThereYet(LOG_GAME, "PostTrigger");
 }
 
 cExportInf* cLocation::ScrExport()

@@ -10,7 +10,13 @@
 
 class cBaseEntity;
 class cCameraControl;
+class cFile;
+class cInfoNode;
 class cLensFlare;
+class cObjTrigger;
+class cTriggerMsg;
+template <class T>
+class cPriorityQueue;
 class cZoneMan;
 class iWorldFaction;
 class iWorldGroup;
@@ -26,6 +32,17 @@ struct tAIPair {
     float distSq;
     float nextTime;
     uint8_t flags;
+};
+
+// One trigger and one ship that may touch it; the ship is held by ID and serial too, so a
+// ship removed without dying drops its pairs instead of leaving a dangling pointer.
+struct tTriggerPair {
+    cObjTrigger* trigger;
+    cBaseEntity* ship;
+    int32_t shipID;
+    uint32_t shipSerial;
+    float distSq;
+    float nextTime;
 };
 
 // The HUD's view of the player ship: 26 four-byte fields, in this order. HUD items link to them
@@ -69,7 +86,7 @@ public:
     virtual void SetLensShader(const char* name);
     virtual void UpdateCam(float dt);
     virtual void UpdateAI(float dt);
-    virtual void UpdateTriggers(float) {}
+    virtual void UpdateTriggers(float dt);
     virtual void ChangeCam(int mode, float x, float y, float z, float a, float b, float c, float speed, int targetID,
                            int flags);
     virtual void PostDraw();
@@ -84,6 +101,27 @@ public:
     virtual int SetIDSpawn(int node);
 
     void CreateLensFlare();
+
+    // Info nodes (InfoNodes.cpp).
+    int LoadInfo(cFile* file);
+    void ResetInfoNodes();
+    int GetNodeID(const char* name);
+    cInfoNode* FindNode(const char* name);
+    // The node at an index, null when the index is outside the list.
+    cInfoNode* NodeAt(int index) const;
+    int NodeCount() const;
+
+    // Triggers and trigger events (TriggerPairs.cpp).
+    void CreateTriggerPairs();
+    void AddTrigger(cObjTrigger* trigger);
+    void RemoveTrigger(cObjTrigger* trigger);
+    void RemoveTriggers(cBaseEntity* ship);
+    int IsTrgPair(cObjTrigger* trigger, cBaseEntity* ship);
+    void AddShipTriggerPairs(cBaseEntity* ship);
+    void TriggerObj(const char* target, int event, int activatorID, const char* message);
+    void DoPostTrigger(const char* target, int event, int activatorID, const char* message, float delay);
+    void DeleteTriggerData();
+
     void SetNrFactions(int n);
     void SetNrGroups(int n);
     void SetFactionStatus(int a, int b, int status);
@@ -140,6 +178,17 @@ public:
     uint8_t* factionStatus;
     int levelFlags;
     cZoneMan* zones;  // owned; what a ray through the world hits
+    cPtrArray<cInfoNode>* nodes;  // owned, with the nodes
+    cPtrArray<cObjTrigger>* triggers;
+    cPtrArray<tTriggerPair>* trgPairs;  // owned pairs; a removed pair leaves a null slot
+    cIndexHeap* freeTrgPairs;
+    cPriorityQueue<cTriggerMsg>* posted;  // owns its records
+    uint32_t postCount;
+    int32_t lastPlanetID;  // the planet added last, which clears the depth buffer
+
+private:
+    int NewTrgPair(cObjTrigger* trigger, cBaseEntity* ship);
+    void FreeTrgPair(int id);
 };
 
 extern cLocation* g_location;

@@ -40,6 +40,8 @@ public:
     virtual ~iWorldGroup() = default;
     virtual const char* GetName() = 0;
     virtual int AddEntity(cBaseEntity* ship) = 0;
+    // A trigger event addressed to the group.
+    virtual void Use(int, int) {}
 };
 
 // Services of the upper floors; each may be null, and the world then goes without.

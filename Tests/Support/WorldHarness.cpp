@@ -64,13 +64,44 @@ int cSphereModel::SphereLineColl(tCollQuery* qp)
     return 1;
 }
 
+int cSphereModel::RayHit(const tVector3& from, const tVector3& to, int, int, tVector3* point, tVector3* normal,
+                         float* fraction)
+{
+    tVector3 d = Vec3Sub(to, from);
+    float a = Vec3LengthSq(d), b = 2.0f * Vec3Dot(from, d), c = Vec3LengthSq(from) - radius * radius;
+    float t = 0.0f;
+    if (c > 0.0f) {
+        float disc = b * b - 4.0f * a * c;
+        if (a <= 0.0f || disc < 0.0f)
+            return 0;
+        t = (-b - std::sqrt(disc)) / (2.0f * a);
+        if (t < 0.0f || t > 1.0f)
+            return 0;
+    }
+    tVector3 p = Vec3Add(from, Vec3Scale(d, t));
+    tVector3 n = p;
+    Vec3Normalize(n);
+    if (point)
+        *point = p;
+    if (normal)
+        *normal = n;
+    if (fraction)
+        *fraction = t;
+    return 1;
+}
+
 // Native classes are created only once a compiled unit imported them: the harness stands in
 // for the level's units.
-static int CreateNative(const char* cls, int spawn)
+void cWorldHarness::Import(const char* cls)
 {
     int classID = g_replicatorHash ? g_replicatorHash->Find(cls) : -1;
     if (classID >= 0 && (*g_replicators)[classID]->exportInf)
         (*g_replicators)[classID]->exportInf->flags |= 1;
+}
+
+static int CreateNative(const char* cls, int spawn)
+{
+    cWorldHarness::Import(cls);
     return g_classManager->CreateInstance(cls, spawn, 1);
 }
 

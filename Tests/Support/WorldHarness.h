@@ -23,6 +23,9 @@ public:
     void SetLODDistance(float d) override { lodDistSq = d; }
     int SphereColl(tCollQuery* q) override;
     int SphereLineColl(tCollQuery* q) override;
+    // The first point where the segment enters the sphere; a start inside hits there.
+    int RayHit(const tVector3& from, const tVector3& to, int word1, int flags, tVector3* point, tVector3* normal,
+               float* fraction) override;
 
     float radius;
     float lodDistSq = -1.0f;
@@ -43,6 +46,8 @@ public:
 
     // An object of a script or native class, its ID or -1.
     static int Create(const char* cls, int spawn);
+    // Marks a native class as imported by a unit, so the class manager makes it by name.
+    static void Import(const char* cls);
     // A managed entity of a native class, spawned; null on failure.
     cBaseEntity* Spawn(const char* cls = "cBaseEntity");
     // Gives an entity a box body and a sphere model, at a position with a velocity.

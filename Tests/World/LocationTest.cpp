@@ -12,9 +12,7 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        world.reset();
-        world = std::make_unique<cWorldHarness>(true);
-        loc = world->location;
+        loc = WithLocation();
         ASSERT_NE(loc, nullptr);
     }
     cLocation* loc = nullptr;

@@ -154,6 +154,14 @@ protected:
         world.reset();
         ScriptRunTest::TearDown();
     }
+    // Replaces the harness with one that has its location; the old one goes first, as it
+    // removes every object when it ends.
+    cLocation* WithLocation()
+    {
+        world.reset();
+        world = std::make_unique<cWorldHarness>(true);
+        return world->location;
+    }
     // A harness with its location (made after the scripts are built when a test needs them).
     cLocation* MakeLocation()
     {
@@ -169,8 +177,7 @@ protected:
     void SetUp() override
     {
         WorldTest::SetUp();
-        world.reset();
-        world = std::make_unique<cWorldHarness>(true);
+        WithLocation();
     }
     cObjRecord* RecordOf(cBaseEntity* e) { return Manager().GetObject(e->m_objectID); }
 };

@@ -70,8 +70,8 @@ TEST(ZoneSlab, SegmentsAgainstTheUnitBox)
 
 TEST(ZoneBuckets, AddRemoveAndBadKeys)
 {
+    cBaseEntity a, b, c;  // made first, so they outlive the table that lists them
     cZoneMan zones;
-    cBaseEntity a, b, c;
     int keys[] = {3, -1, 5000, ZONE_GLOBAL};
     zones.AddEnt(keys, 4, &a);
     zones.AddEnt(keys, 4, &b);

@@ -1,0 +1,366 @@
+// Bullets end to end with the physics manager: types, firing, the pair estimate, the swept
+// test, damage by faction, sounds and impact effects, and owners that leave mid-flight.
+#include "Core/FileManager.h"
+#include "Engine/Services.h"
+#include "EventFakes.h"
+#include "Mesh/FX.h"
+#include "Mesh/TmpFX.h"
+#include "WorldFixture.h"
+#include "World/BulletExport.h"
+#include "World/Bullets.h"
+#include "World/Phys.h"
+
+#include <array>
+#include <cmath>
+
+extern int hipower;
+
+namespace {
+
+// A ship that notes the statistics it records and the damage it takes.
+class cGunShip : public cFakeShip {
+public:
+    using cFakeShip::cFakeShip;
+    void Record(int kind) override { cFakeEvents::Note("record " + std::to_string(kind)); }
+    void InflictDamage(float damage, cBaseEntity* attacker, const tVector3* p, const tVector3* n) override
+    {
+        char line[96];
+        std::snprintf(line, sizeof line, "damage %g to %s by %s at %.1f", damage, GetName(),
+                      attacker ? attacker->GetName() : "nobody", p ? p->x : -1.0f);
+        cFakeEvents::Note(line);
+        cFakeShip::InflictDamage(damage, attacker, p, n);
+    }
+};
+
+// A target whose bullet box lies elsewhere: the box clip rejects what the ray would hit.
+class cBoxedShip : public cGunShip {
+public:
+    using cGunShip::cGunShip;
+    const float* GetCustomAABB(int) override { return box; }
+    float box[6] = {0, 50, 0, 1, 51, 1};
+};
+
+class BulletTest : public WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        ASSERT_NE(WithLocation(), nullptr);
+        ASSERT_NE(g_bulletManager, nullptr);
+        bullets = g_bulletManager;
+    }
+    void TearDown() override
+    {
+        hipower = 0;
+        WorldTest::TearDown();
+    }
+    template <class T = cGunShip>
+    T* Ship(const char* name, int faction, float x, float radius = 5.0f)
+    {
+        T* s = new T(faction, 0, 0);
+        Manager().AddManaged(s);
+        s->SetName(name);
+        cWorldHarness::MakeBody(s, 1.0f, radius, {x, 0, 0}, {0, 0, 0});
+        s->m_hull = 1000.0f;
+        return s;
+    }
+    int Type(float speed, float life = 3.0f)
+    {
+        return bullets->AddBulletType(0, "gun", life, speed, 0.5f, 1.0f, 10.0f, 2.0f, int(0xFFFF8000u), 0, "none",
+                                      "", "", "spark", "bang", "hit");
+    }
+    // Frames until the journal shows damage or the limit; -1 when none came.
+    int FramesToHit(int limit = 200)
+    {
+        for (int i = 1; i <= limit; ++i) {
+            world->Frame();
+            if (events.journal.find("damage") != std::string::npos || events.journal.find("record") != std::string::npos)
+                return i;
+        }
+        return -1;
+    }
+    // Fires and runs to the hit: the journal from the shot on, empty when nothing was hit.
+    std::string Shot(int type, const tVector3& from, const tVector3& dir, cBaseEntity* owner)
+    {
+        bullets->Fire(type, from, dir, owner);
+        events.Take();
+        return FramesToHit() > 0 ? events.Take() : std::string();
+    }
+    cFakeEvents events;
+    cBulletManager* bullets = nullptr;
+};
+
+TEST(BulletTypes, AddBulletTypeTable)
+{
+    cFakeEvents events;
+    cBulletManager* saved = g_bulletManager;
+    g_bulletManager = nullptr;
+    // Before any location the script function makes the manager.
+    EXPECT_EQ(AddBulletType(1, "a", 2, 100, 0.5f, 1, 10, 4, 0x11223344, 0, "s", "cObjRocket", "m.x", "fx", "f1",
+                            "i1"),
+              0);
+    ASSERT_NE(g_bulletManager, nullptr);
+    const tBulletType* t = g_bulletManager->GetType(0);
+    EXPECT_FLOAT_EQ(t->life, 2);
+    EXPECT_FLOAT_EQ(t->speed, 100);
+    EXPECT_FLOAT_EQ(t->energy, 4);
+    EXPECT_EQ(t->colour, 0x11223344u);
+    EXPECT_STREQ(t->instanceClass, "cObjRocket");
+    EXPECT_STREQ(t->model, "m.x");
+    EXPECT_STREQ(t->impactFX, "fx");
+    EXPECT_EQ(t->fireSound, 0);
+    EXPECT_EQ(t->impactSound, 1);
+    // Texts of one character are absent; the same name twice makes two types.
+    EXPECT_EQ(AddBulletType(1, "a", 2, 100, 0.5f, 1, 10, 4, 0, BULLET_FLAGR_GLOWS | BULLET_FLAGR_LASER, "s", "c",
+                            "m", "f", "s", "i"),
+              1);
+    t = g_bulletManager->GetType(1);
+    EXPECT_EQ(t->instanceClass, nullptr);
+    EXPECT_EQ(t->model, nullptr);
+    EXPECT_EQ(t->impactFX, nullptr);
+    EXPECT_EQ(t->fireSound, -1);
+    EXPECT_EQ(t->impactSound, -1);
+    EXPECT_EQ(events.sounds.size(), 2u);
+    // Without a sound manager no sound is made.
+    g_eventHooks.createSound = nullptr;
+    EXPECT_EQ(AddBulletType(0, "b", 1, 1, 1, 1, 1, 1, 0, BULLET_FLAGR_LASER, nullptr, nullptr, nullptr, nullptr,
+                            "fire", "hit"),
+              2);
+    EXPECT_EQ(g_bulletManager->GetType(2)->fireSound, -1);
+    EXPECT_EQ(g_bulletManager->GetType(3), nullptr);
+    EXPECT_EQ(g_bulletManager->GetType(-1), nullptr);
+
+    // Only the laser bit alone makes beams.
+    struct {
+        int type;
+        bool laser;
+    } kinds[] = {{0, false}, {1, false}, {2, true}};
+    for (auto k : kinds) {
+        cBaseBullet* b = cBaseBullet::CreateBullet(*g_bulletManager->GetType(k.type));
+        EXPECT_EQ(dynamic_cast<cLaserBullet*>(b) != nullptr, k.laser) << k.type;
+        delete b;
+    }
+    // Fire with no such type does nothing.
+    g_bulletManager->Fire(-1, g_vecZero, g_vecAxisX, nullptr);
+    g_bulletManager->Fire(3, g_vecZero, g_vecAxisX, nullptr);
+    EXPECT_EQ(g_bulletManager->bullets.last, -1);
+    delete g_bulletManager;
+    g_bulletManager = saved;
+}
+
+TEST_F(BulletTest, FireHitDamageSoundAndEffect)
+{
+    cGunShip* shooter = Ship("Shooter", 0, 0);
+    cGunShip* target = Ship("Target", 1, 100);
+    int type = Type(200);
+    bullets->Fire(type, {10, 0, 0}, {1, 0, 0}, shooter);
+    EXPECT_EQ(events.Take(), "play bang\n");
+    EXPECT_EQ(bullets->PairCount(), 1) << "the owner's body is never paired";
+    // 85 units at 200 a second, found two frames ahead: 24 or 25 frames.
+    int frames = FramesToHit();
+    EXPECT_GE(frames, 23);
+    EXPECT_LE(frames, 26);
+    EXPECT_EQ(events.Take(), "record 1\ndamage 10 to Target by Shooter at 95.0\nplay hit\nfx spark\n");
+    EXPECT_FLOAT_EQ(target->m_hull, 990.0f);
+    ASSERT_EQ(events.fx.size(), 1u);
+    const auto& fx = events.fx[0];
+    EXPECT_NEAR(fx.position.x, 95.0f, 1e-3f);
+    EXPECT_NEAR(fx.forward.x, -1.0f, 1e-5f);
+    EXPECT_NEAR(Vec3Dot(fx.right, fx.forward), 0.0f, 1e-5f);
+    EXPECT_NEAR(Vec3Dot(fx.up, fx.forward), 0.0f, 1e-5f);
+    EXPECT_NEAR(Vec3LengthSq(fx.right), 1.0f, 1e-5f);
+    EXPECT_EQ(bullets->bullets.last, -1) << "the bullet is gone";
+    EXPECT_EQ(bullets->PairCount(), 0);
+    EXPECT_EQ(shooter->m_hull, 1000.0f);
+}
+
+TEST_F(BulletTest, SameFactionRecordsButDealsNoDamage)
+{
+    cGunShip* shooter = Ship("Shooter", 2, 0);
+    cGunShip* friendShip = Ship("Friend", 2, 50);
+    EXPECT_EQ(Shot(Type(300), {10, 0, 0}, {1, 0, 0}, shooter), "record 1\nplay hit\nfx spark\n");
+    EXPECT_FLOAT_EQ(friendShip->m_hull, 1000.0f);
+}
+
+TEST_F(BulletTest, RecedingPairsAreDroppedAtOnceAndBoxesReject)
+{
+    cGunShip* shooter = Ship("Shooter", 0, 0);
+    Ship("Behind", 1, -100);
+    Ship<cBoxedShip>("Boxed", 1, 100);
+    bullets->Fire(Type(300), {10, 0, 0}, {1, 0, 0}, shooter);
+    EXPECT_EQ(bullets->PairCount(), 2);
+    world->Frame();
+    EXPECT_EQ(bullets->PairCount(), 1) << "the ship behind cannot be caught";
+    events.Take();
+    EXPECT_EQ(FramesToHit(60), -1) << "the boxed ship's box lies off the line";
+    EXPECT_EQ(bullets->bullets.last, 0);
+}
+
+// A bullet that starts inside one target's sphere and meets another in the same update:
+// the first hit spends it, and the second pair is not hit with it.
+TEST_F(BulletTest, OneBulletHitsOneTarget)
+{
+    cGunShip* shooter = Ship("Shooter", 0, -500);
+    Ship("Around", 1, 10, 20);  // examined last: the newest pair comes first
+    Ship("Ahead", 1, 25, 2);
+    world->Frame();  // the ships take their boxes
+    bullets->Fire(Type(1200), {10, 0, 0}, {1, 0, 0}, shooter);
+    events.Take();
+    world->Frame();
+    std::string j = events.Take();
+    size_t first = j.find("damage");
+    EXPECT_NE(first, std::string::npos);
+    EXPECT_EQ(j.find("damage", first + 1), std::string::npos) << j;
+}
+
+// An owner without a body hears nothing when it goes: the bullet must not reach it after.
+TEST_F(BulletTest, OwnerRemovedMidFlight)
+{
+    auto* shooter = new cGunShip(1, 0, 0);
+    Manager().AddManaged(shooter);
+    shooter->SetName("Ghost");
+    cGunShip* target = Ship("Target", 1, 60);  // same faction: only an owner spares it
+    bullets->Fire(Type(300), {10, 0, 0}, {1, 0, 0}, shooter);
+    world->Frame();
+    Manager().RemoveObject(shooter->m_objectID);
+    events.Take();
+    ASSERT_GT(FramesToHit(), 0);
+    EXPECT_EQ(events.Take(), "damage 10 to Target by nobody at 55.0\nplay hit\nfx spark\n");
+    EXPECT_FLOAT_EQ(target->m_hull, 990.0f);
+}
+
+TEST_F(BulletTest, PlayerHitsAndEffectLimits)
+{
+    cGunShip* player = Ship("Player", 0, 0);
+    player->m_ctrlFlags |= CTRL_PLAYER;
+    Ship("Enemy", 1, 60);
+    hipower = 1;
+    EXPECT_NE(Shot(Type(300), {10, 0, 0}, {1, 0, 0}, player).find("damage 100010 to Enemy"), std::string::npos);
+
+    // The player hit in first-person view, or 32 effects alive: no impact effect.
+    cGunShip* enemy = Ship("Gunner", 1, 200);
+    int savedMode = cthirdperson;
+    struct {
+        int mode, live;
+        bool fx;
+    } rows[] = {{0, 0, false}, {2, 32, false}, {2, 31, true}};
+    for (auto r : rows) {
+        cthirdperson = r.mode;
+        events.liveFX = r.live;
+        std::string j = Shot(Type(300), {190, 0, 0}, {-1, 0, 0}, enemy);
+        ASSERT_NE(j, "");
+        EXPECT_EQ(j.find("fx") != std::string::npos, r.fx) << r.mode << " " << r.live << "\n" << j;
+    }
+    cthirdperson = savedMode;
+}
+
+TEST_F(BulletTest, ABulletMovesItsLastStepAndGoes)
+{
+    int type = Type(100, 0.5f);
+    bullets->Fire(type, g_vecZero, {1, 0, 0}, nullptr);
+    cBaseBullet* b = bullets->bullets.items[0];
+    bullets->Update(0.25f);
+    EXPECT_FLOAT_EQ(b->position.x, 25.0f);
+    EXPECT_EQ(bullets->bullets.last, 0);
+    bullets->Update(0.25f);
+    EXPECT_EQ(bullets->bullets.last, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// What the bullets put into the L batch.
+class cBatchRender : public cFakeRender {
+public:
+    int DrawTriangle(const tVector3& p0, const tPoint2&, const tVector3&, const tPoint2&, const tVector3&,
+                     const tPoint2&, uint32_t colour) override
+    {
+        inL.push_back(activeBatchPair == BATCH_PAIR_L);
+        corners.push_back(p0);
+        colours.push_back(colour);
+        return 1;
+    }
+    int Add2PointToBuffer(const tVector3& p0, const tPoint2&, const tVector3& p1, const tPoint2&, uint32_t c0,
+                          uint32_t, int) override
+    {
+        inL.push_back(activeBatchPair == BATCH_PAIR_L);
+        pairs.push_back({p0, p1});
+        colours.push_back(c0);
+        return int(pairs.size()) * 2 - 2;
+    }
+    int DrawIndexQuad(int a, int b, int c, int d) override
+    {
+        quads.push_back({a, b, c, d});
+        return 1;
+    }
+    std::vector<bool> inL;
+    std::vector<tVector3> corners;
+    std::vector<std::pair<tVector3, tVector3>> pairs;
+    std::vector<uint32_t> colours;
+    std::vector<std::array<int, 4>> quads;
+};
+
+TEST_F(BulletTest, SpritesAndBeamsGoToTheLBatch)
+{
+    cBatchRender r;
+    r.localBillboardRight = {1, 0, 0};
+    r.localBillboardUp = {0, 1, 0};
+    int sprite = Type(100);
+    int laser = bullets->AddBulletType(0, "laser", 1, 100, 0.5f, 1, 1, 1, 0, BULLET_FLAGR_LASER, "none", "", "", "",
+                                       "", "");
+    bullets->Fire(sprite, {0, 0, 10}, {0, 0, 1}, nullptr);
+    bullets->Draw();
+    // Five sprites two units apart along the flight, two triangles each, in the type's colour.
+    ASSERT_EQ(r.corners.size(), 10u);
+    EXPECT_NEAR(r.corners[8].z - r.corners[0].z, 4.0f, 1e-5f);
+    EXPECT_NEAR(r.corners[0].x, -0.5f, 1e-5f);
+    EXPECT_EQ(r.colours[0], 0xFFFF8000u);
+    EXPECT_EQ(r.activeBatchPair, BATCH_PAIR_WORLD) << "switched back after each call";
+
+    bullets->bullets.items[0]->flags |= BULLET_DEAD;
+    bullets->Update(0.0f);
+    bullets->Fire(laser, {0, 0, 10}, {0, 0, 1}, nullptr);
+    r.colours.clear();
+    bullets->Draw();
+    // The beam: a head pair, a tail pair 7 units on, white, joined by one quad.
+    ASSERT_EQ(r.pairs.size(), 2u);
+    EXPECT_NEAR(r.pairs[1].first.z - r.pairs[0].first.z, 7.0f, 1e-5f);
+    EXPECT_NEAR(std::fabs(r.pairs[0].first.x - r.pairs[0].second.x), 1.0f, 1e-5f) << "twice the half width";
+    EXPECT_EQ(r.colours, (std::vector<uint32_t>{0xFFFFFFFFu, 0xFFFFFFFFu}));
+    ASSERT_EQ(r.quads.size(), 1u);
+    EXPECT_EQ(r.quads[0], (std::array<int, 4>{0, 1, 3, 2}));
+    for (bool l : r.inL)
+        EXPECT_TRUE(l);
+}
+
+}  // namespace
+
+// Through the engine's hooks a hit leaves a real temporary effect, which burns out and goes.
+TEST_F(BulletTest, AHitThroughTheEngineLeavesATemporaryEffect)
+{
+    cFileManager files(".zip", ".get");
+    files.AddDir(ZD_BINARY_DIR "/Data");
+    g_fileManager = &files;
+    cFXManager manager;
+    g_fxManager = &manager;
+    InitWorldEvents();
+    cWorldHarness::Import("cObjTmpFX"); // as a level that uses hit effects does
+    cGunShip* shooter = Ship("Shooter", 0, 0);
+    Ship("Target", 1, 100);
+    const int type = bullets->AddBulletType(0, "gun", 3.0f, 200.0f, 0.5f, 1.0f, 10.0f, 2.0f, int(0xFFFF8000u), 0,
+                                            "none", "", "", "Fx\\explosion.fxg", "", "");
+    const int before = g_tmpFXCount;
+    bullets->Fire(type, {10, 0, 0}, {1, 0, 0}, shooter);
+    int frames = 0;
+    while (g_tmpFXCount == before && frames < 100) {
+        world->Frame();
+        ++frames;
+    }
+    EXPECT_EQ(g_tmpFXCount, before + 1) << "one effect where the bullet hit";
+    for (int i = 0; i < 400 && g_tmpFXCount > before; ++i)
+        world->Frame();
+    EXPECT_EQ(g_tmpFXCount, before) << "the burst burns out and its object goes";
+    g_fxManager = nullptr;
+    g_fileManager = nullptr;
+}
