@@ -16,12 +16,8 @@ using HUDScreen = cGLScreenTest;
 
 TEST_F(HUDScreen, GaugesFrameAndMessagesReachThePixels)
 {
-    ASSERT_EQ(render->Init(window, 0), 1);
-    ASSERT_EQ(render->Select(), 1);
-    ASSERT_EQ(render->Restart(), 1);
-    const int flat = g_shaderManager->AddShader(new cFlatShader(true), "flat");
-    render->shader2D = flat;
-    render->texShader2D = flat;
+    const int flat = StartFlat2D();
+    ASSERT_GE(flat, 0);
 
     cBlockFont font;
     font.cellWidth = 24; // message lines are drawn at 0.35: blocks of 8 x 13

@@ -18,12 +18,8 @@ using Screen = cGLScreenTest;
 
 TEST_F(Screen, GaugeWrappedTextAndFadeReachThePixels)
 {
-    ASSERT_EQ(render->Init(window, 0), 1);
-    ASSERT_EQ(render->Select(), 1);
-    ASSERT_EQ(render->Restart(), 1);
-    const int flat = g_shaderManager->AddShader(new cFlatShader(true), "flat");
-    render->shader2D = flat;
-    render->texShader2D = flat;
+    const int flat = StartFlat2D();
+    ASSERT_GE(flat, 0);
 
     ASSERT_EQ(render->StartFrame(), 1);
     render->Clear(0xFF000000, 1);

@@ -66,6 +66,18 @@ void cGLScreenTest::SetUp()
     g_render = render;
 }
 
+int cGLScreenTest::StartFlat2D()
+{
+    if (render->Init(window, 0) != 1 || render->Select() != 1 || render->Restart() != 1) {
+        ADD_FAILURE() << "the renderer did not start";
+        return -1;
+    }
+    const int flat = g_shaderManager->AddShader(new cFlatShader(true), "flat");
+    render->shader2D = flat;
+    render->texShader2D = flat;
+    return flat;
+}
+
 void cGLScreenTest::TearDown()
 {
     g_render = nullptr;

@@ -56,6 +56,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The renderer started on the window with a blending flat shader for 2D and textured 2D; the
+    // shader's ID, or -1 after a failure is reported.
+    int StartFlat2D();
     // The back buffer after EndFrame, one ARGB word a pixel.
     std::vector<uint32_t> Read(cGfxSurface* back) const;
     // For looking at: the pixels as a picture.
