@@ -17,6 +17,23 @@ void InitWorldEvents()
     g_eventHooks.splashText = [](float x, float y, const char* text, float scale, int flags, int colour) {
         return cHUDBase::HUDAddSplashText(x, y, text, scale, flags, colour);
     };
+    g_eventHooks.hudHidden = [] { return g_activeHUD ? cHUDBase::ActiveHidden() : -1; };
+    g_eventHooks.setHUDHidden = [](int hidden) {
+        if (g_activeHUD)
+            g_activeHUD->flags = hidden ? g_activeHUD->flags | 1u : g_activeHUD->flags & ~1u;
+    };
+    g_eventHooks.linkSplash = [](int second, int first) {
+        auto* a = dynamic_cast<cHUDSplashText*>(g_activeHUD ? g_activeHUD->GetItem(second) : nullptr);
+        auto* b = dynamic_cast<cHUDSplashText*>(g_activeHUD ? g_activeHUD->GetItem(first) : nullptr);
+        if (a && b && a != b)
+            a->follows = b;
+    };
+    g_eventHooks.endSplash = [](int item) {
+        if (auto* splash = dynamic_cast<cHUDSplashText*>(g_activeHUD ? g_activeHUD->GetItem(item) : nullptr)) {
+            splash->typed = splash->length;
+            splash->lifetime = -1.0f;
+        }
+    };
     g_eventHooks.hudFontHeight = [] { return g_HUDFont ? g_HUDFont->height : 0.0f; };
     g_eventHooks.fadeOut = [](float duration, int keep, unsigned colour, float alpha) {
         if (g_interfaceFX)

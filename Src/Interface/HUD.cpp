@@ -89,6 +89,13 @@ void DeleteItem(cHUDItem* item)
             }
         }
     }
+    // A splash text waiting on this one would read it after it is gone.
+    if (g_HUDList)
+        for (cHUDBase* hud : *g_HUDList)
+            for (cHUDItem* other : hud->items)
+                if (auto* splash = dynamic_cast<cHUDSplashText*>(other))
+                    if (splash->follows == item)
+                        splash->follows = nullptr;
     delete item;
 }
 

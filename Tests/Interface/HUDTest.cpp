@@ -15,6 +15,7 @@
 #include "Support/FakeRender.h"
 #include "Support/LogCapture.h"
 #include "Support/WaveBuilder.h"
+#include "World/EventHooks.h"
 #include "World/Location.h"
 
 #include <gtest/gtest.h>
@@ -523,6 +524,44 @@ TEST_F(HUDSoundTest, SoundsRespectTheHiddenHUDAndAreReleasedByOwner)
     ASSERT_NE(g_soundManager->GetSound(blip), nullptr);
     DestroyHUD();
     EXPECT_EQ(g_soundManager->GetSound(blip), nullptr);
+}
+
+// What a cut-scene camera does to the HUD through the world's event hooks: hide it, chain its two
+// caption lines, end them at once; a line waiting on one that is gone waits on nothing.
+TEST_F(HUDTest, TheCameraHidesTheHUDAndChainsAndEndsItsCaptions)
+{
+    const tWorldEventHooks saved = g_eventHooks;
+    InitWorldEvents();
+    EXPECT_EQ(g_eventHooks.hudHidden(), 0);
+    g_eventHooks.setHUDHidden(1);
+    EXPECT_EQ(cHUDBase::ActiveHidden(), 1);
+    g_eventHooks.setHUDHidden(0);
+    EXPECT_EQ(g_eventHooks.hudHidden(), 0);
+
+    const int first = g_eventHooks.splashText(10, 10, "AB", 1, 0, -1);
+    const int second = g_eventHooks.splashText(10, 30, "CD", 1, 0, -1);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    auto* a = dynamic_cast<cHUDSplashText*>(Item(first));
+    auto* b = dynamic_cast<cHUDSplashText*>(Item(second));
+    ASSERT_TRUE(a && b);
+    g_eventHooks.linkSplash(second, first);
+    g_eventHooks.linkSplash(second, 999); // no such item: the link stays
+    EXPECT_EQ(b->follows, a);
+    g_eventHooks.endSplash(first);
+    EXPECT_EQ(a->typed, a->length);
+    hud()->Update(0.1f);
+    EXPECT_EQ(Item(first), nullptr) << "ended at once";
+    EXPECT_EQ(b->follows, nullptr);
+    hud()->Update(0.1f);
+    EXPECT_GE(b->typed, -1);
+
+    DestroyHUD();
+    EXPECT_EQ(g_eventHooks.hudHidden(), -1) << "no HUD";
+    g_eventHooks.setHUDHidden(1);
+    g_eventHooks.endSplash(0);
+    InitHUD(); // for TearDown
+    g_eventHooks = saved;
 }
 
 } // namespace
