@@ -1,49 +1,36 @@
 #include "World/ShipTemplates.h"
 
 #include "Core/Log.h"
+#include "Script/Runtime/ScrClass.h"
 
-#include <cstring>
+#include <cstdlib>
 
 cShipTemplates* g_shipTemplates = nullptr;
 
-namespace {
-
-char* Copy(const char* text)
-{
-    if (!text)
-        return nullptr;
-    size_t n = std::strlen(text) + 1;
-    char* copy = new char[n];
-    std::memcpy(copy, text, n);
-    return copy;
-}
-
-}  // namespace
-
 cShipSetup::~cShipSetup()
 {
-    delete[] name;
-    delete[] model;
+    std::free(name);
+    std::free(model);
     ClearList();
 }
 
 void cShipSetup::SetName(const char* text)
 {
-    delete[] name;
-    name = Copy(text);
+    std::free(name);
+    name = ScrCopyText(text);
 }
 
 void cShipSetup::SetModel(const char* text)
 {
-    delete[] model;
-    model = Copy(text);
+    std::free(model);
+    model = ScrCopyText(text);
 }
 
 void cShipSetup::SetWeaponOnDummy(const char* dummy, int weapon)
 {
     if (!weapons)
         weapons = new cPtrArray<tWeaponPlacement>(6, 4);
-    weapons->Append(new tWeaponPlacement{Copy(dummy), weapon});
+    weapons->Append(new tWeaponPlacement{ScrCopyText(dummy), weapon});
 }
 
 void cShipSetup::ClearList()
@@ -51,7 +38,7 @@ void cShipSetup::ClearList()
     if (!weapons)
         return;
     for (int i = 0; i < weapons->Count(); ++i) {
-        delete[] weapons->items[i]->dummy;
+        std::free(weapons->items[i]->dummy);
         delete weapons->items[i];
     }
     delete weapons;

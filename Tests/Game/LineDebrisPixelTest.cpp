@@ -18,11 +18,8 @@ class DustPixels : public cGLScreenTest {};
 
 TEST_F(DustPixels, StreaksReachTheScreenBrightAtTheHead)
 {
-    ASSERT_EQ(render->Init(window, 0), 1);
-    ASSERT_EQ(render->Select(), 1);
-    ASSERT_EQ(render->Restart(), 1);
-    int flat = g_shaderManager->AddShader(new cFlatShader(true), "flat");
-    render->shader2D = flat;
+    int flat = StartFlat2D();
+    ASSERT_GE(flat, 0);
     render->lineShader = flat;
 
     // A ship flying sideways along +x for a few frames: the streaks trail to its right.
