@@ -23,6 +23,12 @@ cHUDTimer::cHUDTimer()
     text.reserve(32);
 }
 
+cHUDTimer::~cHUDTimer()
+{
+    if (g_hudTimer == this)
+        g_hudTimer = nullptr;
+}
+
 std::string cHUDTimer::Format(float seconds)
 {
     float t = seconds;

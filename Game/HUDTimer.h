@@ -9,7 +9,8 @@ enum { TIMER_OFF = 0, TIMER_UP = 1, TIMER_DOWN = 2, TIMER_STOPPED = 3 };
 class cHUDTimer : public cHUDText {
 public:
     cHUDTimer();
-    ~cHUDTimer() override = default;
+    // Ends with its HUD: the script functions must not reach it afterwards.
+    ~cHUDTimer() override;
 
     void Draw() override;
     void Update(float dt) override;

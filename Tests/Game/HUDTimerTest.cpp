@@ -86,6 +86,13 @@ TEST_F(HUDTimerDraw, TheScriptFunctionsWithoutATimerDoNothing)
     cHUDTimer::StopHUDTimer();
     cHUDTimer::SetTimerTrigger("a", "b", -1);
     EXPECT_EQ(timer.timerMode, TIMER_OFF);
+
+    // The HUDs end before the next level makes its timer: the functions find none.
+    auto* ended = new cHUDTimer;
+    g_hudTimer = ended;
+    delete ended;
+    EXPECT_EQ(g_hudTimer, nullptr);
+    cHUDTimer::StartHUDTimer(3.0f, TIMER_DOWN, 1);
 }
 
 const char kLevelScript[] = R"(
