@@ -1,9 +1,9 @@
 #include "World/BulletExport.h"
 
 #include "Core/Log.h"
-#include "Core/NotThereYet.h"
 #include "Script/Runtime/ExportRows.h"
 #include "World/Bullets.h"
+#include "World/ShipTemplates.h"
 
 #include <new>
 
@@ -34,12 +34,18 @@ int AddBulletType(int kind, const char* name, float life, float speed, float siz
                                           instanceClass, model, impactFX, fireSound, impactSound);
 }
 
-void AddShipTemplate(const char*, const char*)
+void AddShipTemplate(const char* name, const char* model)
 {
-    NotThereYet(LOG_GAME, "AddShipTemplate");
+    if (!g_shipTemplates)
+        g_shipTemplates = new cShipTemplates;
+    g_shipTemplates->AddShipTemplate(name, model);
 }
 
-void SetWeaponOnDummy(const char*, int)
+void SetWeaponOnDummy(const char* dummy, int weapon)
 {
-    NotThereYet(LOG_GAME, "SetWeaponOnDummy");
+    if (!g_shipTemplates) {
+        g_log.Print(LOG_TALVER, "Ship templates list not initialized!\n");
+        return;
+    }
+    g_shipTemplates->SetWeaponOnDummy(dummy, weapon);
 }

@@ -1,4 +1,5 @@
 #include "World/Location.h"
+#include "World/ShipTemplates.h"
 
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
@@ -118,6 +119,8 @@ cLocation::~cLocation()
     if (current) {
         delete g_bulletManager;
         g_bulletManager = nullptr;
+        delete g_shipTemplates;
+        g_shipTemplates = nullptr;
         if (g_worldHooks.destroyHUD)
             g_worldHooks.destroyHUD();
         cBaseEntity::DeleteRadarList();

@@ -57,3 +57,9 @@ int cFakeRender::DrawTriangle(const tVector3& p0, const tPoint2& uv0, const tVec
     triangles3D.push_back({{p0, p1, p2}, {uv0, uv1, uv2}, colour, selected, worldMatrix});
     return 1;
 }
+
+int cFakeRender::DrawLine3D(const tVector3& p0, const tVector3& p1, uint32_t colour0, uint32_t colour1)
+{
+    lines3D.push_back({p0, p1, colour0, colour1, worldMatrix});
+    return 1;
+}

@@ -42,10 +42,21 @@ public:
                         const tPoint2& p2, const tPoint2& t2, uint32_t colour, float rhw) override;
 
     int SelectShader(int id) override;
+    int DrawLine3D(const tVector3& p0, const tVector3& p1, uint32_t colour0, uint32_t colour1) override;
+    void FlushLines3D() override { ++lineFlushes; }
     int DrawTriangle(const tVector3& p0, const tPoint2& uv0, const tVector3& p1, const tPoint2& uv1,
                      const tVector3& p2, const tPoint2& uv2, uint32_t colour) override;
 
+    // A world line with the world matrix set when it came.
+    struct tLine3D {
+        tVector3 p0, p1;
+        uint32_t colour0, colour1;
+        tMatrix4 world;
+    };
+
     cCamera camera;
+    std::vector<tLine3D> lines3D;
+    int lineFlushes = 0;
     int selected = -1;
     std::vector<int> selects;
     std::vector<tTriangle3D> triangles3D;
