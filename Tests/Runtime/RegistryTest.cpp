@@ -107,10 +107,7 @@ TEST_F(RuntimeTest, CreateClassByIdAndName)
     EXPECT_EQ(ship->m_objectID, -1);  // bare: not in the table
     EXPECT_EQ(Manager().LastIndex(), -1);
     ship->DestroyClass();
-    // Both ships own a body: with no physics manager their end says so, and nothing else is logged.
-    const std::string noManager =
-        "[PHYS]: Phys manager allready destroyed ? (please do not release the phys manager before RemPhysics) !\n";
-    EXPECT_EQ(cap.DebugText(), noManager + noManager);
+    EXPECT_EQ(cap.DebugText(), "");
 
     struct tBad {
         int id;

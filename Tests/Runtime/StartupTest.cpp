@@ -156,10 +156,8 @@ TEST_F(ScripterTest, RestartForgetsScriptsAndObjectsButKeepsTheNatives)
     EXPECT_EQ(g_exportFunctions->last, functions);
     EXPECT_EQ(g_classManager->LastIndex(), -1);
     EXPECT_EQ(g_classManager->CreateInstance("cObjShip", 0, 1), 0);
-    // The ships' bodies may log their removal between the two lines.
-    size_t restarting = Scripter().find("[SCRIPTER]: Restarting scripter !\n");
-    ASSERT_NE(restarting, std::string::npos);
-    EXPECT_NE(Scripter().find("[SCRIPTER]: Scripter restarted !\n", restarting), std::string::npos);
+    EXPECT_NE(Scripter().find("[SCRIPTER]: Restarting scripter !\n[SCRIPTER]: Scripter restarted !\n"),
+              std::string::npos);
 
     // The project loads again into the new machine, through the natives bound before.
     log.ClearDebug();
