@@ -16,23 +16,16 @@ protected:
         return s;
     }
     static cPhysObj* Body(cObjShip* s) { return dynamic_cast<cPhysObj*>(s->m_phys); }
-    // The forces queued on the body since the last physics step, summed.
-    static tVector3 Force(cObjShip* s)
+    // The forces or torques queued on the body since the last physics step, summed.
+    static tVector3 Sum(const cVecList& list)
     {
         tVector3 sum = {0, 0, 0};
-        cPhysObj* b = Body(s);
-        for (int i = 0; b && i <= b->forces.last; ++i)
-            sum = Vec3Add(sum, b->forces.items[i]);
+        for (int i = 0; i <= list.last; ++i)
+            sum = Vec3Add(sum, list.items[i]);
         return sum;
     }
-    static tVector3 Torque(cObjShip* s)
-    {
-        tVector3 sum = {0, 0, 0};
-        cPhysObj* b = Body(s);
-        for (int i = 0; b && i <= b->torques.last; ++i)
-            sum = Vec3Add(sum, b->torques.items[i]);
-        return sum;
-    }
+    static tVector3 Force(cObjShip* s) { return Sum(Body(s)->forces); }
+    static tVector3 Torque(cObjShip* s) { return Sum(Body(s)->torques); }
     static void Clear(cObjShip* s)
     {
         Body(s)->forces.last = -1;
