@@ -6,10 +6,12 @@
 #include "Engine/Config.h"
 #include "Engine/Console.h"
 #include "Input/Input.h"
+#include "Input/InputNatives.h"
 #include "Interface/InterfaceFX.h"
 #include "Render/Font.h"
 #include "Render/Render.h"
 #include "Render/ShaderManager.h"
+#include "Ships/Ships.h"
 #include "Sound/DummySounds.h"
 #include "Sound/SoundManager.h"
 #include "Sound/SoundNatives.h"
@@ -17,6 +19,16 @@
 #include "World/EntityFX.h"
 
 cRender* (*g_makeRender)() = &CreateRenderDX;
+
+// The ships read the debug and slide switches and make their sounds through these.
+static void InstallShipHooks()
+{
+    g_shipHooks.debug = &shpdebug;
+    g_shipHooks.invSlide = &invSlide;
+    g_shipHooks.createSound = [](const char* file) {
+        return g_soundManager ? g_soundManager->CreateSound(file, 0, 128, 0) : -1;
+    };
+}
 
 static const char* Shown(const char* text)
 {
@@ -73,6 +85,7 @@ void InitRender()
         g_render = g_makeRender();
     InstallDummyEntityHooks();
     InstallEntityFXMaker();
+    InstallShipHooks();
     TRACE_END;
 }
 

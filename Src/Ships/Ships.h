@@ -1,11 +1,212 @@
 // Ships, capital ships, turrets, rockets and asteroid fields.
 #pragma once
 #include "World/Entity.h"
+#include "World/WorldHooks.h"
 
-class cObjShip : public cBaseEntity {
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The command record a ship reacts to: the entity's stored command, read through these names.
+using tShipCommand = tCommand;
+enum { SHIPCMD_YAW = 0, SHIPCMD_PITCH = 1, SHIPCMD_THROTTLE = 2, SHIPCMD_SPEEDCHANGE = 3 };
+enum : uint32_t {
+    SHIPCMD_THROTTLE_UP = 0x10,
+    SHIPCMD_THROTTLE_DOWN = 0x20,
+    SHIPCMD_ROLL_POS = 0x40,
+    SHIPCMD_ROLL_NEG = 0x80,
+    SHIPCMD_FIRE_PRIMARY = 0x100,
+    SHIPCMD_FIRE_SECONDARY = 0x200,
+    SHIPCMD_AFTERBURNER = 0x400,
+    SHIPCMD_SLIDE_DOWN = 0x800,
+    SHIPCMD_SLIDE_UP = 0x1000,
+    SHIPCMD_SLIDE_RIGHT = 0x2000,
+    SHIPCMD_SLIDE_LEFT = 0x4000,
+    SHIPCMD_NEXT_FIRE_MODE = 0x8000,
+    SHIPCMD_NEXT_TARGET = 0x10000,
+    SHIPCMD_AUX = 0x20000,
+    SHIPCMD_FRONT_TARGET = 0x40000,
+    SHIPCMD_NEXT_ENEMY = 0x80000,
+    SHIPCMD_TOGGLE_PDA = 0x100000,
+    SHIPCMD_MATCH_SPEED = 0x200000,
+};
+
+// Control flags of the ships (the steering's own are in World/Entity.h).
+enum : uint32_t {
+    SHIPCTRL_FACE = 0x1,
+    SHIPCTRL_MOVE = 0x2,
+    SHIPCTRL_ATTACKING = 0x4,
+    SHIPCTRL_EVADING = 0x8,
+    SHIPCTRL_PATH = 0x10,
+    SHIPCTRL_PLAYER = 0x20,
+    SHIPCTRL_LOCK_CONE = 0x40,
+    SHIPCTRL_AFTERBURNER = 0x80,
+    SHIPCTRL_FIREMODE_LATCH = 0x100,
+    SHIPCTRL_MATCH_LEADER = 0x200,
+    SHIPCTRL_TO_SLOT = 0x800,
+    SHIPCTRL_DESIGNATED = 0x4000,
+    SHIPCTRL_AUTOPILOT = 0x8000,
+    SHIPCTRL_HURRY = 0x10000,
+    SHIPCTRL_ROLL_LEADER = 0x20000,
+    SHIPCTRL_SLIDING = 0x40000,
+    SHIPCTRL_AFTERBURNER_LOCKED = 0x80000,
+};
+// Brain flags of the ships.
+enum : uint32_t {
+    SHIPBRAIN_ALIGNED = 0x2,
+    SHIPBRAIN_REACHED = 0x4,
+    SHIPBRAIN_IN_FORMATION = 0x40,
+    SHIPBRAIN_REENTER = 0x80,
+    SHIPBRAIN_NO_ENERGY = 0x100,
+    SHIPBRAIN_PRIMARY_FIRED = 0x400,
+    SHIPBRAIN_SECONDARY_FIRED = 0x800,
+};
+enum { SHP_SOUND_AFBSTART = 1, SHP_SOUND_AFBLOOP = 2, SHP_SOUND_AFBSTOP = 3, SHP_SOUND_ENGINE = 4 };
+enum { SHP_FX_EXPLODE = 0, SHP_FX_ERING = 1, SHP_FX_DAMAGEBLOW = 2 };
+enum { SHP_ANIM_FIGHT = 1, SHP_ANIM_FIRE = 2, SHP_ANIM_DIE = 3 };
+enum { ITM_WEAPON_LASER = 1, ITM_WEAPON_LAUNCHER = 2 };
+enum { SHPUSE_FLYON_PATH = 100 };
+enum { SHIP_WEAPON_SLOTS = 7 };
+
+struct tBulletType;
+
+// An item a ship carries; weapons and launchers derive from it. The ship owns every item.
+class cBaseItem {
+public:
+    virtual ~cBaseItem() = default;
+    virtual void Update(float) {}
+    virtual void SetOnSlot(const char*, int) {}
+    virtual int BulletType() { return -1; }
+    // Rounds left, as the HUD shows them.
+    virtual float Ammo() { return 0.0f; }
+    cBaseEntity* owner = nullptr;
+};
+
+// What ships need of the floors beside and above them; each may be null, and the ship goes without.
+struct tShipHooks {
+    const int* debug;     // log each ship's pose every frame
+    const int* invSlide;  // 1 inverts the slide inputs
+    // A sound index for the file, or -1; null without a sound manager.
+    int (*createSound)(const char* file);
+};
+extern tShipHooks g_shipHooks;
+
+class cObjShip : public cBaseEntity, public iWorldShip {
     DECLARE_REPLICATOR()
 public:
+    cObjShip();
+    ~cObjShip() override;
+    void DestroyClass() override { delete this; }
     cExportInf* ScrExport() override;
+    void Update(float dt) override;
+    void Draw() override;
+    void Use(int code, int arg) override { cBaseEntity::Use(code, arg); }
+    void DrawAIDebug() override;
+    void UpdateInactive(float dt) override;
+    void GetInterfaceData() override;
+    void InflictDamage(float damage, cBaseEntity* attacker, const tVector3* point, const tVector3* normal) override;
+    void PrepareToRemove() override;
+    void UpdateDead(float dt) override;
+    int RemovePair(int id) override;
+    void Die(cBaseEntity* killer) override;
+    void UpdateBrain(float dt) override;
+    float UpdateAIPair(void* pair) override;
+    void SetMaxSpeed(float s) override;
+    void SetNodTarget(int index) override;
+    void PostCommand(const tShipCommand& c) override;
+
+    virtual void FlyShip(float dt);
+    virtual void SetShipSound(int kind, const char* file);
+    virtual void SetShipAnim(int kind, const char* name);
+    virtual void FirePrimary();
+    virtual void FireSecondary();
+    virtual void NextFireMode();
+    virtual void FaceTarget(float dt);
+    virtual void MoveTo(float dt);
+    virtual void SetPathTarget(float x, float y, float z);
+    virtual void AddPathPath(const tVector3& point);
+    virtual void AddToGroup(int index);
+    virtual void StartAttack();
+    virtual void StartFormation(cObjShip* leader);
+    virtual void DoPathFrom(const char* nodeName);
+    virtual void DesignateTarget(cBaseEntity* entity);
+    virtual void AbortTarget();
+    virtual void StopFormation();
+    virtual int InSight(cBaseEntity* entity);
+    virtual int GetATarget();
+    virtual void SetTrgReach(float v) { trgReach = v; }
+    virtual void SetMaxMag(float v) { maxMag = v; }
+    virtual void SetPower(float v) { power = v; }
+    virtual void SetEngPower(float v) { engPower = v; }
+    virtual void SetMaxEnergy(float v) { energy = maxEnergy = v; }
+    virtual void SetMaxEngine(float v) { engine = maxEngine = v; }
+    virtual void AddItem(cBaseItem* item, const char* slotName, int slotIndex);
+    virtual void AddWeapon(int kind, float reload, float value, int bulletType, const char* slotName, int slotIndex);
+    virtual void SetNrPrimary(int count);
+    virtual void SetFaction(int faction, int registerIt) override;
+    virtual const tBulletType* GetWeaponDef();
+    virtual float GetWeaponLock();
+
+    // The ship as the world sees it.
+    int FactionNumber() override { return faction; }
+    int FactionIndex() override { return factionIndex; }
+    int IsCapital() override { return isCapital; }
+    void AddPair(int id) override;
+    float UpdateAIPair(tAIPair* pair) override { return UpdateAIPair(static_cast<void*>(pair)); }
+    void GetSteering(float& hValue, float& hLag, float& vValue, float& vLag) override;
+
+    int AnimCount() const { return int(animNames.size()); }
+    const char* AnimName(int i) const { return i >= 0 && i < AnimCount() ? animNames[i].c_str() : nullptr; }
+    int ItemCount() const { return int(items.size()); }
+
+    float deathTimer = 0.0f;
+    tVector3 deathSpin = {0, 0, 0};
+    float rollRate = 0.0f;
+    float lastDt = 0.0f;
+    cBaseItem* weapons[SHIP_WEAPON_SLOTS] = {};
+    std::vector<cBaseItem*> items;  // owned
+    std::vector<int16_t> pairs;
+    std::vector<std::string> animNames;
+    int32_t fightAnims = 0, fireAnims = 0, dieAnims = 0;
+    float nextAnimTime = 0.0f;
+    int32_t nrPrimary = 0;
+    int32_t lastPrimary = -1;
+    int32_t secondarySlot = -1;
+    float lockTimer = 9999999.0f;
+    float maxMag = 16.0f;
+    float energyNeeded = 0.0f;
+    int32_t afbStartSound = -1, afbLoopSound = -1, afbStopSound = -1;
+    int32_t afbLoopPlaying = -1;
+    int32_t engineSound = -1;
+    int32_t enginePlaying = -1;
+    int32_t groupIndex = -1;
+    cObjShip* leader = nullptr;
+    tVector3 formationOffset = {0, 0, 0};
+    float evadeDist = 750.0f;
+    float attackRangeSq = 2250000.0f;
+    float formationRangeSq = 6250000.0f;
+    float trgReach = 20.0f;
+    float targetDistSq = 9999999.0f;
+    cBaseEntity* attackTarget = nullptr;
+    float nextObstacleCheck = 0.0f;
+    float targetDist = 0.0f;
+    float slideUp = 0.0f, slideRight = 0.0f;
+    uint8_t faction = 0;
+    uint8_t factionIndex = 255;
+    uint8_t aiMode = 0;
+    uint8_t isCapital = 0;
+    float leanRight = 0.0f, leanUp = 1.0f, leanYaw = 0.0f, leanPitch = 0.0f;
+    float thrust;
+    float power = 20.0f;
+    float engine = 100.0f, maxEngine = 100.0f;
+    float engPower = 3.0f;
+    float boostCost = 10.5f;
+    float energy = 100.0f, maxEnergy = 100.0f;
+    float forwardSpeed = 0.0f;
+    float setSpeed = 0.0f;
+    float maxSpeed = 100.0f;
+    float boostMaxSpeed = 115.0f;
+    int32_t explosionFx = -1;
 };
 
 class cObjCapitalShip : public cObjShip {

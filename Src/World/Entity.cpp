@@ -642,7 +642,8 @@ void cBaseEntity::AddPhysics()
 
 void cBaseEntity::RemPhysics()
 {
-    if (!m_phys)
+    // A body that never joined a manager has nothing to leave.
+    if (!m_phys || !(m_phys->flags & PHYSF_IN_MANAGER))
         return;
     if (!g_physManager) {
         g_log.Print(LOG_PHYS, "Phys manager allready destroyed ? (please do not release the phys manager before RemPhysics) !\n");

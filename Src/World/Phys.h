@@ -14,6 +14,7 @@ enum {
     PHYSF_STATIC = 0x4,
     PHYSF_ALWAYSTEST = 0x8,
     PHYSF_SHIP = 0x10,
+    PHYSF_IN_MANAGER = 0x8000,  // set while the physics manager holds the body
 };
 
 // Forces and torques pushed during a frame, held by value; emptying keeps the storage.

@@ -168,6 +168,7 @@ void cPhysMan::AddObject(cPhysBase* body)
         active->next = p;
     }
     bodies.Append(body);
+    body->flags |= PHYSF_IN_MANAGER;
     g_log.Print(LOG_PHYS, "Physics objects (ADD): %i\n", bodies.last + 1);
 }
 
@@ -179,6 +180,7 @@ void cPhysMan::RemObject(cPhysBase* body)
                 g_bulletManager->RemovePairs(body->owner);
             RemovePairs(body);
             bodies.Remove(i);
+            body->flags &= ~PHYSF_IN_MANAGER;
             break;
         }
     g_log.Print(LOG_PHYS, "Physics objects(REM): %i\n", bodies.last + 1);

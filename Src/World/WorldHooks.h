@@ -40,6 +40,8 @@ public:
     virtual ~iWorldGroup() = default;
     virtual const char* GetName() = 0;
     virtual int AddEntity(cBaseEntity* ship) = 0;
+    // A ship that is going away leaves the group.
+    virtual void RemEntity(cBaseEntity*) {}
     // A trigger event addressed to the group.
     virtual void Use(int, int) {}
 };
