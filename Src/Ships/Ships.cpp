@@ -65,6 +65,7 @@ cObjShip::cObjShip()
 
 cObjShip::~cObjShip()
 {
+    destroying = true;
     if (groupIndex >= 0 && g_location)
         if (iWorldGroup* g = g_location->GetGroup(groupIndex))
             g->RemEntity(this);
