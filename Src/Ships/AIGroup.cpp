@@ -81,7 +81,11 @@ int cAIGroup::AddEntity(cBaseEntity* ship)
     return members->Append(ship);
 }
 
-void cAIGroup::RemEntity(cBaseEntity* ship)
+void cAIGroup::RemEntity(cBaseEntity* ship) { Drop(ship, true); }
+
+void cAIGroup::Leave(cBaseEntity* ship) { Drop(ship, false); }
+
+void cAIGroup::Drop(cBaseEntity* ship, bool mayDelete)
 {
     if (!members)
         return;
@@ -91,7 +95,7 @@ void cAIGroup::RemEntity(cBaseEntity* ship)
         // Off the list first: deleting the ship leads back here through its destructor.
         members->Remove(i);
         auto* s = dynamic_cast<cObjShip*>(ship);
-        if (ship && Owned(ship) && !(s && s->destroying))
+        if (mayDelete && ship && Owned(ship) && !(s && s->destroying))
             Destroy(ship);
         break;
     }

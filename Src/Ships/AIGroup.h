@@ -39,6 +39,8 @@ public:
     int AddEntity(cBaseEntity* ship) override;
     void RemEntity(cBaseEntity* ship) override;
     void Registered(int index, int inactive) override;
+    // A ship that moves to another group leaves this one alive.
+    void Leave(cBaseEntity* ship);
 
     void SetName(const char* text);
     void SetTrgName(const char* text);
@@ -55,6 +57,9 @@ public:
     char* name = nullptr;
     cGroupTrigger trigger;
     cPtrArray<cBaseEntity>* members = nullptr;
+
+private:
+    void Drop(cBaseEntity* ship, bool mayDelete);
 };
 
 // Lets the location make groups through its world hooks.

@@ -120,6 +120,21 @@ TEST_F(AIGroupTest, TheGroupOwnsOnlyShipsOutsideTheTable)
     EXPECT_EQ(managed->journal, &journal) << "still alive";
 }
 
+// A ship that changes groups leaves the old one, alive, and the old one is wiped out then.
+TEST_F(AIGroupTest, AShipMovesToAnotherGroup)
+{
+    cAIGroup* first = Group("First");
+    cAIGroup* second = Group("Second");
+    auto* s = new cOrderShip(&journal, "s");
+    s->AddToGroup(0);
+    s->AddToGroup(1);
+    EXPECT_EQ(first->Count(), 0);
+    EXPECT_EQ(second->Count(), 1);
+    EXPECT_EQ(events.Take(), "msg First gone\n");
+    delete s;
+    EXPECT_EQ(events.Take(), "msg Second gone\n");
+}
+
 TEST_F(AIGroupTest, UseWakesMembersAndGivesTheOrder)
 {
     cOrderShip* enemy = Managed("enemy");
