@@ -11,6 +11,7 @@
 #include "Render/Font.h"
 #include "Render/Render.h"
 #include "Render/ShaderManager.h"
+#include "Ships/AIGroup.h"
 #include "Ships/Ships.h"
 #include "Sound/DummySounds.h"
 #include "Sound/SoundManager.h"
@@ -28,6 +29,7 @@ static void InstallShipHooks()
     g_shipHooks.createSound = [](const char* file) {
         return g_soundManager ? g_soundManager->CreateSound(file, 0, 128, 0) : -1;
     };
+    ConnectGroupsToWorld();
 }
 
 static const char* Shown(const char* text)

@@ -1,4 +1,5 @@
 #include "Ships/Ships.h"
+#include "Ships/AIGroup.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Core/NotThereYet.h"
@@ -65,6 +66,7 @@ cObjShip::cObjShip()
 
 cObjShip::~cObjShip()
 {
+    destroying = true;
     if (groupIndex >= 0 && g_location)
         if (iWorldGroup* g = g_location->GetGroup(groupIndex))
             g->RemEntity(this);
@@ -321,6 +323,10 @@ void cObjShip::SetFaction(int f, int registerIt)
 
 void cObjShip::AddToGroup(int index)
 {
+    // Left listed in its old group, the ship would be a dangling member there once it is gone.
+    if (groupIndex >= 0 && groupIndex != index && g_location)
+        if (auto* old = dynamic_cast<cAIGroup*>(g_location->GetGroup(groupIndex)))
+            old->Leave(this);
     groupIndex = index;
     if (g_location)
         g_location->AddToGroup(index, this);

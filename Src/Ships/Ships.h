@@ -180,6 +180,7 @@ public:
     int32_t engineSound = -1;
     int32_t enginePlaying = -1;
     int32_t groupIndex = -1;
+    bool destroying = false;  // set by the destructor: the group then only lets go of the ship
     cObjShip* leader = nullptr;
     tVector3 formationOffset = {0, 0, 0};
     float evadeDist = 750.0f;

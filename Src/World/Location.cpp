@@ -474,7 +474,7 @@ iWorldGroup* cLocation::AddGroup(const char* name, int ships, const char* target
     if (!g)
         return nullptr;
     int id = groups->Append(g);
-    (void)flag;  // the group's own flag: the AI floor's maker keeps it
+    g->Registered(id, flag);
     g_log.Print(LOG_TALVER, "Adding group %s (id %i, Ships %i)!\n", name, id, ships);
     return g;
 }

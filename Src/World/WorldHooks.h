@@ -42,6 +42,8 @@ public:
     virtual int AddEntity(cBaseEntity* ship) = 0;
     // A ship that is going away leaves the group.
     virtual void RemEntity(cBaseEntity*) {}
+    // The location registered the group at that index, inactive (members asleep) when non-zero.
+    virtual void Registered(int, int) {}
     // A trigger event addressed to the group.
     virtual void Use(int, int) {}
 };
