@@ -1,5 +1,7 @@
 // The player's status window: its counters text, the multi-line text that shows it, and opening
 // and closing it through its visual's animation.
+#include "ScriptRunFixture.h"
+
 #include <gtest/gtest.h>
 
 #include "HUDPDA.h"
@@ -176,6 +178,42 @@ TEST_F(PDAWindow, BadCallsCreateNothingAndLoseNothing)
     EXPECT_EQ(g_pdaItem, nullptr);
     cHUDPDA::HUDPDAProps(1, 2, 3, 4, 5, 6);
     pda.Toggle();
+}
+
+const char kHUDScript[] = R"(
+void MakePDA() {
+  NoteInt(HUDAddPDA(0, 100.0, 50.0, 300.0, 200.0, 0));
+  HUDPDAProps(10.0, 5.0, 20.0, 30.0, 250.0, 150.0);
+  NoteInt(HUDAddPDA(-1, 0.0, 0.0, 1.0, 1.0, 0));
+}
+)";
+
+class PDAScript : public ScriptRunTest {
+protected:
+    void SetUp() override
+    {
+        HUDPDAExport();
+        ScriptRunTest::SetUp();
+        InitHUD();
+        g_visualKeeper->AddVisualPtr(new cVisualAnim);
+    }
+    void TearDown() override
+    {
+        DestroyHUD();
+        g_pdaIndex = -1;
+        ScriptRunTest::TearDown();
+    }
+};
+
+TEST_F(PDAScript, AHUDScriptMakesAndLaysOutTheWindow)
+{
+    ASSERT_TRUE(Build({{"hud.prs", kHUDScript}}));
+    Run("MakePDA");
+    ASSERT_NE(g_pdaItem, nullptr);
+    EXPECT_EQ(NativeJournal(), std::to_string(g_pdaIndex) + "\n-1\n");
+    EXPECT_EQ(g_pdaItem->textW, 250.0f);
+    EXPECT_EQ(g_pdaItem->titleY, 5.0f);
+    EXPECT_EQ(g_pdaItem->x, 100.0f);
 }
 
 }  // namespace
