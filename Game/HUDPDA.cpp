@@ -41,17 +41,7 @@ void cHUDMultiText::Draw()
     TRACE_BEGIN("cHUDMultiText::Draw");
     if (lines.empty())
         return;
-    if (parent) {
-        if (!parent->visual || !parent->visual->IsShown()) {
-            textFlags |= TEXT_HIDDEN;
-            return;
-        }
-        // A temporary text's life starts when it becomes visible.
-        if (textFlags & TEXT_HIDDEN)
-            lifetime = maxLifetime;
-        textFlags &= ~TEXT_HIDDEN;
-    }
-    if (!g_HUDFont)
+    if (!ShownWithParent() || !g_HUDFont)
         return;
     ComputeColor();
     const float h = g_HUDFont->height * scale;
@@ -80,19 +70,17 @@ void cHUDPDAItem::InitialSetup()
     const int title = cHUDBase::HUDAddText(x + titleX, y + titleY, "Player status", 0.45f, common);
     cHUDBase::SetAsSubitemTo(title, g_pdaIndex);
 
+    if (!g_HUDList || g_HUDList->empty())
+        return;
     statsText = new cHUDMultiText;
     statsText->x = x + textX, statsText->y = y + textY;
     statsText->width = textW, statsText->height = textH;
     statsText->flags |= uint32_t(common);
     statsText->scale = 0.35f;
+    // The HUDs own it from here, even when the active one is not among them.
     const int index = AddItemToAll(statsText);
-    if (index < 0) {
-        // No HUD took it: nothing owns it but us.
-        delete statsText;
-        statsText = nullptr;
-        return;
-    }
-    cHUDBase::SetAsSubitemTo(index, g_pdaIndex);
+    if (index >= 0)
+        cHUDBase::SetAsSubitemTo(index, g_pdaIndex);
     TRACE_END;
 }
 
