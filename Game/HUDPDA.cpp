@@ -132,10 +132,7 @@ int cHUDPDA::HUDAddPDA(int visual, float x, float y, float w, float h, int flags
         return -1;
     }
     cHUDPDAItem* item = new cHUDPDAItem;
-    item->visual = g_visualKeeper ? g_visualKeeper->GetVisual(visual) : nullptr;
-    item->x = x, item->y = y;
-    item->width = w, item->height = h;
-    item->flags |= uint32_t(flags) | QT_FLG_BOXED;
+    cHUDBase::SetUpBoxedItem(item, visual, x, y, w, h, flags);
     const int index = g_activeHUD->AddItem(item, 0, -1);
     if (index < 0) {
         delete item;
