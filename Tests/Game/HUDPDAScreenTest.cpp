@@ -43,13 +43,8 @@ TEST_F(PDAScreen, OpenWindowShowsTheCounters)
     for (int i = 0; i < 30; ++i)
         g_activeHUD->Update(0.1f); // past the fade-in
 
-    ASSERT_EQ(render->StartFrame(), 1);
-    render->Clear(0xFF000000, 1);
-    g_activeHUD->Draw();
-    render->Flush2D();
-    cGfxSurface* back = render->GetBackBuffer();
-    ASSERT_EQ(render->EndFrame(), 1);
-    std::vector<uint32_t> pixels = Read(back);
+    std::vector<uint32_t> pixels = DrawFrame2D([] { g_activeHUD->Draw(); });
+    ASSERT_EQ(pixels.size(), 640u * 480u);
     WritePng("pda.png", pixels, 640, 480);
     auto at = [&](int x, int y) { return pixels[size_t(y) * 640 + size_t(x)] & 0xFFFFFF; };
     EXPECT_EQ(at(105, 345), 0x404040u); // the window's box
