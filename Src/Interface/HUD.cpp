@@ -803,6 +803,14 @@ int cHUDBase::HUDAddStatic(float width, float height, float x, float y, float te
     TRACE_END;
 }
 
+void cHUDBase::SetUpBoxedItem(cHUDItem* item, int visual, float x, float y, float width, float height, int flags)
+{
+    item->visual = g_visualKeeper ? g_visualKeeper->GetVisual(visual) : nullptr;
+    item->x = x, item->y = y;
+    item->width = width, item->height = height;
+    item->flags |= uint32_t(flags) | QT_FLG_BOXED;
+}
+
 int cHUDBase::HUDAddItem(int visual, float x, float y, float width, float height, int flags)
 {
     TRACE_BEGIN("cHUDBase::HUDAddItem");
@@ -812,10 +820,7 @@ int cHUDBase::HUDAddItem(int visual, float x, float y, float width, float height
     }
     g_log.Print(LOG_TALVER, "Adding hud item X: %f Y: %f\n", double(x), double(y));
     cHUDItem* item = GetHUDItem(flags);
-    item->visual = g_visualKeeper ? g_visualKeeper->GetVisual(visual) : nullptr;
-    item->x = x, item->y = y;
-    item->width = width, item->height = height;
-    item->flags |= uint32_t(flags) | QT_FLG_BOXED;
+    SetUpBoxedItem(item, visual, x, y, width, height, flags);
     return g_activeHUD->AddItem(item, 0, -1);
     TRACE_END;
 }

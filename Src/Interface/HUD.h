@@ -100,6 +100,8 @@ public:
     static void CreateShaderList();
     static void PlaySound(int n);
     static void PlayHUDAnim(int n, int soundOnly);
+    // Gives a new item the keeper's visual (none past its list), its rectangle and its flags, drawn boxed.
+    static void SetUpBoxedItem(cHUDItem* item, int visual, float x, float y, float width, float height, int flags);
     static int HUDAddTempText(float x, float y, const char* text, float scale, int flags, float lifetime,
                               int centred);
 

@@ -39,6 +39,21 @@ bool ParentShown(const cHUDItem* parent)
 
 } // namespace
 
+bool cHUDText::ShownWithParent()
+{
+    if (!parent)
+        return true;
+    if (!ParentShown(parent)) {
+        textFlags |= TEXT_HIDDEN;
+        return false;
+    }
+    // A sub-item's life starts when it becomes visible.
+    if (textFlags & TEXT_HIDDEN)
+        lifetime = maxLifetime;
+    textFlags &= ~TEXT_HIDDEN;
+    return true;
+}
+
 void cHUDText::SetText(const char* newText)
 {
     Reset();
@@ -105,16 +120,8 @@ void cHUDText::Draw()
             cHUDBase::PlaySound(HUD_SOUND_NEWMESSAGE);
         textFlags = (textFlags & ~TEXT_HIDDEN) | TEXT_SOUNDED;
     }
-    if (parent) {
-        if (!ParentShown(parent)) {
-            textFlags |= TEXT_HIDDEN;
-            return;
-        }
-        // A sub-item's life starts when it becomes visible.
-        if (textFlags & TEXT_HIDDEN)
-            lifetime = maxLifetime;
-        textFlags &= ~TEXT_HIDDEN;
-    }
+    if (!ShownWithParent())
+        return;
     if (!g_HUDFont)
         return;
     const std::string line = Compose();

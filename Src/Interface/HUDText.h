@@ -32,6 +32,10 @@ public:
     float scale = 1.0f;
     float spaceWidth = -1.0f;
     uint32_t textFlags = 0; // TEXT_...
+
+protected:
+    // False while a parent hides the text; restarts its life when it shows again.
+    bool ShownWithParent();
 };
 
 enum : uint32_t { TEXT_HIDDEN = 0x1, TEXT_SOUNDED = 0x2, TEXT_CENTRED = 0x4 };

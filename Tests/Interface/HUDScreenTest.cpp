@@ -56,13 +56,8 @@ TEST_F(HUDScreen, GaugesFrameAndMessagesReachThePixels)
     for (int frameNo = 0; frameNo < 3; ++frameNo)
         g_activeHUD->Update(0.1f);
 
-    ASSERT_EQ(render->StartFrame(), 1);
-    render->Clear(0xFF000000, 1);
-    g_activeHUD->Draw();
-    render->Flush2D();
-    cGfxSurface* back = render->GetBackBuffer();
-    ASSERT_EQ(render->EndFrame(), 1);
-    std::vector<uint32_t> pixels = Read(back);
+    std::vector<uint32_t> pixels = DrawFrame2D([] { g_activeHUD->Draw(); });
+    ASSERT_EQ(pixels.size(), 640u * 480u);
     auto at = [&](int x, int y) { return pixels[size_t(y) * 640 + size_t(x)] & 0xFFFFFF; };
 
     EXPECT_EQ(at(12, 68), 0x404040u);   // the frame

@@ -86,6 +86,19 @@ void cGLScreenTest::TearDown()
         WndDestroy(window);
 }
 
+std::vector<uint32_t> cGLScreenTest::DrawFrame2D(void (*draw)())
+{
+    if (render->StartFrame() != 1)
+        return {};
+    render->Clear(0xFF000000, 1);
+    draw();
+    render->Flush2D();
+    cGfxSurface* back = render->GetBackBuffer();
+    if (render->EndFrame() != 1)
+        return {};
+    return Read(back);
+}
+
 std::vector<uint32_t> cGLScreenTest::Read(cGfxSurface* back) const
 {
     std::vector<uint32_t> pixels(size_t(XRes) * size_t(YRes));

@@ -63,6 +63,9 @@ protected:
     std::vector<uint32_t> Read(cGfxSurface* back) const;
     // For looking at: the pixels as a picture.
     static void WritePng(const char* path, const std::vector<uint32_t>& pixels, int w, int h);
+    // One frame cleared to black, drawn by draw with the 2D batch flushed; its pixels, or none
+    // when the frame could not start or end.
+    std::vector<uint32_t> DrawFrame2D(void (*draw)());
 
     tSavedConfig saved;
     tWndHandle window = 0;
