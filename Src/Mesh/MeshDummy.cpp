@@ -137,26 +137,27 @@ int cMeshAnim::Save(FILE* f, int* size)
 }
 
 // A counted name, logged as the record's own kind ("anim" or "dummy"); null when empty.
-static int ReadLoggedName(cFile* file, const char* what, char** text)
+// Reads a counted name, logs it and gives it to the object; a null name leaves the object's as it was.
+template <class T>
+static int ReadLoggedName(cFile* file, const char* what, T* object)
 {
-    if (!MeshReadCounted(file, text))
+    char* text;
+    if (!MeshReadCounted(file, &text))
         return 0;
-    if (!*text)
+    if (!text) {
         g_log.Print(LOG_SYSTEM, "NULL %s name!\n", what);
-    else
-        g_log.Print(LOG_SYSTEM, "%c%s name: '%s'\n", what[0] - 'a' + 'A', what + 1, *text);
+        return 1;
+    }
+    g_log.Print(LOG_SYSTEM, "%c%s name: '%s'\n", what[0] - 'a' + 'A', what + 1, text);
+    object->SetName(text);
+    delete[] text;
     return 1;
 }
 
 int cMeshAnim::Load(cFile* file)
 {
-    char* text;
-    if (!ReadLoggedName(file, "anim", &text))
+    if (!ReadLoggedName(file, "anim", this))
         return 0;
-    if (text) {
-        SetName(text);
-        delete[] text;
-    }
     int32_t fl;
     if (!MeshReadF32(file, &length) || !MeshReadI32(file, &fl) || !MeshReadF32(file, &speed))
         return 0;
@@ -228,13 +229,8 @@ int cMeshDummy::LoadAnim(cFile* file, int index)
 
 int cMeshDummy::LoadBase(cFile* file)
 {
-    char* text;
-    if (!ReadLoggedName(file, "dummy", &text))
+    if (!ReadLoggedName(file, "dummy", this))
         return 0;
-    if (text) {
-        SetName(text);
-        delete[] text;
-    }
     float* v[3] = {&pos.x, &axisZ.x, &axisY.x};
     for (float* p : v)
         for (int i = 0; i < 3; ++i)
