@@ -250,8 +250,8 @@ int cMesh::ReadDummies(cFile* file, int32_t version, bool asStatics)
     int32_t count;
     if (!MeshReadI32(file, &count))
         return 0;
-    // Every record holds at least its kind, name count and 48-byte block.
-    if (!MeshFits(file, count, 56)) {
+    // A record of an unknown kind is its kind word alone.
+    if (!MeshFits(file, count, 4)) {
         g_log.Print(LOG_MODELS, "Bad dummy count: %d\n", count);
         return 0;
     }
@@ -270,9 +270,9 @@ int cMesh::ReadDummies(cFile* file, int32_t version, bool asStatics)
         int kind = asStatics ? (word & 0xFFFF) : word;
         cMeshDummy* d = cMeshDummy::Make(kind);
         if (!d) {
-            // An unknown record has no length: the rest of the chunk cannot be read.
+            // Counted, with no body: the next record follows its kind word.
             g_log.Print(LOG_MODELS, "Unknown dummy kind %d\n", word);
-            return 0;
+            continue;
         }
         if (!d->Load(file, version)) {
             g_log.Print(LOG_MODELS, "Dummy record %d could not be read\n", i);
@@ -692,8 +692,11 @@ int cMeshBig::LoadChunck(cFile* file, const tChunkHeader& h, int32_t version, in
         delete oct;
         oct = new cOctKeeper;
         // Bounded to the payload: the chunks after it are the mesh's own.
-        if (oct->Load(file, cReadLimit::End()))
+        if (oct->Load(file, cReadLimit::End())) {
+            // Models ask a mesh for contacts only when this count is above 0.
+            colIndices = 2;
             return 1;
+        }
         g_log.Print(LOG_MODELS, "CHUNK OCT refused\n");
         delete oct;
         oct = nullptr;

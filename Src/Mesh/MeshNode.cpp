@@ -393,9 +393,9 @@ int cMeshLOD::Load(cFile* file, int32_t version, int mask, int dynamic)
                     return 0;
                 cMeshNode* node = cMeshNode::Make(kind);
                 if (!node) {
-                    // The record has no length: the rest of the level cannot be read.
+                    // Counted, with no record: the next entry follows its kind word.
                     g_log.Print(LOG_MODELS, "Mesh Vertex Buffer Format Not Found\n");
-                    return 0;
+                    continue;
                 }
                 node->kind = kind;
                 nodes->Append(node);

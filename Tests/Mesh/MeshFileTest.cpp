@@ -63,6 +63,27 @@ TEST_F(MeshFixture, FixtureFilesLoadAsTheFormatSays)
              ASSERT_NE(m.skeleton, nullptr);
              EXPECT_EQ(m.skeleton->AnimCount(), 0);
          }},
+        {"unknown node and dummy kinds are counted without a record",
+         [] {
+             cMeshBytes b;
+             b.Header().Begin(CHUNK_MESH).I32(1).Begin(1, 'L').I32(3);
+             b.UnlitNode("", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {0, 1, 2}).I32(17);
+             b.UnlitNode("", {0, 0, 0, 2, 0, 0, 0, 2, 0}, {0, 1, 2}).End().End();
+             b.Begin(CHUNK_STATIC).I32(3).I32(0x10000).DummyBase("Dock", 0, 0, 0).I32(0x10009);
+             b.I32(0x20000).DummyBase("Gate", 1, 0, 0).End();
+             b.Begin(CHUNK_DUMMY).I32(2).I32(9).I32(0).DummyBase("Gun", 0, 0, 0).End();
+             return b;
+         },
+         "Mesh Vertex Buffer Format Not Found\n",
+         [](const cMesh& m) {
+             ASSERT_EQ(m.LodCount(), 1);
+             EXPECT_EQ(m.Lod(0)->NodeCount(), 2);
+             EXPECT_EQ(m.StaticCount(), 2);
+             EXPECT_EQ(m.GetStatic("Gate"), 1);
+             EXPECT_EQ(m.statics->Get(1)->kind, 0x20000);
+             ASSERT_NE(m.skeleton, nullptr);
+             EXPECT_EQ(m.skeleton->GetDummy("Gun"), 0);
+         }},
         {"kind 1024 skipped silently",
          [] {
              cMeshBytes b;
@@ -168,15 +189,10 @@ TEST_F(MeshFixture, CorruptChunksAreRefusedAndTheRestLoads)
              b.End().End();
          },
          "Mesh index 9 out of range"},
-        {"unknown node kind",
-         [](cMeshBytes& b) { b.Begin(CHUNK_MESH).I32(1).Begin(1, 'L').I32(1).I32(17).I32(0).End().End(); },
-         "Mesh Vertex Buffer Format Not Found\n"},
         {"level sub-chunk size below 16",
          [](cMeshBytes& b) { b.Begin(CHUNK_MESH).I32(1).FixedHeader(1, 4, 'L').I32(0).End(); }, "Bad LOD chunk size"},
         {"negative dummy count", [](cMeshBytes& b) { b.Begin(CHUNK_DUMMY).I32(-1).End(); }, "Bad dummy count"},
         {"huge dummy count", [](cMeshBytes& b) { b.Begin(CHUNK_DUMMY).I32(1 << 30).End(); }, "Bad dummy count"},
-        {"unknown dummy kind",
-         [](cMeshBytes& b) { b.Begin(CHUNK_DUMMY).I32(1).I32(9).DummyBase("X", 0, 0, 0).End(); }, "Unknown dummy kind 9"},
         {"dummy name longer than the chunk",
          [](cMeshBytes& b) { b.Begin(CHUNK_DUMMY).I32(1).I32(0).I32(4000).Text("abcd").End(); }, "CHUNK DUMMY"},
         {"sound name count huge",
