@@ -328,6 +328,11 @@ void cBulletManager::RemovePairs(cBaseEntity* entity)
         if (bullets.items[i]->ownerID == entity->m_objectID && bullets.items[i]->ownerSerial == entity->GetSerial())
             bullets.items[i]->SetOwner(nullptr);
     DropPairsIf([entity](const tBulletPair* p) { return p->target == entity; });
+    for (size_t i = 0; i < found.size();)
+        if (found[i].target == entity)
+            found.erase(found.begin() + long(i));
+        else
+            ++i;
 }
 
 int cBulletManager::PairCount() const
@@ -372,16 +377,23 @@ int cBulletManager::TestPair(tBulletPair* pair, float now, float horizon)
     tVector3 point = g_vecZero, normal = g_vecZero;
     if (!target->RayHit(p0, p1, s, 5, &point, &normal))
         return 0;
-    Hit(pair, point, normal);
+    // A bullet meeting several targets in one pass hits the nearest along its path, whatever
+    // the order of the pairs.
+    float distSq = Vec3LengthSq(Vec3Sub(point, p0));
+    for (tHitFound& h : found)
+        if (h.bullet == b) {
+            if (distSq < h.distSq)
+                h = {b, target, point, normal, distSq};
+            return 1;
+        }
+    found.push_back({b, target, point, normal, distSq});
     return 1;
 }
 
-void cBulletManager::Hit(tBulletPair* pair, const tVector3& point, const tVector3& normal)
+void cBulletManager::Hit(cBaseBullet* b, cBaseEntity* target, const tVector3& point, const tVector3& normal)
 {
     TRACE_BEGIN("cBulletManager::Hit");
-    cBaseBullet* b = pair->bullet;
-    cBaseEntity* target = pair->target;
-    // A bullet that hit is spent: its other pairs are dropped in this same pass.
+    // A bullet that hit is spent: its other pairs are dropped with it.
     b->life = -1.0f;
     b->flags |= BULLET_DEAD;
     float damage = b->damage;
@@ -416,7 +428,14 @@ void cBulletManager::Update(float dt)
 {
     TRACE_BEGIN("cBulletManager::Update");
     const float now = g_gameTime, horizon = 2.0f * dt;
+    found.clear();
     DropPairsIf([&](tBulletPair* p) { return TestPair(p, now, horizon); });
+    // Each hit may remove entities (and their entries here) through their damage.
+    for (size_t i = 0; i < found.size(); ++i) {
+        tHitFound h = found[i];
+        Hit(h.bullet, h.target, h.point, h.normal);
+    }
+    found.clear();
     for (int i = 0; i <= bullets.last;) {
         cBaseBullet* b = bullets.items[i];
         b->Update(dt);

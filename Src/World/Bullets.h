@@ -6,6 +6,7 @@
 #include "Core/Vector.h"
 
 #include <cstdint>
+#include <vector>
 
 class cBaseEntity;
 class cPhysBase;
@@ -104,9 +105,17 @@ public:
     tBulletPair* freePairs;
 
 private:
-    // 1 when the pair is done with (dropped or hit).
+    // A swept test that met its target; the nearest one of each bullet is hit after the pass.
+    struct tHitFound {
+        cBaseBullet* bullet;
+        cBaseEntity* target;
+        tVector3 point, normal;
+        float distSq;  // from the bullet's position to the point
+    };
+    // 1 when the pair is done with (dropped or met its target).
     int TestPair(tBulletPair* pair, float now, float horizon);
-    void Hit(tBulletPair* pair, const tVector3& point, const tVector3& normal);
+    void Hit(cBaseBullet* b, cBaseEntity* target, const tVector3& point, const tVector3& normal);
+    std::vector<tHitFound> found;
     // Unlinks every pair for which drop says so onto the free list, in list order.
     template <class F>
     void DropPairsIf(F drop);

@@ -196,21 +196,40 @@ TEST_F(BulletTest, RecedingPairsAreDroppedAtOnceAndBoxesReject)
     EXPECT_EQ(bullets->bullets.last, 0);
 }
 
-// A bullet that starts inside one target's sphere and meets another in the same update:
-// the first hit spends it, and the second pair is not hit with it.
-TEST_F(BulletTest, OneBulletHitsOneTarget)
+// A bullet that meets two ships in line within one update hits the nearer one only, in
+// whichever order the ships' pairs are examined; one that starts inside a ship's sphere hits
+// that ship.
+TEST_F(BulletTest, OneBulletHitsTheNearestTarget)
 {
-    cGunShip* shooter = Ship("Shooter", 0, -500);
-    Ship("Around", 1, 10, 20);  // examined last: the newest pair comes first
-    Ship("Ahead", 1, 25, 2);
-    world->Frame();  // the ships take their boxes
-    bullets->Fire(Type(1200), {10, 0, 0}, {1, 0, 0}, shooter);
-    events.Take();
-    world->Frame();
-    std::string j = events.Take();
-    size_t first = j.find("damage");
-    EXPECT_NE(first, std::string::npos);
-    EXPECT_EQ(j.find("damage", first + 1), std::string::npos) << j;
+    struct {
+        const char* name;
+        std::array<std::pair<const char*, float>, 2> ships;  // name and x, in registration order
+        float radius;
+        const char* hit;
+    } rows[] = {
+        {"near first", {{{"Near", 40}, {"Far", 70}}}, 5, "Near"},
+        {"far first", {{{"Far", 70}, {"Near", 40}}}, 5, "Near"},
+        {"starts inside one ship", {{{"Around", 12}, {"Ahead", 25}}}, 0, "Around"},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        world.reset();
+        ASSERT_NE(WithLocation(), nullptr);
+        bullets = g_bulletManager;
+        cGunShip* shooter = Ship("Shooter", 0, -500);
+        cGunShip* a = Ship(r.ships[0].first, 1, r.ships[0].second, r.radius ? r.radius : 20);
+        cGunShip* b = Ship(r.ships[1].first, 1, r.ships[1].second, r.radius ? r.radius : 2);
+        world->Frame();  // the ships take their boxes
+        // 150 units within the two frames ahead: both ships lie on the first swept segment.
+        bullets->Fire(Type(4500), {10, 0, 0}, {1, 0, 0}, shooter);
+        events.Take();
+        world->Frame();
+        std::string j = events.Take();
+        EXPECT_NE(j.find(std::string("damage 10 to ") + r.hit), std::string::npos) << j;
+        size_t first = j.find("damage");
+        EXPECT_EQ(j.find("damage", first + 1), std::string::npos) << j;
+        EXPECT_FLOAT_EQ(a->m_hull + b->m_hull, 1990.0f);
+    }
 }
 
 // An owner without a body hears nothing when it goes: the bullet must not reach it after.
