@@ -6,12 +6,14 @@
 #include "Core/NotThereYet.h"
 #include "Render/LensFlare.h"
 #include "Render/Render.h"
+#include "Render/RenderSettings.h"
 #include "Render/ShaderManager.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/ExportRows.h"
 #include "World/Bullets.h"
 #include "World/CameraControl.h"
 #include "World/Entity.h"
+#include "World/Targets.h"
 #include "World/WorldHooks.h"
 #include "World/ZoneMan.h"
 
@@ -145,6 +147,15 @@ void cLocation::Draw()
     g_render->FlushAll(0);
     if (lensFlare)
         lensFlare->Draw(LENS_PASS_MAIN);
+    if (rdrawtriggers && triggers && triggers->last >= 0) {
+        // The spheres are in world space, whatever the last draw left as the world matrix.
+        static const tMatrix4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+        g_render->SetWorldMat(identity);
+        for (int i = 0; i <= triggers->last; ++i)
+            if (triggers->items[i])
+                triggers->items[i]->DrawDebug();
+        g_render->FlushLines3D();
+    }
 }
 
 void cLocation::BeforePlayerDraw()

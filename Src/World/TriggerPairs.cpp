@@ -12,6 +12,7 @@
 #include "World/Targets.h"
 #include "World/WorldHooks.h"
 
+#include <cmath>
 #include <new>
 
 tWorldEventHooks g_eventHooks = {};
@@ -251,6 +252,13 @@ void cLocation::TriggerObj(const char* target, int event, int activatorID, const
 
 void cLocation::DoPostTrigger(const char* target, int event, int activatorID, const char* message, float delay)
 {
+    // A fire time that is not a number sorts ahead of every other and never comes due: it
+    // would hold back every later posted trigger.
+    if (!std::isfinite(delay)) {
+        g_log.Print(LOG_SYSTEM, "PostTrigger: delay %f is not a finite number, event %i for '%s' not posted\n", delay,
+                    event, target ? target : "");
+        return;
+    }
     if (!posted && !(posted = new (std::nothrow) cPriorityQueue<cTriggerMsg>(64, 16, &ComparePosted)))
         return;
     auto* m = new (std::nothrow) cTriggerMsg;

@@ -226,10 +226,7 @@ TEST_F(InterpTest, NoFrameMeansNoAddressAtAnySlot)
     EXPECT_EQ(vm.ExecuteFrom(4), 1);
     EXPECT_EQ(DataWords(s), (std::vector<tWord>{0, 0, 0, 0, 0, 0}));
     std::string log = capture.DebugText();
-    size_t lines = 0;
-    for (size_t at = log.find("Null address"); at != std::string::npos; at = log.find("Null address", at + 1))
-        ++lines;
-    EXPECT_EQ(lines, 8u) << log;
+    EXPECT_EQ(CountOf(log, "Null address"), 8u) << log;
 }
 
 // A function with two arguments and a local: c = a + b; return c.

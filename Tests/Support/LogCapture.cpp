@@ -52,6 +52,14 @@ std::string ReadWholeFile(const std::string& path)
     return s.str();
 }
 
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); !part.empty() && at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 std::string MakeTempDir(const char* tag)
 {
     const char* base = std::getenv("TMPDIR");

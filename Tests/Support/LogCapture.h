@@ -23,5 +23,7 @@ private:
 
 // Reads a whole file; empty when it does not exist.
 std::string ReadWholeFile(const std::string& path);
+// How often part occurs in text (a log line logged once per case, say).
+size_t CountOf(const std::string& text, const std::string& part);
 // A fresh, empty directory below the system's temporary folder.
 std::string MakeTempDir(const char* tag);

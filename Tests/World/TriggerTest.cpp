@@ -3,9 +3,11 @@
 #include "EventFakes.h"
 #include "Support/LogCapture.h"
 #include "WorldFixture.h"
+#include "Render/RenderSettings.h"
 #include "World/Phys.h"
 #include "World/Targets.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -347,6 +349,65 @@ TEST_F(TriggerTest, PostedTriggersFireInTimeOrderOnePerFrame)
     cLocation::PostTrigger(nullptr, TRGEV_HUD_MESSAGE, -1, "now", 0.0f);
     world->Frame(0.01f);
     EXPECT_EQ(events.Take(), "msg now\n") << "delay 0 fires in the next frame";
+}
+
+// A delay that is not a finite number is refused with a log line; the triggers posted
+// around it still fire.
+TEST_F(TriggerTest, ANonFiniteDelayIsRefused)
+{
+    ASSERT_TRUE(Build({{"post.prs", "void Post(float d) { PostTrigger(\"\", -1, -1, \"scripted\", d); }\n"}}));
+    auto bits = [](float f) {
+        int32_t i;
+        std::memcpy(&i, &f, sizeof i);
+        return i;
+    };
+    cLogCapture log;
+    for (float bad : {std::nanf(""), INFINITY, -INFINITY})
+        Run("Post", {bits(bad)});
+    loc->DoPostTrigger(nullptr, TRGEV_HUD_MESSAGE, -1, "later", 0.2f);
+    Run("Post", {bits(0.1f)});
+    std::string seen;
+    for (int i = 0; i < 4; ++i) {
+        world->Frame(0.3f);
+        seen += events.Take();
+    }
+    EXPECT_EQ(seen, "msg scripted\nmsg later\n");
+    EXPECT_EQ(CountOf(log.DebugText(), "not a finite number"), 3u) << log.DebugText();
+}
+
+// With the setting on, the location's draw shows every trigger's sphere in world space and
+// flushes the lines; with it off, none.
+TEST_F(TriggerTest, TheLocationDrawsTriggerSpheresWhenAsked)
+{
+    cObjTrigger* a = Trigger("a", TRG_FLAG_ALL, 5.0f);
+    cObjTrigger* b = Trigger("b", TRG_FLAG_ALL, 20.0f);
+    a->position = {100, 0, 0};
+    b->position = {0, 0, -50};
+    const tMatrix4 moved = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {7, 8, 9, 1}}};
+    int saved = rdrawtriggers;
+    for (int setting : {0, 1}) {
+        SCOPED_TRACE(setting);
+        rdrawtriggers = setting;
+        cFakeRender& r = world->render;
+        r.SetWorldMat(moved);
+        r.lines3D.clear();
+        int flushes = r.lineFlushes;
+        loc->Draw();
+        int nearA = 0, nearB = 0;
+        for (const auto& l : r.lines3D) {
+            EXPECT_EQ(l.world.m[3][0], 0.0f) << "drawn with the identity world matrix";
+            EXPECT_EQ(l.world.m[0][0], 1.0f);
+            float da = std::sqrt(Vec3LengthSq(Vec3Sub(l.p0, a->position)));
+            float db = std::sqrt(Vec3LengthSq(Vec3Sub(l.p0, b->position)));
+            nearA += std::fabs(da - 5.0f) < 0.01f;
+            nearB += std::fabs(db - 20.0f) < 0.01f;
+        }
+        EXPECT_EQ(nearA > 0, setting == 1);
+        EXPECT_EQ(nearB > 0, setting == 1);
+        EXPECT_EQ(nearA + nearB, int(r.lines3D.size())) << "only points on the two spheres";
+        EXPECT_EQ(r.lineFlushes > flushes, setting == 1);
+    }
+    rdrawtriggers = saved;
 }
 
 TEST_F(TriggerTest, TriggerObjEventTable)
