@@ -187,6 +187,8 @@ cPhysObj::cPhysObj()
       angMomentum{g_vecZero, g_vecZero},
       force(g_vecZero),
       torque(g_vecZero),
+      heldImpulse(g_vecZero),
+      heldTurn(g_vecZero),
       invWorldInertia(kIdentity3),
       angSpeed(0.0f)
 {
@@ -196,14 +198,31 @@ cPhysObj::~cPhysObj() = default;
 
 void cPhysObj::ComputeForces()
 {
+    const float step = 0.01f;
+    ComputeForces(step, step, step);
+}
+
+void cPhysObj::ComputeForces(float frameTime, float span, float stepped)
+{
     int c = current;
     if (invMass == 0.0f) {
         // Never given a mass: no finite mass to scale by, so it takes no forces.
-        force = torque = g_vecZero;
+        force = torque = heldImpulse = heldTurn = g_vecZero;
     } else {
+        // The pushes are spread evenly over the time still to simulate; the share of the time
+        // carried over stays held for the next frame.
+        Vec3AddTo(heldImpulse, Vec3Scale(forces.Sum(), frameTime));
+        Vec3AddTo(heldTurn, Vec3Scale(torques.Sum(), frameTime));
+        tVector3 pushed = g_vecZero, turned = g_vecZero;
+        if (span > 0.0f) {
+            pushed = Vec3Scale(heldImpulse, 1.0f / span);
+            turned = Vec3Scale(heldTurn, 1.0f / span);
+            heldImpulse = Vec3Sub(heldImpulse, Vec3Scale(pushed, stepped));
+            heldTurn = Vec3Sub(heldTurn, Vec3Scale(turned, stepped));
+        }
         float m = 1.0f / invMass;
-        force = Vec3Add(Vec3Scale(Vec3Scale(velocity[c], -linDamping), m), forces.Sum());
-        torque = Vec3Add(Vec3Scale(Vec3Scale(angVelocity[c], -angDamping), m), torques.Sum());
+        force = Vec3Add(Vec3Scale(Vec3Scale(velocity[c], -linDamping), m), pushed);
+        torque = Vec3Add(Vec3Scale(Vec3Scale(angVelocity[c], -angDamping), m), turned);
     }
     forces.Clear();
     torques.Clear();

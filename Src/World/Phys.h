@@ -43,6 +43,13 @@ public:
 
     virtual void SetMass(float mass);
     virtual void ComputeForces() {}
+    // The forces for a frame of frameTime that leaves span of time to simulate, of which
+    // stepped runs now (whole sub-steps) and the rest is carried into the next frame.
+    virtual void ComputeForces(float frameTime, float span, float stepped)
+    {
+        (void)frameTime, (void)span, (void)stepped;
+        ComputeForces();
+    }
     virtual void Integrate(float dt);
     virtual void SetDim(float x, float y, float z);
     virtual void SetDim(const tVector3& halfExtents);
@@ -92,7 +99,9 @@ public:
     cPhysObj();
     ~cPhysObj() override;
 
+    // The pushed forces act for one sub-step (a frame of 0.01 s that runs one).
     void ComputeForces() override;
+    void ComputeForces(float frameTime, float span, float stepped) override;
     void Integrate(float dt) override;
     void AddRotation(const tVector3& torque) override { torques.Append(torque); }
     void AddForce(const tVector3& f) override { forces.Append(f); }
@@ -106,6 +115,10 @@ public:
     tVector3 torque;
     cVecList forces;
     cVecList torques;
+    // Pushes (force times the frame they were pushed for) not yet simulated: a frame too short
+    // for a sub-step hands its pushes on instead of losing them.
+    tVector3 heldImpulse;
+    tVector3 heldTurn;
     tMatrix3 invWorldInertia;
     float angSpeed;
 };

@@ -225,8 +225,13 @@ void cPhysMan::Update(float dt)
     TRACE_BEGIN("cPhysMan::Update");
     pairsTested = 0;
     float remaining = dt + carried;
+    // The sub-steps this frame runs, counted as the loop below counts them: the bodies hold
+    // back the pushes for the time carried over.
+    float stepped = 0.0f;
+    for (float r = remaining; r > SUBSTEP + kStepSlack; r -= SUBSTEP)
+        stepped += SUBSTEP;
     for (int i = 0; i <= bodies.last; ++i)
-        bodies.items[i]->ComputeForces();
+        bodies.items[i]->ComputeForces(dt, remaining, stepped);
     while (remaining > SUBSTEP + kStepSlack) {
         for (int i = 0; i <= bodies.last; ++i)
             bodies.items[i]->Integrate(SUBSTEP);
@@ -314,6 +319,9 @@ int cPhysMan::CheckStatic(tCollPair* pair, float dt)
     cPhysBase* b = pair->second;
     cBaseEntity *ea, *eb;
     if (!PairOwners(pair, ea, eb) || !eb->m_model)
+        return 0;
+    // A part attached to a static body (or the body attached to it) rides with it.
+    if (ea->m_parent == eb || eb->m_parent == ea)
         return 0;
     float m = ModelRadius(eb);
     float reach = m + ea->m_radius;

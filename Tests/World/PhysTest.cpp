@@ -3,12 +3,21 @@
 #include "WorldFixture.h"
 #include "World/Phys.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 class PhysTest : public WorldTest {
 protected:
+    // A body of the half size and mass in the manager, which starts its frames afresh.
+    static void Enlist(cPhysObj& body, const tVector3& half, float mass)
+    {
+        body.SetDim(half.x, half.y, half.z);
+        body.SetMass(mass);
+        g_physManager->AddObject(&body);
+        g_physManager->carried = 0;
+    }
     // Two rocks of mass 1 and radius 5, 40 apart, closing at 20 units a second.
     std::pair<cBaseEntity*, cBaseEntity*> HeadOn()
     {
@@ -139,6 +148,71 @@ TEST_F(PhysTest, SubStepsCarryTheRemainder)
     g_physManager->RemObject(&body);
 }
 
+// A push acts for the time of the frame after it, also when that frame runs no sub-step or
+// runs two: the speed changes by force x frame time / mass, whatever time was carried.
+TEST_F(PhysTest, AOneOffPushIsNeverLost)
+{
+    struct {
+        float dt, carried;
+    } rows[] = {{0.004f, 0.0f}, {0.004f, 0.005f}, {0.002f, 0.0f}, {1 / 60.0f, 0.0f}, {1 / 60.0f, 0.004f},
+                {1 / 60.0f, 0.009f}, {1 / 30.0f, 0.003f}};
+    for (auto r : rows) {
+        SCOPED_TRACE(testing::Message() << r.dt << " after " << r.carried);
+        cPhysObj body;
+        body.linDamping = 0;
+        Enlist(body, {1, 1, 1}, 2.0f);
+        g_physManager->carried = r.carried;
+        body.AddForce({50, 0, 0});
+        for (int i = 0; i < 30; ++i)
+            g_physManager->Update(r.dt);
+        EXPECT_NEAR(body.Vel().x, 50 * r.dt / 2.0f, 1e-5f);
+        g_physManager->RemObject(&body);
+    }
+}
+
+// A ship's pushes, made every frame for stretches of game time, move and turn it alike at any
+// frame rate.
+TEST_F(PhysTest, TheSamePushesGiveTheSameMotionAtAnyFrameRate)
+{
+    struct tState {
+        tVector3 pos, vel, forward;
+    };
+    auto fly = [&](float fps) {
+        cPhysObj body;
+        body.maxSpeed = 1000;
+        Enlist(body, {2, 1, 3}, 10.0f);
+        // Each frame's pushes come before its update; the stretches are whole frames at
+        // every rate.
+        const float dt = 1.0f / fps;
+        const int half = int(fps / 2);
+        for (int i = 0; i < 3 * half; ++i) {
+            if (i < half) {
+                body.AddForce({400, 0, 0});
+            } else if (i < 2 * half) {
+                body.AddForce({-100, 250, 0});
+                body.AddRotation({0, 300, 0});
+            }
+            g_physManager->Update(dt);
+        }
+        tState s{body.Pos(), body.Vel(), {body.Orient().m[0][2], body.Orient().m[1][2], body.Orient().m[2][2]}};
+        g_physManager->RemObject(&body);
+        return s;
+    };
+    tState ref = fly(60);
+    EXPECT_GT(ref.pos.x, 5.0f);
+    EXPECT_GT(ref.pos.y, 1.0f);
+    for (float fps : {30.0f, 144.0f, 500.0f}) {
+        SCOPED_TRACE(fps);
+        tState s = fly(fps);
+        EXPECT_NEAR(s.pos.x, ref.pos.x, 0.01f * ref.pos.x);
+        EXPECT_NEAR(s.pos.y, ref.pos.y, 0.01f * ref.pos.y);
+        EXPECT_NEAR(s.vel.x, ref.vel.x, 0.01f * ref.vel.x);
+        EXPECT_NEAR(s.vel.y, ref.vel.y, 0.01f * ref.vel.y);
+        for (int a = 0; a < 3; ++a)
+            EXPECT_NEAR((&s.forward.x)[a], (&ref.forward.x)[a], 0.005f) << a;
+    }
+}
+
 TEST_F(PhysTest, PairsFormByTheRules)
 {
     cPhysMan& m = *g_physManager;
@@ -265,6 +339,34 @@ TEST_F(PhysTest, StaticBodyAnswersThroughItsEntity)
     EXPECT_GT(ball->m_phys->Vel().x, -30.0f) << "the ball takes the impulse";
     EXPECT_GT(ball->m_phys->Pos().x, 11.5f) << "it does not pass into the wall";
     wall.RemPhysics();
+}
+
+// An entity attached to a static body, or a static body attached to an entity, never
+// collides with the other one; unrelated, they do.
+TEST_F(PhysTest, StaticBodyPassesItsParentAndChild)
+{
+    enum { NONE, BALL_ON_WALL, WALL_ON_BALL };
+    for (int link : {NONE, BALL_ON_WALL, WALL_ON_BALL}) {
+        SCOPED_TRACE(link);
+        world.reset();
+        world = std::make_unique<cWorldHarness>(true);
+        cTestRock::s_hits.clear();
+        cStaticWall wall(10);
+        wall.CreatePhysObj(45, 10, 10, 10);
+        wall.m_phys->flags |= PHYSF_STATIC | PHYSF_IMMOVABLE;
+        wall.AddPhysics();
+        cBaseEntity* ball = world->Spawn("cTestRock");
+        if (link == BALL_ON_WALL)
+            ball->m_parent = &wall;
+        if (link == WALL_ON_BALL)
+            wall.m_parent = ball;
+        cWorldHarness::MakeBody(ball, 100, 2, {40, 0, 0}, {-30, 0, 0});
+        world->Run(2.0f);
+        EXPECT_EQ(cTestRock::s_hits.empty(), link != NONE);
+        EXPECT_EQ(ball->m_phys->Pos().x < 0.0f, link != NONE) << "a child or parent passes through";
+        ball->m_parent = wall.m_parent = nullptr;
+        wall.RemPhysics();
+    }
 }
 
 TEST_F(PhysTest, CollisionSwitchAndStandstill)
