@@ -328,11 +328,9 @@ void cBulletManager::RemovePairs(cBaseEntity* entity)
         if (bullets.items[i]->ownerID == entity->m_objectID && bullets.items[i]->ownerSerial == entity->GetSerial())
             bullets.items[i]->SetOwner(nullptr);
     DropPairsIf([entity](const tBulletPair* p) { return p->target == entity; });
-    for (size_t i = 0; i < found.size();)
-        if (found[i].target == entity)
-            found.erase(found.begin() + long(i));
-        else
-            ++i;
+    for (tHitFound& h : found)
+        if (h.target == entity)
+            h.target = nullptr;
 }
 
 int cBulletManager::PairCount() const
@@ -430,11 +428,10 @@ void cBulletManager::Update(float dt)
     const float now = g_gameTime, horizon = 2.0f * dt;
     found.clear();
     DropPairsIf([&](tBulletPair* p) { return TestPair(p, now, horizon); });
-    // Each hit may remove entities (and their entries here) through their damage.
-    for (size_t i = 0; i < found.size(); ++i) {
-        tHitFound h = found[i];
-        Hit(h.bullet, h.target, h.point, h.normal);
-    }
+    // A hit's damage may remove an entity, which clears its entries here.
+    for (size_t i = 0; i < found.size(); ++i)
+        if (found[i].target)
+            Hit(found[i].bullet, found[i].target, found[i].point, found[i].normal);
     found.clear();
     for (int i = 0; i <= bullets.last;) {
         cBaseBullet* b = bullets.items[i];

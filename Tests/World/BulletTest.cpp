@@ -232,6 +232,42 @@ TEST_F(BulletTest, OneBulletHitsTheNearestTarget)
     }
 }
 
+// A ship whose damage takes another ship out of the physics, as a blast would.
+class cBlastShip : public cGunShip {
+public:
+    using cGunShip::cGunShip;
+    void InflictDamage(float damage, cBaseEntity* attacker, const tVector3* p, const tVector3* n) override
+    {
+        cGunShip::InflictDamage(damage, attacker, p, n);
+        if (victim)
+            victim->RemPhysics();
+    }
+    cBaseEntity* victim = nullptr;
+};
+
+// Two bullets meet two ships in one update; the first hit takes the other ship out of the
+// physics, and the second bullet then has nothing to hit.
+TEST_F(BulletTest, AHitThatRemovesAnotherTargetSparesIt)
+{
+    cGunShip* shooter = Ship("Shooter", 0, -500);
+    auto* blast = Ship<cBlastShip>("Blast", 1, 40);
+    cGunShip* other = Ship("Other", 1, 40);
+    other->SetPos(40, 50, 0);
+    other->m_phys->Pos() = {40, 50, 0};
+    world->Frame();
+    // The newest bullet's pairs are examined first: the one at the blast ship hits first.
+    bullets->Fire(Type(4500), {10, 50, 0}, {1, 0, 0}, shooter);
+    bullets->Fire(Type(4500), {10, 0, 0}, {1, 0, 0}, shooter);
+    blast->victim = other;
+    events.Take();
+    world->Frame();
+    std::string j = events.Take();
+    EXPECT_NE(j.find("damage 10 to Blast"), std::string::npos) << j;
+    EXPECT_EQ(j.find("damage 10 to Other"), std::string::npos) << j;
+    EXPECT_FLOAT_EQ(other->m_hull, 1000.0f);
+    EXPECT_EQ(bullets->bullets.last, 0) << "the second bullet flies on";
+}
+
 // An owner without a body hears nothing when it goes: the bullet must not reach it after.
 TEST_F(BulletTest, OwnerRemovedMidFlight)
 {
