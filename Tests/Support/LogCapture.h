@@ -27,3 +27,11 @@ std::string ReadWholeFile(const std::string& path);
 size_t CountOf(const std::string& text, const std::string& part);
 // A fresh, empty directory below the system's temporary folder.
 std::string MakeTempDir(const char* tag);
+// How many times a piece occurs in a text (a line logged once, or again).
+inline int Occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
