@@ -169,5 +169,8 @@ void LoadShaders(const char* path)
     g_log.Print(LOG_SYSTEM, "Loading shaders from %s\n", Shown(path));
     if (!g_shaderManager || !g_shaderManager->LoadShaders(path))
         g_log.Print(LOG_SYSTEM, "Unable to load default shaders\n");
+    // Menus and fades draw before any level: the plain 2D shader is there from the start.
+    if (g_render && g_shaderManager)
+        g_render->texShader2D = g_shaderManager->GetShaderID("ShaderT");
     TRACE_END;
 }

@@ -269,10 +269,10 @@ public:
         case SDL_MOUSEMOTION:
             if (e.motion.which == SDL_TOUCH_MOUSEID)
                 break;
-            if (e.motion.xrel)
-                Add(INP_MOUSE_X, uint32_t(e.motion.xrel), e.motion.timestamp);
-            if (e.motion.yrel)
-                Add(INP_MOUSE_Y, uint32_t(e.motion.yrel), e.motion.timestamp);
+            if (int dx = ToPicture(0, e.motion.xrel))
+                Add(INP_MOUSE_X, uint32_t(dx), e.motion.timestamp);
+            if (int dy = ToPicture(1, e.motion.yrel))
+                Add(INP_MOUSE_Y, uint32_t(dy), e.motion.timestamp);
             break;
         case SDL_MOUSEWHEEL: {
             int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
@@ -295,6 +295,17 @@ public:
     }
 
 protected:
+    // Window pixels to pixels of the picture scaled into the window; the fractions carry over.
+    int ToPicture(int axis, int d)
+    {
+        float scale[2];
+        WndPictureScale(window, &scale[0], &scale[1]);
+        carry[axis] += float(d) * scale[axis];
+        int whole = int(carry[axis]);
+        carry[axis] -= float(whole);
+        return whole;
+    }
+    float carry[2] = {0.0f, 0.0f};
     // An exclusive mouse owns the pointer: relative motion, no cursor.
     int OnAcquire() override
     {

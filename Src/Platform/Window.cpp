@@ -23,7 +23,17 @@ struct tWndRec {
     void* user;
     int style;
     int paintPending;
+    int pictureWidth, pictureHeight; // what the GL device presents into the window; 0 for none
 };
+
+// A window a GL context draws into outlives its record until the last context lets it go, so the
+// device and its resources are released with a live context whichever goes first.
+struct tKeptWindow {
+    SDL_Window* sdl;
+    int count;
+    bool orphaned; // its record is gone
+};
+std::vector<tKeptWindow> s_kept;
 
 std::vector<tClassRec> s_classes;
 std::vector<tWndRec*> s_windows;
@@ -78,6 +88,14 @@ const tClassRec* FindClass(const char* name)
     for (const tClassRec& c : s_classes)
         if (strcasecmp(c.name.c_str(), name) == 0)
             return &c;
+    return nullptr;
+}
+
+tKeptWindow* FindKept(SDL_Window* sdl)
+{
+    for (tKeptWindow& k : s_kept)
+        if (k.sdl == sdl)
+            return &k;
     return nullptr;
 }
 
@@ -138,6 +156,65 @@ SDL_Window* WndSdlWindow(tWndHandle window)
     return rec ? rec->sdl : nullptr;
 }
 
+void WndSdlRetain(SDL_Window* sdl)
+{
+    if (tKeptWindow* kept = FindKept(sdl))
+        ++kept->count;
+    else if (sdl)
+        s_kept.push_back({sdl, 1, false});
+}
+
+void WndSdlRelease(SDL_Window* sdl)
+{
+    for (size_t i = 0; i < s_kept.size(); ++i) {
+        if (s_kept[i].sdl != sdl || --s_kept[i].count > 0)
+            continue;
+        if (s_kept[i].orphaned)
+            SDL_DestroyWindow(sdl);
+        s_kept.erase(s_kept.begin() + i);
+        return;
+    }
+}
+
+void WndSetPictureSize(SDL_Window* sdl, int width, int height)
+{
+    for (tWndRec* rec : s_windows) {
+        if (rec->sdl == sdl) {
+            rec->pictureWidth = width;
+            rec->pictureHeight = height;
+        }
+    }
+}
+
+tWndRect WndFitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight)
+{
+    if (pictureWidth < 1 || pictureHeight < 1 || areaWidth < 1 || areaHeight < 1)
+        return {0, 0, areaWidth, areaHeight};
+    const int64_t pw = pictureWidth, ph = pictureHeight, aw = areaWidth, ah = areaHeight;
+    if (aw * ph > ah * pw) {
+        // Wider than the picture: bars at the sides.
+        int w = (int)((ah * pw + ph / 2) / ph);
+        return {(areaWidth - w) / 2, 0, w, areaHeight};
+    }
+    int h = (int)((aw * ph + pw / 2) / pw);
+    return {0, (areaHeight - h) / 2, areaWidth, h};
+}
+
+void WndPictureScale(tWndHandle window, float* sx, float* sy)
+{
+    *sx = *sy = 1.0f;
+    tWndRec* rec = Find(window);
+    if (!rec || rec->pictureWidth < 1 || rec->pictureHeight < 1)
+        return;
+    int w = 0, h = 0;
+    SDL_GetWindowSize(rec->sdl, &w, &h);
+    tWndRect r = WndFitPicture(rec->pictureWidth, rec->pictureHeight, w, h);
+    if (r.w > 0 && r.h > 0) {
+        *sx = float(rec->pictureWidth) / float(r.w);
+        *sy = float(rec->pictureHeight) / float(r.h);
+    }
+}
+
 int WndRegisterClass(const tWndClass* wc)
 {
     if (!wc || !wc->name || !wc->proc)
@@ -189,7 +266,7 @@ tWndHandle WndCreate(const char* className, const char* title, int style, int wi
         Report("cannot create window");
         return 0;
     }
-    tWndRec* rec = new tWndRec{SDL_GetWindowID(sdl), sdl, cls->wc.proc, nullptr, style, 0};
+    tWndRec* rec = new tWndRec{SDL_GetWindowID(sdl), sdl, cls->wc.proc, nullptr, style, 0, 0, 0};
     s_windows.push_back(rec);
 
     tWndMsg msg{WNDMSG_CREATE, rec->id, 0, createParam};
@@ -247,7 +324,12 @@ void WndDestroy(tWndHandle window)
         if (rec->id != window)
             continue;
         s_windows.erase(s_windows.begin() + i);
-        SDL_DestroyWindow(rec->sdl);
+        if (tKeptWindow* kept = FindKept(rec->sdl)) {
+            SDL_HideWindow(rec->sdl);
+            kept->orphaned = true;
+        } else {
+            SDL_DestroyWindow(rec->sdl);
+        }
         delete rec;
         return;
     }

@@ -102,6 +102,15 @@ int WndIsVisible(tWndHandle window);
 // The window system's own id of the window (the X window), 0 when there is none.
 uint64_t WndGetNativeId(tWndHandle window);
 
+// The part of an area a picture fills keeping its aspect: centred, with bars beside it or above
+// and below. The GL device presents into the window through it.
+struct tWndRect {
+    int x, y, w, h;
+};
+tWndRect WndFitPicture(int pictureWidth, int pictureHeight, int areaWidth, int areaHeight);
+// Picture pixels per window pixel for the picture presented into the window (1 when none).
+void WndPictureScale(tWndHandle window, float* sx, float* sy);
+
 // Shuts the window system down (all windows are destroyed); it comes up again on the next registration.
 void WndShutdown();
 

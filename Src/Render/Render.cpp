@@ -32,9 +32,9 @@ cRender::cRender()
       localCameraRight(g_vecZero), lightDirection(g_vecZero), cameras(1, 1), postProcesses(nullptr),
       currentCamera(nullptr), currentWorldSlot(0), currentLSlot(0), shader2D(-1), lineShader(-1), texShader2D(-1),
       ambientColour(0), lightDiffuse(0), lightSpecular(0), lightAmbient(0), fogColour(0), fogStart(0.0f),
-      fogEnd(0.0f), clipPlaneMask(0), lastDiffuse(0xFFFFFFFF), lastAmbient(0xFFFFFFFF), lastSpecular(0),
-      lastEmissive(0), lastPower(-1.0f), activeBatchPair(BATCH_PAIR_WORLD)
+      fogEnd(0.0f), clipPlaneMask(0), activeBatchPair(BATCH_PAIR_WORLD)
 {
+    ForgetMaterial();
     worldSlotShader[0] = worldSlotShader[1] = -1;
     lSlotShader[0] = lSlotShader[1] = -1;
     ClearQueue(worldQueue);
@@ -61,6 +61,13 @@ cRender::~cRender()
     if (g_renderMeshHooks.destroy)
         g_renderMeshHooks.destroy();
     ResetVB();
+}
+
+void cRender::ForgetMaterial()
+{
+    lastDiffuse = lastAmbient = 0xFFFFFFFF;
+    lastSpecular = lastEmissive = 0;
+    lastPower = -1.0f;
 }
 
 int cRender::Init(tWndHandle w, int embeddedFlag)

@@ -228,6 +228,8 @@ public:
     // The material the device holds, so an identical one is not set again.
     uint32_t lastDiffuse, lastAmbient, lastSpecular, lastEmissive;
     float lastPower;
+    // A new or reset device holds no material: the next shader must set its own.
+    void ForgetMaterial();
     cVBuffer* batches[BATCH_COUNT];
     int activeBatchPair;
 

@@ -9,6 +9,7 @@
 #include "Interface/HUDText.h"
 #include "Interface/InterfaceFX.h"
 #include "Render/Font.h"
+#include "ScripterFixture.h"
 #include "Support/BlockFont.h"
 #include "Support/GLScreen.h"
 
@@ -72,6 +73,72 @@ TEST_F(Screen, GaugeWrappedTextAndFadeReachThePixels)
     EXPECT_EQ(at(320, 470), 0u);
 
     WritePng("hud.png", pixels, 640, 480);
+}
+
+// The game's own shader project loaded as at start-up, before any level: a fade and a red hit
+// flash cover the screen by their alpha, and nothing is reported missing.
+class GameShaders : public cGLScreenTest {
+protected:
+    void SetUp() override
+    {
+        cGLScreenTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(render->Init(window, 0), 1);
+        ASSERT_EQ(render->Select(), 1);
+        ASSERT_EQ(render->Restart(), 1);
+        data.File("Scripts/linker.slk", LinkerBytes());
+        for (const char* name : {"Shaders/shaders.shp", "Shaders/base.scr"})
+            data.File(name, ReadWholeFile(std::string(ZD_SOURCE_DIR "/Data/") + name));
+        RegisterNativeClasses(RegisterGameClasses);
+        InitFileSystem(data.Path().c_str());
+        ASSERT_EQ(InitScripter(nullptr, "Scripts\\linker.slk"), 1);
+        booted = true;
+        LoadShaders("shaders\\shaders.shp");
+    }
+    void TearDown() override
+    {
+        cGLScreenTest::TearDown();
+        if (booted) {
+            DoneScripter();
+            DoneFileSystem();
+        }
+    }
+    cDataTree data{"gameshaders"};
+    bool booted = false;
+};
+
+TEST_F(GameShaders, FadeAndHitFlashCoverByTheirAlpha)
+{
+    const struct {
+        float duration, elapsed;
+        uint32_t colour;
+        float alphaScale;
+        int alpha; // what the overlay asks for
+    } cases[] = {
+        {2.0f, 1.0f, 0xFFFFFFFF, 1.0f, 127},          // half way through a fade to white
+        {0.2f, 0.2f, 0xFFFF0000, 113.0f / 255.0f, 113}, // a hit flash at its height
+    };
+    for (const auto& c : cases) {
+        cLogCapture log;
+        cInterfaceFX fx;
+        fx.FadeOut(c.duration, 0, c.colour, c.alphaScale);
+        fx.Update(c.elapsed);
+        ASSERT_NEAR(fx.OverlayAlpha(), c.alpha, 1);
+        ASSERT_EQ(render->StartFrame(), 1);
+        render->Clear(0xFF000000, 1);
+        fx.Draw();
+        cGfxSurface* back = render->GetBackBuffer();
+        ASSERT_EQ(render->EndFrame(), 1);
+        std::vector<uint32_t> pixels = Read(back);
+        // Over black, the red channel is the covered fraction of the overlay's red.
+        int covered = 0;
+        for (uint32_t p : pixels)
+            covered += std::abs(int((p >> 16) & 0xFF) - fx.OverlayAlpha()) <= 1;
+        EXPECT_EQ(covered, int(pixels.size())) << "alpha " << c.alpha << ": the first pixel's red is "
+                                               << ((pixels[0] >> 16) & 0xFF);
+        EXPECT_EQ(log.FileText().find("NULL shader error"), std::string::npos);
+    }
 }
 
 } // namespace

@@ -1,13 +1,17 @@
 // The glow as Mesa draws it, against a CPU reference of the same passes: the bright pass, the
-// two blur directions with their stage cascade and bilinear reads, and the composite.
+// two blur directions with their stage cascade and bilinear reads, and the composite; and the glow
+// with the rest of the device's resources through a chain of video-mode changes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "RenderFixture.h"
 #include "Render/RenderDX/GlowDX.h"
+#include "Render/RenderDX/TextureDX.h"
+#include "Render/Shader.h"
 
 namespace {
 
@@ -95,6 +99,33 @@ tImage GlowReference(const tImage& scene, double threshold, double modulation, i
     return out;
 }
 
+// The worst difference of any colour channel between a frame and a reference, where it is, and how
+// many pixels the reference lights (above 8 of 255).
+struct tGlowCompare {
+    int worst = 0, x = 0, y = 0, lit = 0;
+};
+
+tGlowCompare CompareGlow(const std::vector<uint32_t>& pixels, const tImage& want)
+{
+    tGlowCompare c;
+    for (int y = 0; y < want.h; ++y) {
+        for (int x = 0; x < want.w; ++x) {
+            uint32_t got = pixels[(size_t)y * want.w + x];
+            int expected = (int)std::lround(want.Clamped(x, y) * 255.0);
+            c.lit += expected > 8;
+            for (int shift : {0, 8, 16}) {
+                int diff = std::abs((int)((got >> shift) & 0xFF) - expected);
+                if (diff > c.worst) {
+                    c.worst = diff;
+                    c.x = x;
+                    c.y = y;
+                }
+            }
+        }
+    }
+    return c;
+}
+
 // The mode is 640x480 in a window of 800x600: the glow works at the back buffer's size.
 class GlowPixels : public cGLScreenTest {
 protected:
@@ -153,25 +184,10 @@ TEST_F(GlowPixels, OneWhitePixelGlowsAsTheReferenceBlurs)
     tImage scene(640, 480);
     scene.At(px, py) = 1.0;
     tImage want = GlowReference(scene, (GlowColour(0.1f) & 0xFF) / 255.0, 1.0, render->maxTextureStages, 4);
-    int worst = 0, lit = 0, wx = 0, wy = 0;
-    for (int y = 0; y < 480; ++y) {
-        for (int x = 0; x < 640; ++x) {
-            uint32_t got = pixels[(size_t)y * 640 + x];
-            int expected = (int)std::lround(want.At(x, y) * 255.0);
-            lit += expected > 8;
-            for (int shift : {0, 8, 16}) {
-                int diff = std::abs((int)((got >> shift) & 0xFF) - expected);
-                if (diff > worst) {
-                    worst = diff;
-                    wx = x;
-                    wy = y;
-                }
-            }
-        }
-    }
-    EXPECT_GT(lit, 100) << "the glow spreads over many pixels";
-    EXPECT_LE(worst, 3) << "worst at " << wx << "," << wy << ": got 0x" << std::hex << pixels[(size_t)wy * 640 + wx]
-                        << std::dec << " want " << want.At(wx, wy) * 255.0;
+    tGlowCompare c = CompareGlow(pixels, want);
+    EXPECT_GT(c.lit, 100) << "the glow spreads over many pixels";
+    EXPECT_LE(c.worst, 3) << "worst at " << c.x << "," << c.y << ": got 0x" << std::hex
+                          << pixels[(size_t)c.y * 640 + c.x] << std::dec << " want " << want.At(c.x, c.y) * 255.0;
 
     // Sizes past the tables blur as the widest; glow off leaves the scene alone.
     r_glowSize = 9;
@@ -183,6 +199,109 @@ TEST_F(GlowPixels, OneWhitePixelGlowsAsTheReferenceBlurs)
         nonBlack += (p & 0xFFFFFF) != 0;
     EXPECT_EQ(nonBlack, 1);
     EXPECT_EQ(off[(size_t)py * 640 + px] & 0xFFFFFF, 0xFFFFFFu);
+}
+
+
+// A chain of video-mode changes (the options page's APPLY): after each, lit geometry keeps its
+// colour, the back buffer has the new depth, the screen copy the new size and the glow matches
+// its reference at the new size.
+class ModeChain : public GlowPixels {
+protected:
+    void SetUp() override
+    {
+        GlowPixels::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // Lit by the ambient light alone: the batch's vertices have no normals.
+        cShaderDX* shader = new cShaderDX;
+        shader->culling = GFXCULL_NONE;
+        shader->fog = 0;
+        lit = g_shaderManager->AddShader(shader, "lit");
+        render->SetAmbientLight(0xFF806040);
+    }
+    int Row(const std::string& name)
+    {
+        for (int i = 0; i < render->GetAvailableModes(); ++i) {
+            char text[32];
+            int length = sizeof text;
+            if (render->FillModeText(i, text, &length) && name == text)
+                return i;
+        }
+        return -1;
+    }
+    uint32_t LitCentre()
+    {
+        EXPECT_EQ(render->StartFrame(), 1);
+        render->Clear(0xFF000000, 1);
+        const tPoint2 uv = {0, 0};
+        render->SelectShader(lit);
+        render->DrawTriangle({-50, -50, 10}, uv, {0, 50, 10}, uv, {50, -50, 10}, uv, 0xFFFFFFFF);
+        render->FlushAll(1);
+        cGfxSurface* back = render->GetBackBuffer();
+        EXPECT_EQ(render->EndFrame(), 1);
+        return Read(back)[size_t(YRes / 2) * XRes + XRes / 2] & 0xFFFFFF;
+    }
+
+    int lit = -1;
+};
+
+bool Near(uint32_t got, uint32_t want, int tolerance)
+{
+    for (int shift : {0, 8, 16})
+        if (std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > tolerance)
+            return false;
+    return true;
+}
+
+TEST_F(ModeChain, LightDepthScreenCopyAndGlowFollowEveryChange)
+{
+    r_glowTsh = 0.1f;
+    r_glowMod = 1.0f;
+    r_glowSize = 2;
+    const struct {
+        const char* mode;
+        int w, h, bpp;
+    } chain[] = {{"640x480x16", 640, 480, 16}, {"800x600x32", 800, 600, 32}, {"1024x768x16", 1024, 768, 16},
+                 {"640x480x32", 640, 480, 32}};
+    for (const auto& step : chain) {
+        SCOPED_TRACE(step.mode);
+        const int row = Row(step.mode);
+        ASSERT_GE(row, 0);
+        render->NewSettings(row, 1);
+        ASSERT_EQ(XRes, step.w);
+        ASSERT_EQ(BPP, step.bpp);
+        // 16-bit colour keeps 5 bits of red and blue.
+        const int tolerance = step.bpp == 16 ? 8 : 2;
+
+        const uint32_t colour = LitCentre();
+        EXPECT_TRUE(Near(colour, 0x806040, tolerance)) << std::hex << colour;
+
+        const uint32_t format = step.bpp == 16 ? GFXFMT_R5G6B5 : GFXFMT_A8R8G8B8;
+        EXPECT_EQ(render->presentParams.backBufferFormat, format);
+        EXPECT_EQ(render->backBufferDesc.format, format);
+        EXPECT_EQ(render->backBufferDesc.width, (uint32_t)step.w);
+        cTextureDX* copy = static_cast<cTextureDX*>(render->renderTarget);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_NE(copy->texture, nullptr);
+        tGfxSurfaceDesc desc;
+        ASSERT_EQ(copy->texture->GetLevelDesc(0, &desc), GFX_OK);
+        EXPECT_EQ(desc.width, (uint32_t)step.w);
+        EXPECT_EQ(desc.height, (uint32_t)step.h);
+        EXPECT_EQ(desc.format, format);
+
+        const int px = step.w * 47 / 100, py = step.h * 42 / 100;
+        std::vector<uint32_t> pixels = Frame(px, py);
+        ASSERT_EQ(pixels.size(), size_t(step.w) * step.h);
+        tImage scene(step.w, step.h);
+        scene.At(px, py) = 1.0;
+        tImage want = GlowReference(scene, (GlowColour(0.1f) & 0xFF) / 255.0, 1.0, render->maxTextureStages, 2);
+        tGlowCompare c = CompareGlow(pixels, want);
+        EXPECT_GT(c.lit, 20);
+        // Each pass of a 16-bit glow stores 5 bits of red and blue.
+        EXPECT_LE(c.worst, step.bpp == 16 ? 16 : 3) << "worst at " << c.x << "," << c.y << ": got 0x" << std::hex
+                                                    << pixels[(size_t)c.y * step.w + c.x] << std::dec << " want "
+                                                    << want.At(c.x, c.y) * 255.0;
+    }
 }
 
 } // namespace

@@ -1,13 +1,20 @@
 #include "Support/PrivateDisplay.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-cPrivateDisplay::cPrivateDisplay()
+cPrivateDisplay::cPrivateDisplay(const char* screen, bool readable)
 {
+    if (readable) {
+        char dir[] = "/tmp/zdscreenXXXXXX";
+        if (!mkdtemp(dir))
+            return;
+        screenDir = dir;
+    }
     int fds[2];
     if (pipe(fds) != 0)
         return;
@@ -15,8 +22,13 @@ cPrivateDisplay::cPrivateDisplay()
     if (pid == 0) {
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
-               static_cast<char*>(nullptr));
+        // The server keeps its screen in a file there.
+        if (!screenDir.empty())
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-fbdir", screenDir.c_str(),
+                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+        else
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+                   static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
@@ -44,4 +56,40 @@ cPrivateDisplay::~cPrivateDisplay()
     }
     if (readEnd >= 0)
         close(readEnd);
+    if (!screenDir.empty()) {
+        std::remove((screenDir + "/Xvfb_screen0").c_str());
+        rmdir(screenDir.c_str());
+    }
+}
+
+bool cPrivateDisplay::ReadScreen(std::vector<uint32_t>& pixels, int* width, int* height) const
+{
+    // A window dump: a header of big-endian words, the colour map, then the pixels.
+    FILE* f = screenDir.empty() ? nullptr : std::fopen((screenDir + "/Xvfb_screen0").c_str(), "rb");
+    if (!f)
+        return false;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    auto word = [&](size_t i) {
+        const uint8_t* p = bytes.data() + 4 * i;
+        return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    };
+    if (bytes.size() < 100 || word(11) != 32 || word(7) != 0)
+        return false; // only 32-bit pixels, least significant byte first
+    const uint64_t w = word(4), h = word(5), pitch = word(12), start = uint64_t(word(0)) + uint64_t(word(19)) * 12;
+    if (w == 0 || h == 0 || pitch < w * 4 || start + pitch * h > bytes.size())
+        return false;
+    pixels.resize(w * h);
+    for (uint64_t y = 0; y < h; ++y)
+        for (uint64_t x = 0; x < w; ++x) {
+            const uint8_t* p = bytes.data() + start + y * pitch + x * 4;
+            pixels[y * w + x] = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+        }
+    *width = int(w);
+    *height = int(h);
+    return true;
 }

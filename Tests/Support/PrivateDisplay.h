@@ -1,19 +1,24 @@
 // A display of the test's own: real key and pointer events, focus changes and the exclusive mouse's pointer
 // grab neither reach nor come from other tests' windows. DISPLAY points at it while it lives.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 class cPrivateDisplay {
 public:
-    cPrivateDisplay();
+    // screen: Xvfb's WxHxD; with readable set, what the screen shows can be read back.
+    explicit cPrivateDisplay(const char* screen = "640x480x24", bool readable = false);
     ~cPrivateDisplay();
     cPrivateDisplay(const cPrivateDisplay&) = delete;
     cPrivateDisplay& operator=(const cPrivateDisplay&) = delete;
     bool Up() const { return !display.empty(); }
+    // The screen's pixels (0x00RRGGBB, rows top first) as the server holds them; false when unreadable.
+    bool ReadScreen(std::vector<uint32_t>& pixels, int* width, int* height) const;
 
 private:
     pid_t pid = -1;
     int readEnd = -1;
-    std::string display, saved;
+    std::string display, saved, screenDir;
 };

@@ -455,6 +455,9 @@ float BitsFloat(uint32_t u)
 cDeviceGL::cDeviceGL(SDL_Window* w, SDL_GLContext c, const tGfxPresentParams& p, GLint units)
     : window(w), context(c), params(p), textureUnits(units)
 {
+    // The context needs its window and the video system until the last resource is released.
+    SDL_InitSubSystem(SDL_INIT_VIDEO);
+    WndSdlRetain(window);
     DefaultStates();
 }
 
@@ -482,6 +485,9 @@ cDeviceGL::~cDeviceGL()
         glDeleteSamplers(GFX_MAX_STAGES, samplers);
     SDL_GL_MakeCurrent(window, nullptr);
     SDL_GL_DeleteContext(context);
+    WndSetPictureSize(window, 0, 0);
+    WndSdlRelease(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void cDeviceGL::DefaultStates()
@@ -579,6 +585,7 @@ int32_t cDeviceGL::MakeBackBuffer()
         return GFXERR_NOTAVAILABLE;
     }
     SetRenderTarget(backBuffer, depthBuffer);
+    WndSetPictureSize(window, (int)w, (int)h);
     return GFX_OK;
 }
 
@@ -629,9 +636,15 @@ int32_t cDeviceGL::Present()
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // The picture keeps its aspect: a 4:3 mode on a wide desktop gets black bars at the sides.
+    const tWndRect r = WndFitPicture((int)params.backBufferWidth, (int)params.backBufferHeight, ww, wh);
+    if (r.w != ww || r.h != wh) {
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
     // Rows are kept top first: the window's are bottom first.
-    glBlitFramebuffer(0, 0, (GLint)params.backBufferWidth, (GLint)params.backBufferHeight, 0, wh, ww, 0,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBlitFramebuffer(0, 0, (GLint)params.backBufferWidth, (GLint)params.backBufferHeight, r.x, wh - r.y, r.x + r.w,
+                      wh - r.y - r.h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(window);
     BindTarget();
     return GFX_OK;

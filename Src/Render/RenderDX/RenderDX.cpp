@@ -366,6 +366,7 @@ int cRenderDX::Restart()
         g_log.Print(LOG_RENDER, " >>>>>>>>>>>>>>>>>>>>>>>>>>>>>> Unable to create render device !\n");
         return 0;
     }
+    ForgetMaterial();
     const uint32_t pure = GFXCREATE_HARDWARE_VERTEXPROCESSING | GFXCREATE_PUREDEVICE;
     if ((behaviourFlags & pure) == pure)
         g_log.Print(LOG_RENDER, "\t\tPure device created.\n");
@@ -425,6 +426,7 @@ int cRenderDX::Resize3DEnvironment()
         return 0;
     LogPresentParams();
     int32_t hr = device->Reset(&presentParams);
+    ForgetMaterial();
     if (GfxFailed(hr)) {
         g_log.Print(LOG_TALVER, "Errors reseting 3D\n");
         lastError = hr;
@@ -466,7 +468,13 @@ void cRenderDX::NewSettings(int index, int newWindowed)
     const tGfxPresentParams oldParams = presentParams;
     const int oldVSync = VSync;
     const uint32_t oldDisplayFormat = displayFormat;
+    const int oldX = XRes, oldY = YRes, oldBPP = BPP, oldZBPP = ZBPP;
 
+    // The back buffer, the screen copy and the glow's targets are made at these during the reset.
+    XRes = (int)mode.width;
+    YRes = (int)mode.height;
+    BPP = FormatBits(mode.format);
+    ZBPP = FormatBits(mode.depthFormat);
     if (newWindowed != windowed)
         SetWindowStyle(newWindowed);
     presentParams.windowed = newWindowed;
@@ -484,6 +492,10 @@ void cRenderDX::NewSettings(int index, int newWindowed)
         presentParams = oldParams;
         VSync = oldVSync;
         displayFormat = oldDisplayFormat;
+        XRes = oldX;
+        YRes = oldY;
+        BPP = oldBPP;
+        ZBPP = oldZBPP;
         if (newWindowed != windowed)
             SetWindowStyle(windowed);
         Resize3DEnvironment();
@@ -502,10 +514,6 @@ void cRenderDX::NewSettings(int index, int newWindowed)
     adapterIdx = row->adapter;
     deviceIdx = row->device;
     modeIdx = row->mode;
-    XRes = (int)mode.width;
-    YRes = (int)mode.height;
-    BPP = FormatBits(mode.format);
-    ZBPP = FormatBits(mode.depthFormat);
     windowed = newWindowed;
     renderMode = index;
     modeIndex = renderMode;
