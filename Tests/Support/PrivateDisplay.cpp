@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-cPrivateDisplay::cPrivateDisplay()
+cPrivateDisplay::cPrivateDisplay(const char* screen)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -15,7 +15,7 @@ cPrivateDisplay::cPrivateDisplay()
     if (pid == 0) {
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "640x480x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
                static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -6,7 +6,8 @@
 
 class cPrivateDisplay {
 public:
-    cPrivateDisplay();
+    // screen: the server's screen, "<width>x<height>x<depth>".
+    explicit cPrivateDisplay(const char* screen = "640x480x24");
     ~cPrivateDisplay();
     cPrivateDisplay(const cPrivateDisplay&) = delete;
     cPrivateDisplay& operator=(const cPrivateDisplay&) = delete;
