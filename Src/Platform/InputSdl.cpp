@@ -270,9 +270,9 @@ public:
             if (e.motion.which == SDL_TOUCH_MOUSEID)
                 break;
             if (e.motion.xrel)
-                Add(INP_MOUSE_X, uint32_t(e.motion.xrel), e.motion.timestamp);
+                AddMotion(INP_MOUSE_X, e.motion.xrel, e.motion.timestamp);
             if (e.motion.yrel)
-                Add(INP_MOUSE_Y, uint32_t(e.motion.yrel), e.motion.timestamp);
+                AddMotion(INP_MOUSE_Y, e.motion.yrel, e.motion.timestamp);
             break;
         case SDL_MOUSEWHEEL: {
             int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
@@ -295,6 +295,23 @@ public:
     }
 
 protected:
+    // A fast mouse sends far more motion than a frame's records hold: motion adds to the newest record of
+    // its axis while only motion has come since, so none is lost and clicks keep their place between moves.
+    void AddMotion(uint32_t offset, int32_t delta, uint32_t time)
+    {
+        if (!acquired)
+            return;
+        for (auto r = buffer.rbegin(); r != buffer.rend(); ++r) {
+            if (r->offset != INP_MOUSE_X && r->offset != INP_MOUSE_Y)
+                break;
+            if (r->offset == offset) {
+                r->data += uint32_t(delta); // two's complement: the signed sum, wrapping where it is defined
+                r->time = time;
+                return;
+            }
+        }
+        Add(offset, uint32_t(delta), time);
+    }
     // An exclusive mouse owns the pointer: relative motion, no cursor.
     int OnAcquire() override
     {

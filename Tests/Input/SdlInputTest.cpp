@@ -176,6 +176,34 @@ TEST_F(SdlInputTest, RelativeMouseMotionMovesTheCursor)
     EXPECT_EQ(g_input->cursor[0], 154);
 }
 
+TEST_F(SdlInputTest, MotionBeyondAFramesRecordsIsMergedNeverLost)
+{
+    WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
+    Drain();
+    auto* mouse = static_cast<cInputMouse*>(g_input->FindDevice(INPUT_MOUSE));
+    ASSERT_NE(mouse, nullptr) << Log();
+    mouse->Aquire();
+    g_input->Update();
+    mouseSpd = 0.075f; // one pixel a count
+    g_input->cursor[0] = g_input->cursor[1] = 0;
+    // A 1000 Hz mouse over a slow frame, a click in the middle of the move.
+    for (int i = 0; i < 300; ++i)
+        InpInjectMouseMotion(1, 1);
+    InpInjectMouseButton(0, 1);
+    for (int i = 0; i < 200; ++i)
+        InpInjectMouseMotion(-1, 0);
+    InpInjectMouseButton(0, 0);
+    EXPECT_EQ(g_input->Update(), 1);
+    EXPECT_EQ(g_input->cursor[0], 100);
+    EXPECT_EQ(g_input->cursor[1], 300);
+    const uint32_t offsets[] = {INP_MOUSE_X, INP_MOUSE_Y, INP_MOUSE_BUTTON0, INP_MOUSE_X, INP_MOUSE_BUTTON0};
+    const int32_t values[] = {300, 300, 0x80, -200, 0};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(mouse->data[i].offset, offsets[i]) << i;
+        EXPECT_EQ(int32_t(mouse->data[i].data), values[i]) << i;
+    }
+}
+
 TEST_F(SdlInputTest, WithoutControllersForceFeedbackIsASilentNoOp)
 {
     // Xvfb has no controller: the game runs on mouse and keyboard.
