@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,6 +67,29 @@ TEST(ScanCodes, EveryKeyOfA105KeyKeyboardHasItsOwnCode)
         EXPECT_EQ(InpScanCodeForUsage(c.usage), c.code) << c.usage;
 }
 
+TEST(AxisPlaces, SticksPlaceTheirAxesByWhatTheyAre)
+{
+    const int X = INP_AXIS_X, Y = INP_AXIS_Y, Z = INP_AXIS_Z, RX = INP_AXIS_RX, RY = INP_AXIS_RY, RZ = INP_AXIS_RZ,
+              THR = INP_AXIS_THROTTLE, RUD = INP_AXIS_RUDDER, GAS = INP_AXIS_GAS, BRK = INP_AXIS_BRAKE;
+    struct tCase {
+        const char* layout;
+        std::vector<int> ids, places; // places: 0..5 the axes, 6 and 7 the sliders
+    };
+    const tCase cases[] = {
+        {"plain stick", {X, Y}, {0, 1}},
+        {"twist and throttle", {X, Y, RZ, THR}, {0, 1, 5, 6}},
+        {"throttle before a rudder", {X, Y, THR, RUD}, {0, 1, 6, 5}},
+        {"flight set with a twist and pedals", {X, Y, RZ, THR, RUD}, {0, 1, 5, 6, 7}},
+        {"pedals with toe brakes", {RUD, GAS, BRK}, {5, 6, 7}},
+        {"every kind, one too many", {X, Y, Z, RX, RY, RZ, THR, RUD, GAS}, {0, 1, 2, 3, 4, 5, 6, 7, -1}},
+        {"unknown axes have no place", {-1, X, 40}, {-1, 0, -1}},
+    };
+    for (const tCase& c : cases) {
+        std::vector<int> places(c.ids.size(), 99);
+        InpPlaceAxes(c.ids.data(), int(c.ids.size()), places.data());
+        EXPECT_EQ(places, c.places) << c.layout;
+    }
+}
 
 class SdlInputTest : public InputTest {
 protected:
@@ -266,6 +290,56 @@ TEST_F(SdlInputTest, AControllerIsReadLostAndFoundAgain)
     EXPECT_FLOAT_EQ(g_input->axes[4], 1.0f);
     EXPECT_EQ(g_input->buttons[265], 0);
     InpDetachVirtualController();
+}
+
+TEST_F(SdlInputTest, GamePadsReadTheirSticksAndTriggersByKind)
+{
+    struct tCase {
+        const char* pad;
+        int axes;
+        const char* layout;
+        int triggers[2]; // the raw axes of the analogue triggers (at rest: -32768), or -1
+        int rightTrigger; // the button of a digital right trigger, or -1
+    };
+    const tCase cases[] = {
+        {"common pad", 6, "leftx:a0,lefty:a1,lefttrigger:a2,rightx:a3,righty:a4,righttrigger:a5", {2, 5}, -1},
+        {"triggers between the sticks", 6, "leftx:a0,lefty:a1,rightx:a2,lefttrigger:a3,righttrigger:a4,righty:a5",
+         {3, 4}, -1},
+        {"digital triggers", 4, "leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:b6,righttrigger:b7", {-1, -1}, 7},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.pad);
+        DoneInput();
+        ASSERT_EQ(InpAttachVirtualPad(c.axes, 8, c.layout), 1);
+        for (int a = 0; a < c.axes; ++a)
+            InpSetVirtualController(INP_VIRTUAL_AXIS, a, a == c.triggers[0] || a == c.triggers[1] ? -32768 : 0);
+        useJoystick = 1;
+        g_input = new cInput;
+        ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);
+        ASSERT_NE(g_input->FindDevice(INPUT_JOYSTICK), nullptr) << Log();
+        WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
+        Drain();
+        g_input->Update();
+        // Left stick right and up, right stick half right: nothing twists, no slider moves.
+        const std::string map = c.layout;
+        auto axis = [&](const char* name) { return std::atoi(map.c_str() + map.find(name) + std::strlen(name) + 2); };
+        InpSetVirtualController(INP_VIRTUAL_AXIS, axis("leftx"), 32767);
+        InpSetVirtualController(INP_VIRTUAL_AXIS, axis("lefty"), -32768);
+        InpSetVirtualController(INP_VIRTUAL_AXIS, axis("rightx"), 16384);
+        g_input->Update();
+        const float rest[8] = {1.0f, -1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_FLOAT_EQ(g_input->axes[3 + i], rest[i]) << i;
+        // The right trigger pulls Z down.
+        if (c.triggers[1] >= 0)
+            InpSetVirtualController(INP_VIRTUAL_AXIS, c.triggers[1], 32767);
+        else
+            InpSetVirtualController(INP_VIRTUAL_BUTTON, c.rightTrigger, 1);
+        g_input->Update();
+        EXPECT_FLOAT_EQ(g_input->axes[5], -1.0f);
+        EXPECT_FLOAT_EQ(g_input->axes[8], 0.0f);
+        InpDetachVirtualController();
+    }
 }
 
 // Keys and pointer moves made by the X server's test extension, as a player's would arrive.
