@@ -21,6 +21,30 @@ namespace {
 
 using HUDScreen = cGLScreenTest;
 
+// The active HUD, drawn, over empty player data, with a message box of the width given; all put back
+// when it goes.
+struct tScreenHUD {
+    explicit tScreenHUD(int messageBoxWidth)
+    {
+        g_interfaceData = &data;
+        rdrawhud = 1;
+        m_msgBoxXDim = messageBoxWidth;
+        g_gameTime = 0;
+        InitHUD();
+    }
+    ~tScreenHUD()
+    {
+        DestroyHUD();
+        g_HUDFont = nullptr;
+        g_HUDShaderList->clear();
+        rdrawhud = drawHUD;
+        g_interfaceData = savedData;
+    }
+    _tInterfaceData data = {};
+    _tInterfaceData* savedData = g_interfaceData;
+    int drawHUD = rdrawhud;
+};
+
 TEST_F(HUDScreen, GaugesFrameAndMessagesReachThePixels)
 {
     const int flat = StartFlat2D();
@@ -30,14 +54,8 @@ TEST_F(HUDScreen, GaugesFrameAndMessagesReachThePixels)
     font.cellWidth = 24; // message lines are drawn at 0.35: blocks of 8 x 13
     font.height = 40;
     g_boldFont = &font;
-    _tInterfaceData data = {};
-    _tInterfaceData* savedData = g_interfaceData;
-    g_interfaceData = &data;
-    const int drawHUD = rdrawhud;
-    rdrawhud = 1;
-    m_msgBoxXDim = 300;
-    g_gameTime = 0;
-    InitHUD();
+    tScreenHUD hud(300);
+    _tInterfaceData& data = hud.data;
 
     cHUDBase::SetHUDShader("flat");
     // A grey frame behind the message lines.
@@ -79,12 +97,7 @@ TEST_F(HUDScreen, GaugesFrameAndMessagesReachThePixels)
     EXPECT_EQ(at(560, 460), 0u);
 
     WritePng("hud_set.png", pixels, 640, 480);
-    DestroyHUD();
     g_boldFont = nullptr;
-    g_HUDFont = nullptr;
-    g_HUDShaderList->clear();
-    rdrawhud = drawHUD;
-    g_interfaceData = savedData;
 }
 
 // The game's fonts and shaders as the build makes them, from its data folder.
@@ -146,14 +159,7 @@ int ProbeY(int i)
 
 TEST_F(GameFontScreen, MessagesAreReadableAt640x480AndGlyphsTakeNothingFromTheirNeighbours)
 {
-    _tInterfaceData data = {};
-    _tInterfaceData* savedData = g_interfaceData;
-    g_interfaceData = &data;
-    const int drawHUD = rdrawhud;
-    rdrawhud = 1;
-    m_msgBoxXDim = 600;
-    g_gameTime = 0;
-    InitHUD();
+    tScreenHUD hud(600);
     const int v = cHUDBase::HUDAddVisual(VISUAL_TIP_ANIM); // the message frame, not drawn
     cHUDBase::AddQuadToVisual(VQUAD_TIP_QUAD, 1, 1, 0, 0, 1, 1, 0);
     cHUDBase::SetHUDMsgID(cHUDBase::HUDAddItem(v, 10, 10, 620, 60, int(QT_FLG_INVISIBLE)));
@@ -188,12 +194,6 @@ TEST_F(GameFontScreen, MessagesAreReadableAt640x480AndGlyphsTakeNothingFromTheir
             EXPECT_EQ(LitRows(pixels, kProbeX[f], x1, ProbeY(i), ProbeY(i) + band, 0x20), 0)
                 << (f ? "bold" : "grid") << " font at " << scale;
         }
-
-    DestroyHUD();
-    g_HUDFont = nullptr;
-    g_HUDShaderList->clear();
-    rdrawhud = drawHUD;
-    g_interfaceData = savedData;
 }
 
 } // namespace
