@@ -159,9 +159,10 @@ void InpInjectMouseButton(int button, int down); // 0 left, 1 right, 2 middle, 3
 // Attaching again after a detach plugs the same controller back in. 1 on success.
 int InpAttachVirtualController(int axes, int buttons, int hats);
 enum { INP_VIRTUAL_AXIS, INP_VIRTUAL_BUTTON, INP_VIRTUAL_HAT };
-// For tests: a game pad made in software whose axes and buttons are laid out by the window system's
-// game-controller mapping fields, e.g. "leftx:a0,lefty:a1,lefttrigger:b6". 1 on success.
-int InpAttachVirtualPad(int axes, int buttons, const char* layout);
+// For tests: a game pad (or, with flightStick set, a flight stick) made in software whose axes and buttons
+// the window system's game-controller mapping fields lay out, e.g. "leftx:a0,lefty:a1,lefttrigger:b6".
+// 1 on success.
+int InpAttachVirtualPad(int axes, int buttons, const char* layout, int flightStick = 0);
 // Axis values -32768..32767 (a trigger at rest is -32768), buttons 0 or 1, hats as readings (hundredths of
 // a degree, INP_POV_CENTRED).
 void InpSetVirtualController(int what, int index, int value);

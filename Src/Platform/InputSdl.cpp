@@ -557,10 +557,11 @@ private:
 
     enum { NONE = -1, PAD_TRIGGERS = -2 };
 
-    // Opens the joystick, as a game pad when the window system knows its layout, and places its axes.
+    // Opens the joystick, as a game pad when the window system knows its layout, and places its axes. Sticks,
+    // throttles and wheels with a pad layout keep their own axes: a layout has no place for a twist or throttle.
     bool Open(int index)
     {
-        if (SDL_IsGameController(index)) {
+        if (SDL_IsGameController(index) && SDL_JoystickGetDeviceType(index) == SDL_JOYSTICK_TYPE_GAMECONTROLLER) {
             pad = SDL_GameControllerOpen(index);
             joy = pad ? SDL_GameControllerGetJoystick(pad) : nullptr;
         } else {
@@ -932,13 +933,13 @@ int InpAttachVirtualController(int axes, int buttons, int hats)
     return 1;
 }
 
-int InpAttachVirtualPad(int axes, int buttons, const char* layout)
+int InpAttachVirtualPad(int axes, int buttons, const char* layout, int flightStick)
 {
     if (s_virtual || !layout || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
         return 0;
     SDL_VirtualJoystickDesc desc{};
     desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.type = flightStick ? SDL_JOYSTICK_TYPE_FLIGHT_STICK : SDL_JOYSTICK_TYPE_GAMECONTROLLER;
     desc.naxes = Uint16(axes);
     desc.nbuttons = Uint16(buttons);
     desc.name = "Virtual pad";

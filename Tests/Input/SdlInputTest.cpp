@@ -122,6 +122,18 @@ protected:
         while (WndPeekMessage(&msg))
             WndDispatchMessage(&msg);
     }
+    // A new input object that finds the controller attached now, read once with the window focused.
+    void RestartWithController()
+    {
+        DoneInput();
+        useJoystick = 1; // the last start found none and said so
+        g_input = new cInput;
+        ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);
+        ASSERT_NE(g_input->FindDevice(INPUT_JOYSTICK), nullptr) << Log();
+        WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
+        Drain();
+        g_input->Update();
+    }
     void Type(const std::vector<int>& usages)
     {
         for (int u : usages) {
@@ -309,17 +321,10 @@ TEST_F(SdlInputTest, GamePadsReadTheirSticksAndTriggersByKind)
     };
     for (const tCase& c : cases) {
         SCOPED_TRACE(c.pad);
-        DoneInput();
         ASSERT_EQ(InpAttachVirtualPad(c.axes, 8, c.layout), 1);
         for (int a = 0; a < c.axes; ++a)
             InpSetVirtualController(INP_VIRTUAL_AXIS, a, a == c.triggers[0] || a == c.triggers[1] ? -32768 : 0);
-        useJoystick = 1;
-        g_input = new cInput;
-        ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);
-        ASSERT_NE(g_input->FindDevice(INPUT_JOYSTICK), nullptr) << Log();
-        WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
-        Drain();
-        g_input->Update();
+        RestartWithController();
         // Left stick right and up, right stick half right: nothing twists, no slider moves.
         const std::string map = c.layout;
         auto axis = [&](const char* name) { return std::atoi(map.c_str() + map.find(name) + std::strlen(name) + 2); };
@@ -340,6 +345,14 @@ TEST_F(SdlInputTest, GamePadsReadTheirSticksAndTriggersByKind)
         EXPECT_FLOAT_EQ(g_input->axes[8], 0.0f);
         InpDetachVirtualController();
     }
+
+    // A flight stick that also has a pad layout keeps its twist: the layout has no place for it.
+    ASSERT_EQ(InpAttachVirtualPad(6, 8, "leftx:a0,lefty:a1,rightx:a3,righty:a4,righttrigger:a5", 1), 1);
+    RestartWithController();
+    InpSetVirtualController(INP_VIRTUAL_AXIS, 5, 16384);
+    g_input->Update();
+    EXPECT_FLOAT_EQ(g_input->axes[8], 0.5f);
+    InpDetachVirtualController();
 }
 
 // Keys and pointer moves made by the X server's test extension, as a player's would arrive.
