@@ -7,6 +7,10 @@
 // Kind 0 is a grid font: 128 glyphs in 8 x 16 cells of a 128 x 128 texture. Kind 1 is a
 // proportional font: the grid's rows, each glyph as wide as its advance, with the tables of
 // left and right texture coordinates and advances.
+//
+// Text is drawn with linear filtering at any scale, so a glyph's quad samples up to half a texel
+// beyond its edges: every glyph is kept off its neighbours by blank texels (a grid cell's last
+// column and row stay blank; proportional glyphs and rows have a gap of their own).
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -98,7 +102,10 @@ std::string Header(const tDescription& d)
     return out;
 }
 
-// 128 glyphs in 8 x 16 cells.
+// Blank texels between proportional glyphs and between their rows.
+const int kGap = 4;
+
+// 128 glyphs in 8 x 16 cells, each drawn into the 7 x 15 texels before its cell's blank edges.
 void Grid(FT_Face face, const tDescription& d, tImage& image, std::string& zdf)
 {
     image = {128, 128, std::vector<uint8_t>(128 * 128)};
@@ -109,9 +116,9 @@ void Grid(FT_Face face, const tDescription& d, tImage& image, std::string& zdf)
         FT_GlyphSlot g = face->glyph;
         int cellX = (c % 16) * 8, cellY = (c / 16) * 16;
         int advance = (int)(g->advance.x >> 6);
-        int x = cellX + (8 - advance) / 2 + g->bitmap_left;
-        int baseline = cellY + std::min(ascent, 13);
-        Blit(image, g->bitmap, x, baseline - g->bitmap_top, cellX, cellX + 8, cellY, cellY + 16);
+        int x = cellX + (7 - advance) / 2 + g->bitmap_left;
+        int baseline = cellY + std::min(ascent, 12);
+        Blit(image, g->bitmap, x, baseline - g->bitmap_top, cellX, cellX + 7, cellY, cellY + 15);
     }
     zdf = Header(d);
 }
@@ -122,16 +129,16 @@ bool Proportional(FT_Face face, const tDescription& d, tImage& image, std::strin
     int ascent = (int)(face->size->metrics.ascender >> 6);
     int lineHeight = (int)(face->size->metrics.height >> 6);
     int rowHeight = 1;
-    while (rowHeight < lineHeight)
+    while (rowHeight < lineHeight + kGap)
         rowHeight *= 2;
     float advance[128] = {}, u0[128] = {}, u1[128] = {};
     int widest = 0;
     for (int row = 0; row < 8; ++row) {
-        int x = 0;
+        int x = kGap; // the texture wraps: its edges are neighbours too
         for (int c = row * 16; c < row * 16 + 16; ++c) {
             if (c >= 32 && c < 127 && Render(face, c))
                 advance[c] = (float)(face->glyph->advance.x >> 6);
-            x += (int)advance[c] + 1;
+            x += (int)advance[c] + kGap;
         }
         widest = std::max(widest, x);
     }
@@ -140,17 +147,18 @@ bool Proportional(FT_Face face, const tDescription& d, tImage& image, std::strin
         width *= 2;
     image = {width, rowHeight * 8, std::vector<uint8_t>((size_t)width * rowHeight * 8)};
     for (int row = 0; row < 8; ++row) {
-        int x = 0;
+        int x = kGap;
         for (int c = row * 16; c < row * 16 + 16; ++c) {
             u0[c] = (float)x / width;
             u1[c] = (float)(x + advance[c]) / width;
             if (advance[c] > 0 && Render(face, c)) {
                 FT_GlyphSlot g = face->glyph;
+                // Only what the glyph's quad shows: the gap below it stays blank.
                 int top = row * rowHeight;
                 Blit(image, g->bitmap, x + g->bitmap_left, top + ascent - g->bitmap_top, x, x + (int)advance[c], top,
-                     top + rowHeight);
+                     top + lineHeight);
             }
-            x += (int)advance[c] + 1;
+            x += (int)advance[c] + kGap;
         }
     }
     zdf = Header(d);

@@ -38,6 +38,15 @@ void* GetParameter(int id)
     }
 }
 
+int InterfaceFieldsFrom(const void* p)
+{
+    const char* first = reinterpret_cast<const char*>(g_interfaceData);
+    const char* at = static_cast<const char*>(p);
+    if (!first || !at || at < first || at >= first + sizeof(_tInterfaceData))
+        return 0;
+    return int((first + sizeof(_tInterfaceData) - at) / 4);
+}
+
 cHUDItem::~cHUDItem()
 {
     // Sound indices are shared by name: each one held is one owner fewer, never a deletion.

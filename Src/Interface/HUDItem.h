@@ -34,6 +34,9 @@ enum {
 // The 32-bit field of the interface data that a link id names, or null (no record yet, or an id
 // that names no field).
 void* GetParameter(int id);
+// How many 32-bit fields of the interface data lie from the one p points at to the record's end;
+// 0 when p points at none of them.
+int InterfaceFieldsFrom(const void* p);
 
 class cHUDItem {
 public:

@@ -98,9 +98,12 @@ std::string cHUDText::Compose() const
         return out + Printed("%.0f", *valuePtr);
     const float maximum = *maxPtr;
     if (flags & QT_FLG_USEASIDX) {
-        // The value link is the first of several values; the maximum picks one.
-        const int index = int(maximum);
-        return index >= 0 ? out + Printed("%.0f", valuePtr[index]) : out;
+        // The value link is the first of several fields; the maximum picks one, never past the record.
+        if (!(maximum >= 0.0f && maximum < float(InterfaceFieldsFrom(valuePtr))))
+            return out;
+        float word;
+        std::memcpy(&word, reinterpret_cast<const char*>(valuePtr) + 4 * int(maximum), sizeof word); // some hold integers
+        return out + Printed("%.0f", word);
     }
     const float q = maximum != 0.0f ? *valuePtr / maximum : 0.0f;
     if (flags & QT_FLG_PERCENT)

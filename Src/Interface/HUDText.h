@@ -28,7 +28,8 @@ public:
     std::string Compose() const;
 
     std::string text;
-    uint32_t color = 0;
+    // Opaque white: a text made to keep its own colour has no other way to get one.
+    uint32_t color = 0xFFFFFFFF;
     float scale = 1.0f;
     float spaceWidth = -1.0f;
     uint32_t textFlags = 0; // TEXT_...

@@ -58,6 +58,8 @@ cMenuBase::~cMenuBase()
 {
     for (cMenuPage* page : pages)
         delete page;
+    // A background whose sound a script also holds would otherwise play on with nobody to stop it.
+    StopBackSound();
     if (g_soundManager)
         for (int index : sounds)
             if (index >= 0)
@@ -99,13 +101,29 @@ void cMenuBase::PlaySound(int kind)
         g_soundManager->PlaySound(sounds[slot]);
 }
 
+bool cMenuBase::BackSoundPlaying() const
+{
+    cSound* playing = g_soundManager && backChannel >= 0 ? g_soundManager->GetPlaying(backChannel) : nullptr;
+    return playing && playing == backSound && playing->IsPlaying();
+}
+
 void cMenuBase::PlayBackSound()
 {
-    if (sounds[SLOT_BACK] < 0 || !g_soundManager)
+    // Once: opening an open menu again must not start a second copy over the first.
+    if (sounds[SLOT_BACK] < 0 || !g_soundManager || BackSoundPlaying())
         return;
     backChannel = g_soundManager->PlaySound(sounds[SLOT_BACK]);
-    if (cSound* playing = g_soundManager->GetPlaying(backChannel))
-        playing->SetVolume(1.0f);
+    backSound = g_soundManager->GetPlaying(backChannel);
+    if (backSound)
+        backSound->SetVolume(1.0f);
+}
+
+void cMenuBase::StopBackSound()
+{
+    if (BackSoundPlaying())
+        g_soundManager->StopSound(backChannel);
+    backChannel = -1;
+    backSound = nullptr;
 }
 
 void cMenuBase::ActivatePage(int pageId)
@@ -305,6 +323,11 @@ void ReloadGameMenu()
     for (int n : stack)
         if (g_gameMenu->Page(n))
             g_gameMenu->pageStack.push_back(n);
+    // The pages are new: the top one shows and takes the mouse as after an opening.
+    if (cMenuPage* top = g_gameMenu->TopPage())
+        top->OnActivate();
+    if (g_gameMenu->IsOpen())
+        g_gameMenu->PlayBackSound();
     TRACE_END;
 }
 
@@ -615,11 +638,7 @@ void cMenuBase::CloseMenu()
         return;
     g_gameMenu->CloseAllPages();
     g_gameMenu->flags &= ~uint32_t(MENU_FLAG_OPEN);
-    if (g_gameMenu->backChannel != -1) {
-        if (g_soundManager)
-            g_soundManager->StopSound(g_gameMenu->backChannel);
-        g_gameMenu->backChannel = -1;
-    }
+    g_gameMenu->StopBackSound();
     TRACE_END;
 }
 

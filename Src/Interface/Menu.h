@@ -10,6 +10,7 @@
 
 class cFont;
 class cMenuPage;
+class cSound;
 
 enum {
     MENU_SND_OVER = 0,
@@ -60,6 +61,10 @@ public:
     void SaveMenu() { savedStack = pageStack; }
     void RestoreMenu() { pageStack = savedStack; }
     void PlayBackSound();
+    // Stops the background this menu started, if it still plays.
+    void StopBackSound();
+    // True while the background this menu started still plays.
+    bool BackSoundPlaying() const;
     void PlaySound(int kind);
 
     bool IsOpen() const { return (flags & MENU_FLAG_OPEN) != 0; }
@@ -72,6 +77,8 @@ public:
     cFont* font = nullptr;
     int sounds[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1};
     int backChannel = -1;
+    // What plays on backChannel: the playing index alone may have passed to another sound.
+    cSound* backSound = nullptr;
     float cursorX, cursorY;
     float cursorMaxX, cursorMaxY;
     uint32_t flags = 0;
@@ -139,5 +146,6 @@ extern cMenuItem* g_menuCurItem;
 // Makes the menu and runs "MenuSetup", when there is no menu.
 void InitGameMenu();
 void DestroyGameMenu();
-// Rebuilds the menu for the current screen size, keeping its flags and its page stack.
+// Rebuilds the menu for the current screen size, keeping its flags and its page stack; an open
+// menu shows its top page again and starts its background again.
 void ReloadGameMenu();

@@ -38,7 +38,9 @@ struct tInpRecord {
     uint32_t sequence;
 };
 
-// A controller's state; axes in the range set on them.
+// A controller's state; axes in the range set on them. Axes stand where their kind says: a game pad's
+// sticks in X, Y and the X and Y rotations with its triggers together in Z (left up, right down), a
+// stick's axes by the identities the device gives them; places without an axis read 0.
 struct tInpJoyState {
     int32_t axes[6]; // X, Y, Z, X rotation, Y rotation, Z rotation
     int32_t sliders[2];
@@ -46,6 +48,17 @@ struct tInpJoyState {
     uint8_t buttons[128];
 };
 enum { INP_JOY_AXES = 8 }; // the six axes and the two sliders, in that order
+
+// What a stick's axis is, as the device names it (the values of Linux's absolute axis codes).
+enum eInpAxisId {
+    INP_AXIS_X, INP_AXIS_Y, INP_AXIS_Z, INP_AXIS_RX, INP_AXIS_RY, INP_AXIS_RZ,
+    INP_AXIS_THROTTLE, INP_AXIS_RUDDER, INP_AXIS_WHEEL, INP_AXIS_GAS, INP_AXIS_BRAKE,
+};
+// The places of a stick's axes among the eight of tInpJoyState (0..5 the axes, 6 and 7 the sliders), from
+// their identities (an eInpAxisId, or -1 when unknown): place[i] for axis i, -1 for an axis with no place.
+// The six axes keep their names, a rudder twists where nothing else does, throttles and then the other
+// pedals and wheels fill the sliders.
+void InpPlaceAxes(const int* identity, int count, int* place);
 const uint32_t INP_POV_CENTRED = 0xFFFFFFFFu;
 
 enum { INP_CAPS_ATTACHED = 1, INP_CAPS_FORCEFEEDBACK = 0x100 };
@@ -146,6 +159,11 @@ void InpInjectMouseButton(int button, int down); // 0 left, 1 right, 2 middle, 3
 // Attaching again after a detach plugs the same controller back in. 1 on success.
 int InpAttachVirtualController(int axes, int buttons, int hats);
 enum { INP_VIRTUAL_AXIS, INP_VIRTUAL_BUTTON, INP_VIRTUAL_HAT };
-// Axis values -32768..32767, buttons 0 or 1, hats as readings (hundredths of a degree, INP_POV_CENTRED).
+// For tests: a game pad (or, with flightStick set, a flight stick) made in software whose axes and buttons
+// the window system's game-controller mapping fields lay out, e.g. "leftx:a0,lefty:a1,lefttrigger:b6".
+// 1 on success.
+int InpAttachVirtualPad(int axes, int buttons, const char* layout, int flightStick = 0);
+// Axis values -32768..32767 (a trigger at rest is -32768), buttons 0 or 1, hats as readings (hundredths of
+// a degree, INP_POV_CENTRED).
 void InpSetVirtualController(int what, int index, int value);
 void InpDetachVirtualController();

@@ -13,6 +13,11 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <linux/input.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace {
 
 // SDL scancodes (USB keyboard usages) to the specified platform's scan codes: every key of a 105-key
@@ -270,9 +275,9 @@ public:
             if (e.motion.which == SDL_TOUCH_MOUSEID)
                 break;
             if (int dx = ToPicture(0, e.motion.xrel))
-                Add(INP_MOUSE_X, uint32_t(dx), e.motion.timestamp);
+                AddMotion(INP_MOUSE_X, dx, e.motion.timestamp);
             if (int dy = ToPicture(1, e.motion.yrel))
-                Add(INP_MOUSE_Y, uint32_t(dy), e.motion.timestamp);
+                AddMotion(INP_MOUSE_Y, dy, e.motion.timestamp);
             break;
         case SDL_MOUSEWHEEL: {
             int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
@@ -306,6 +311,23 @@ protected:
         return whole;
     }
     float carry[2] = {0.0f, 0.0f};
+    // A fast mouse sends far more motion than a frame's records hold: motion adds to the newest record of
+    // its axis while only motion has come since, so none is lost and clicks keep their place between moves.
+    void AddMotion(uint32_t offset, int32_t delta, uint32_t time)
+    {
+        if (!acquired)
+            return;
+        for (auto r = buffer.rbegin(); r != buffer.rend(); ++r) {
+            if (r->offset != INP_MOUSE_X && r->offset != INP_MOUSE_Y)
+                break;
+            if (r->offset == offset) {
+                r->data += uint32_t(delta); // two's complement: the signed sum, wrapping where it is defined
+                r->time = time;
+                return;
+            }
+        }
+        Add(offset, uint32_t(delta), time);
+    }
     // An exclusive mouse owns the pointer: relative motion, no cursor.
     int OnAcquire() override
     {
@@ -410,8 +432,7 @@ public:
     {
         for (auto& r : ranges)
             r[0] = -32768, r[1] = 32767;
-        joy = SDL_JoystickOpen(index);
-        if (!joy) {
+        if (!Open(index)) {
             Report("cannot open the controller");
             return;
         }
@@ -443,14 +464,11 @@ public:
         if (!joy)
             return INP_INPUTLOST;
         std::memset(s, 0, sizeof *s);
-        int axes = std::min(SDL_JoystickNumAxes(joy), int(INP_JOY_AXES));
-        for (int a = 0; a < axes; ++a) {
-            int v = Scale(a, SDL_JoystickGetAxis(joy, a));
-            if (a < 6)
-                s->axes[a] = v;
-            else
-                s->sliders[a - 6] = v;
-        }
+        int32_t* places[INP_JOY_AXES] = {&s->axes[0], &s->axes[1], &s->axes[2], &s->axes[3],
+                                         &s->axes[4], &s->axes[5], &s->sliders[0], &s->sliders[1]};
+        for (int p = 0; p < INP_JOY_AXES; ++p)
+            if (source[p] != NONE)
+                *places[p] = Scale(p, Read(p));
         for (int p = 0; p < 4; ++p)
             s->povs[p] = p < SDL_JoystickNumHats(joy) ? Pov(SDL_JoystickGetHat(joy, p)) : INP_POV_CENTRED;
         int buttons = std::min(SDL_JoystickNumButtons(joy), 128);
@@ -468,9 +486,8 @@ public:
     {
         if (!joy)
             return INP_INPUTLOST;
-        int axes = std::min(SDL_JoystickNumAxes(joy), int(INP_JOY_AXES));
-        for (int a = 0; a < axes; ++a)
-            if (!callback(a, user))
+        for (int p = 0; p < INP_JOY_AXES; ++p)
+            if (source[p] != NONE && !callback(p, user))
                 break;
         return INP_OK;
     }
@@ -549,6 +566,76 @@ private:
         bool live;
     };
 
+    enum { NONE = -1, PAD_TRIGGERS = -2 };
+
+    // Opens the joystick, as a game pad when the window system knows its layout, and places its axes. Sticks,
+    // throttles and wheels with a pad layout keep their own axes: a layout has no place for a twist or throttle.
+    bool Open(int index)
+    {
+        if (SDL_IsGameController(index) && SDL_JoystickGetDeviceType(index) == SDL_JOYSTICK_TYPE_GAMECONTROLLER) {
+            pad = SDL_GameControllerOpen(index);
+            joy = pad ? SDL_GameControllerGetJoystick(pad) : nullptr;
+        } else {
+            joy = SDL_JoystickOpen(index);
+        }
+        std::fill(source, source + INP_JOY_AXES, int(NONE));
+        if (pad) {
+            // A pad as pads are read by their kind: sticks in X, Y and the X and Y rotations, triggers in Z.
+            source[0] = SDL_CONTROLLER_AXIS_LEFTX;
+            source[1] = SDL_CONTROLLER_AXIS_LEFTY;
+            source[2] = PAD_TRIGGERS;
+            source[3] = SDL_CONTROLLER_AXIS_RIGHTX;
+            source[4] = SDL_CONTROLLER_AXIS_RIGHTY;
+        } else if (joy) {
+            const int count = SDL_JoystickNumAxes(joy);
+            std::vector<int> ids = AxisIdentities(joy, count), place(size_t(std::max(count, 0)));
+            if (!ids.empty()) {
+                InpPlaceAxes(ids.data(), count, place.data());
+            } else {
+                // Nothing says what the axes are: in their order, as the device lists them.
+                for (int a = 0; a < count; ++a)
+                    place[size_t(a)] = a < INP_JOY_AXES ? a : -1;
+            }
+            for (int a = 0; a < count; ++a)
+                if (place[size_t(a)] >= 0)
+                    source[place[size_t(a)]] = a;
+        }
+        return joy != nullptr;
+    }
+    // The raw value -32768..32767 of the axis in place p.
+    int Read(int p) const
+    {
+        if (!pad)
+            return SDL_JoystickGetAxis(joy, source[p]);
+        if (source[p] != PAD_TRIGGERS)
+            return SDL_GameControllerGetAxis(pad, SDL_GameControllerAxis(source[p]));
+        return SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERLEFT) -
+               SDL_GameControllerGetAxis(pad, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+    }
+    // What the stick's axes are, in SDL's order, from the kernel's device; empty when that cannot be had.
+    static std::vector<int> AxisIdentities(SDL_Joystick* stick, int count)
+    {
+        std::vector<int> ids;
+        const char* path = SDL_JoystickPath(stick);
+        if (!path || std::strncmp(path, "/dev/input/event", 16) != 0)
+            return ids;
+        const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return ids;
+        const size_t word = 8 * sizeof(unsigned long);
+        unsigned long bits[(ABS_CNT + word - 1) / word] = {};
+        if (ioctl(fd, EVIOCGBIT(EV_ABS, sizeof bits), bits) >= 0) {
+            // SDL counts the absolute axes in code order; the hat pairs become hats.
+            for (size_t code = 0; code < ABS_MAX; ++code)
+                if ((code < ABS_HAT0X || code > ABS_HAT3Y) && ((bits[code / word] >> (code % word)) & 1))
+                    ids.push_back(code <= ABS_BRAKE ? int(code) : -1);
+        }
+        close(fd);
+        if (int(ids.size()) != count)
+            ids.clear(); // SDL saw other axes than these
+        return ids;
+    }
+
     tEffect* Effect(int handle)
     {
         if (handle < 0 || handle >= int(effects.size()) || !effects[size_t(handle)].live)
@@ -596,8 +683,7 @@ private:
             SDL_JoystickGUID g = SDL_JoystickGetDeviceGUID(i);
             if (std::memcmp(&g, &guid, sizeof g) != 0)
                 continue;
-            joy = SDL_JoystickOpen(i);
-            if (!joy)
+            if (!Open(i))
                 continue;
             OpenHaptic();
             if (haptic) {
@@ -618,12 +704,18 @@ private:
         if (hapticInit)
             SDL_QuitSubSystem(SDL_INIT_HAPTIC);
         hapticInit = false;
-        if (joy)
+        if (pad)
+            SDL_GameControllerClose(pad); // and its joystick
+        else if (joy)
             SDL_JoystickClose(joy);
+        pad = nullptr;
         joy = nullptr;
     }
 
+    SDL_GameController* pad = nullptr;
     SDL_Joystick* joy = nullptr;
+    // Per place: the SDL joystick axis (a stick), the game-controller axis or PAD_TRIGGERS (a pad), or NONE.
+    int source[INP_JOY_AXES];
     SDL_Haptic* haptic = nullptr;
     bool hapticInit = false;
     SDL_JoystickGUID guid{};
@@ -661,7 +753,7 @@ public:
     {
         SDL_DelEventWatch(Watch, this);
         if (joystickInit)
-            SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+            SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         SDL_QuitSubSystem(SDL_INIT_EVENTS);
     }
     cInpDevice* CreateDevice(int kind, int controller) override
@@ -700,7 +792,8 @@ private:
     bool Joysticks()
     {
         if (!joystickInit) {
-            if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) {
+            // Game pads are read through their layouts; the subsystem brings the joysticks along.
+            if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
                 Report("no game controllers");
                 return false;
             }
@@ -754,6 +847,36 @@ int InpScanCodeForUsage(int usage)
     return usage > 0 && usage < SDL_NUM_SCANCODES ? KeyTable().codes[usage] : 0;
 }
 
+void InpPlaceAxes(const int* identity, int count, int* place)
+{
+    static_assert(INP_AXIS_RZ == ABS_RZ && INP_AXIS_THROTTLE == ABS_THROTTLE && INP_AXIS_BRAKE == ABS_BRAKE,
+                  "identities are the kernel's codes");
+    enum { RZ = 5, SLIDER0 = 6, SLIDER1 = 7 };
+    bool taken[INP_JOY_AXES] = {};
+    auto put = [&](int i, int p) {
+        if (taken[p] || place[i] >= 0)
+            return false;
+        taken[p] = true;
+        place[i] = p;
+        return true;
+    };
+    for (int i = 0; i < count; ++i)
+        place[i] = -1;
+    for (int i = 0; i < count; ++i)
+        if (identity[i] >= INP_AXIS_X && identity[i] <= INP_AXIS_RZ)
+            put(i, identity[i]);
+    for (int i = 0; i < count; ++i)
+        if (identity[i] == INP_AXIS_RUDDER)
+            put(i, RZ);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < count; ++i) {
+            const int id = identity[i];
+            const bool slider = pass == 0 ? id == INP_AXIS_THROTTLE : id >= INP_AXIS_RUDDER && id <= INP_AXIS_BRAKE;
+            if (slider && !put(i, SLIDER0))
+                put(i, SLIDER1);
+        }
+}
+
 void InpInjectKey(int usage, int down, int repeat)
 {
     SDL_Event e{};
@@ -804,6 +927,7 @@ void InpInjectMouseButton(int button, int down)
 
 namespace {
 SDL_Joystick* s_virtual = nullptr;
+Uint32 s_virtualSystems = SDL_INIT_JOYSTICK; // what the attached controller brought up
 }
 
 int InpAttachVirtualController(int axes, int buttons, int hats)
@@ -817,6 +941,36 @@ int InpAttachVirtualController(int axes, int buttons, int hats)
         SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
         return 0;
     }
+    return 1;
+}
+
+int InpAttachVirtualPad(int axes, int buttons, const char* layout, int flightStick)
+{
+    if (s_virtual || !layout || SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+        return 0;
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = flightStick ? SDL_JOYSTICK_TYPE_FLIGHT_STICK : SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = Uint16(axes);
+    desc.nbuttons = Uint16(buttons);
+    desc.name = "Virtual pad";
+    // A product of its own, so the layout given, not one SDL makes for virtual pads, lays it out.
+    desc.vendor_id = 0x1209;
+    desc.product_id = 0x0001;
+    const int index = SDL_JoystickAttachVirtualEx(&desc);
+    char guid[64] = {};
+    if (index >= 0)
+        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index), guid, sizeof guid);
+    const std::string mapping = std::string(guid) + ",Virtual pad," + layout + ","; // SDL appends fields
+    s_virtual = index >= 0 && SDL_GameControllerAddMapping(mapping.c_str()) >= 0 ? SDL_JoystickOpen(index) : nullptr;
+    if (!s_virtual) {
+        Report("no virtual pad");
+        if (index >= 0)
+            SDL_JoystickDetachVirtual(index);
+        SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
+        return 0;
+    }
+    s_virtualSystems = SDL_INIT_GAMECONTROLLER;
     return 1;
 }
 
@@ -855,5 +1009,6 @@ void InpDetachVirtualController()
         }
     SDL_JoystickClose(s_virtual);
     s_virtual = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    SDL_QuitSubSystem(s_virtualSystems);
+    s_virtualSystems = SDL_INIT_JOYSTICK;
 }

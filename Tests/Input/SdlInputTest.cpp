@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <string>
@@ -66,6 +67,29 @@ TEST(ScanCodes, EveryKeyOfA105KeyKeyboardHasItsOwnCode)
         EXPECT_EQ(InpScanCodeForUsage(c.usage), c.code) << c.usage;
 }
 
+TEST(AxisPlaces, SticksPlaceTheirAxesByWhatTheyAre)
+{
+    const int X = INP_AXIS_X, Y = INP_AXIS_Y, Z = INP_AXIS_Z, RX = INP_AXIS_RX, RY = INP_AXIS_RY, RZ = INP_AXIS_RZ,
+              THR = INP_AXIS_THROTTLE, RUD = INP_AXIS_RUDDER, GAS = INP_AXIS_GAS, BRK = INP_AXIS_BRAKE;
+    struct tCase {
+        const char* layout;
+        std::vector<int> ids, places; // places: 0..5 the axes, 6 and 7 the sliders
+    };
+    const tCase cases[] = {
+        {"plain stick", {X, Y}, {0, 1}},
+        {"twist and throttle", {X, Y, RZ, THR}, {0, 1, 5, 6}},
+        {"throttle before a rudder", {X, Y, THR, RUD}, {0, 1, 6, 5}},
+        {"flight set with a twist and pedals", {X, Y, RZ, THR, RUD}, {0, 1, 5, 6, 7}},
+        {"pedals with toe brakes", {RUD, GAS, BRK}, {5, 6, 7}},
+        {"every kind, one too many", {X, Y, Z, RX, RY, RZ, THR, RUD, GAS}, {0, 1, 2, 3, 4, 5, 6, 7, -1}},
+        {"unknown axes have no place", {-1, X, 40}, {-1, 0, -1}},
+    };
+    for (const tCase& c : cases) {
+        std::vector<int> places(c.ids.size(), 99);
+        InpPlaceAxes(c.ids.data(), int(c.ids.size()), places.data());
+        EXPECT_EQ(places, c.places) << c.layout;
+    }
+}
 
 class SdlInputTest : public InputTest {
 protected:
@@ -97,6 +121,18 @@ protected:
         tWndMsg msg;
         while (WndPeekMessage(&msg))
             WndDispatchMessage(&msg);
+    }
+    // A new input object that finds the controller attached now, read once with the window focused.
+    void RestartWithController()
+    {
+        DoneInput();
+        useJoystick = 1; // the last start found none and said so
+        g_input = new cInput;
+        ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);
+        ASSERT_NE(g_input->FindDevice(INPUT_JOYSTICK), nullptr) << Log();
+        WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
+        Drain();
+        g_input->Update();
     }
     void Type(const std::vector<int>& usages)
     {
@@ -176,6 +212,34 @@ TEST_F(SdlInputTest, RelativeMouseMotionMovesTheCursor)
     EXPECT_EQ(g_input->cursor[0], 154);
 }
 
+TEST_F(SdlInputTest, MotionBeyondAFramesRecordsIsMergedNeverLost)
+{
+    WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
+    Drain();
+    auto* mouse = static_cast<cInputMouse*>(g_input->FindDevice(INPUT_MOUSE));
+    ASSERT_NE(mouse, nullptr) << Log();
+    mouse->Aquire();
+    g_input->Update();
+    mouseSpd = 0.075f; // one pixel a count
+    g_input->cursor[0] = g_input->cursor[1] = 0;
+    // A 1000 Hz mouse over a slow frame, a click in the middle of the move.
+    for (int i = 0; i < 300; ++i)
+        InpInjectMouseMotion(1, 1);
+    InpInjectMouseButton(0, 1);
+    for (int i = 0; i < 200; ++i)
+        InpInjectMouseMotion(-1, 0);
+    InpInjectMouseButton(0, 0);
+    EXPECT_EQ(g_input->Update(), 1);
+    EXPECT_EQ(g_input->cursor[0], 100);
+    EXPECT_EQ(g_input->cursor[1], 300);
+    const uint32_t offsets[] = {INP_MOUSE_X, INP_MOUSE_Y, INP_MOUSE_BUTTON0, INP_MOUSE_X, INP_MOUSE_BUTTON0};
+    const int32_t values[] = {300, 300, 0x80, -200, 0};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(mouse->data[i].offset, offsets[i]) << i;
+        EXPECT_EQ(int32_t(mouse->data[i].data), values[i]) << i;
+    }
+}
+
 TEST_F(SdlInputTest, WithoutControllersForceFeedbackIsASilentNoOp)
 {
     // Xvfb has no controller: the game runs on mouse and keyboard.
@@ -237,6 +301,57 @@ TEST_F(SdlInputTest, AControllerIsReadLostAndFoundAgain)
     g_input->Update();
     EXPECT_FLOAT_EQ(g_input->axes[4], 1.0f);
     EXPECT_EQ(g_input->buttons[265], 0);
+    InpDetachVirtualController();
+}
+
+TEST_F(SdlInputTest, GamePadsReadTheirSticksAndTriggersByKind)
+{
+    struct tCase {
+        const char* pad;
+        int axes;
+        const char* layout;
+        int triggers[2]; // the raw axes of the analogue triggers (at rest: -32768), or -1
+        int rightTrigger; // the button of a digital right trigger, or -1
+    };
+    const tCase cases[] = {
+        {"common pad", 6, "leftx:a0,lefty:a1,lefttrigger:a2,rightx:a3,righty:a4,righttrigger:a5", {2, 5}, -1},
+        {"triggers between the sticks", 6, "leftx:a0,lefty:a1,rightx:a2,lefttrigger:a3,righttrigger:a4,righty:a5",
+         {3, 4}, -1},
+        {"digital triggers", 4, "leftx:a0,lefty:a1,rightx:a2,righty:a3,lefttrigger:b6,righttrigger:b7", {-1, -1}, 7},
+    };
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(c.pad);
+        ASSERT_EQ(InpAttachVirtualPad(c.axes, 8, c.layout), 1);
+        for (int a = 0; a < c.axes; ++a)
+            InpSetVirtualController(INP_VIRTUAL_AXIS, a, a == c.triggers[0] || a == c.triggers[1] ? -32768 : 0);
+        RestartWithController();
+        // Left stick right and up, right stick half right: nothing twists, no slider moves.
+        const std::string map = c.layout;
+        auto axis = [&](const char* name) { return std::atoi(map.c_str() + map.find(name) + std::strlen(name) + 2); };
+        InpSetVirtualController(INP_VIRTUAL_AXIS, axis("leftx"), 32767);
+        InpSetVirtualController(INP_VIRTUAL_AXIS, axis("lefty"), -32768);
+        InpSetVirtualController(INP_VIRTUAL_AXIS, axis("rightx"), 16384);
+        g_input->Update();
+        const float rest[8] = {1.0f, -1.0f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.0f};
+        for (int i = 0; i < 8; ++i)
+            EXPECT_FLOAT_EQ(g_input->axes[3 + i], rest[i]) << i;
+        // The right trigger pulls Z down.
+        if (c.triggers[1] >= 0)
+            InpSetVirtualController(INP_VIRTUAL_AXIS, c.triggers[1], 32767);
+        else
+            InpSetVirtualController(INP_VIRTUAL_BUTTON, c.rightTrigger, 1);
+        g_input->Update();
+        EXPECT_FLOAT_EQ(g_input->axes[5], -1.0f);
+        EXPECT_FLOAT_EQ(g_input->axes[8], 0.0f);
+        InpDetachVirtualController();
+    }
+
+    // A flight stick that also has a pad layout keeps its twist: the layout has no place for it.
+    ASSERT_EQ(InpAttachVirtualPad(6, 8, "leftx:a0,lefty:a1,rightx:a3,righty:a4,righttrigger:a5", 1), 1);
+    RestartWithController();
+    InpSetVirtualController(INP_VIRTUAL_AXIS, 5, 16384);
+    g_input->Update();
+    EXPECT_FLOAT_EQ(g_input->axes[8], 0.5f);
     InpDetachVirtualController();
 }
 

@@ -106,7 +106,7 @@ TEST_F(HUDFontTest, LongTextsAreDrawnWhole)
     text.Draw();
     ASSERT_EQ(font.texts.size(), 1u);
     EXPECT_EQ(font.texts[0].text.size(), 5000u);
-    EXPECT_EQ(text.color, 0u);
+    EXPECT_EQ(text.color, 0xFFFFFFFFu);
 }
 
 TEST(HUDText, TemporaryTextFadesOutOverItsLastPart)

@@ -13,6 +13,7 @@
 #include "Support/PrivateDisplay.h"
 #include "Support/Screenshot.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -23,52 +24,74 @@
 namespace {
 
 const char kMenuScript[] = R"(
+int AnimVisual()
+{
+    int v;
+    v = MenuAddVisual(VISUAL_TIP_ANIM);
+    AddQuadToVisual(VQUAD_TIP_QUAD, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0);
+    SetAnimFlags(VISUAL_FANIM_BLENDIN + VISUAL_FANIM_BLENDOUT);
+    SetAnimParam(VISUAL_PANIM_SCALE, 0.2, 1.0, 0.0);
+    return v;
+}
+
+int BoxVisual()
+{
+    int v;
+    v = MenuAddVisual(VISUAL_TIP_MULTI);
+    AddQuadToVisual(VQUAD_TIP_QUAD, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0);
+    return v;
+}
+
+void Button(string title, int id, int box, float x, float y, float w, string command)
+{
+    CreateMenuButton(title, id, box, box, x, y, w, 40.0);
+    SetItemParam2(0, 16711680, 65280);
+    SetItemCommand(command);
+}
+
+void Page(int id, int colour)
+{
+    CreateMenuPage("", id, AnimVisual(), 0.0, 0.0, 640.0, 480.0);
+    SetItemParam2(colour, 255, 0);
+}
+
 void MenuSetup()
 {
-    int mainVis;
-    int options;
     int box;
     int track;
     int knob;
-    int cursor;
+    int panel;
 
     MenuAddShader("flat");
-    mainVis = MenuAddVisual(VISUAL_TIP_ANIM);
-    AddQuadToVisual(VQUAD_TIP_QUAD, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0);
-    SetAnimFlags(VISUAL_FANIM_BLENDIN + VISUAL_FANIM_BLENDOUT);
-    SetAnimParam(VISUAL_PANIM_SCALE, 0.2, 1.0, 0.0);
-    options = MenuAddVisual(VISUAL_TIP_ANIM);
-    AddQuadToVisual(VQUAD_TIP_QUAD, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0);
-    SetAnimFlags(VISUAL_FANIM_BLENDIN + VISUAL_FANIM_BLENDOUT);
-    SetAnimParam(VISUAL_PANIM_SCALE, 0.2, 1.0, 0.0);
-    box = MenuAddVisual(VISUAL_TIP_MULTI);
-    AddQuadToVisual(VQUAD_TIP_QUAD, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0);
-    track = MenuAddVisual(VISUAL_TIP_MULTI);
-    AddQuadToVisual(VQUAD_TIP_QUAD, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0);
-    knob = MenuAddVisual(VISUAL_TIP_MULTI);
-    AddQuadToVisual(VQUAD_TIP_QUAD, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0, 0);
-    cursor = MenuAddVisual(VISUAL_TIP_SINGLE);
+    box = BoxVisual();
+    track = BoxVisual();
+    knob = BoxVisual();
+    panel = BoxVisual();
+    mouseID = MenuAddVisual(VISUAL_TIP_SINGLE);
     AddQuadToVisual(VQUAD_TIP_TPLF, 12.0, 12.0, 0.0, 0.0, 1.0, 1.0, 0);
-    mouseID = cursor;
 
-    CreateMenuPage("", 0, mainVis, 0.0, 0.0, 640.0, 480.0);
-    SetItemParam2(2105440, 255, 0);
+    Page(0, 2105440);
     CreateMenuText("MAIN", -1, 2.0, 320.0, 100.0, 16777215, MENU_TXTFLAG_CENTER);
-    CreateMenuButton("OPTIONS", 10, box, box, 220.0, 200.0, 200.0, 40.0);
-    SetItemParam2(0, 16711680, 65280);
-    SetItemCommand("ActivateElement(1);");
+    Button("OPTIONS", 10, box, 220.0, 200.0, 200.0, "ActivateElement(1);");
+    Button("DISPLAY", 11, box, 220.0, 260.0, 200.0, "ActivateElement(2);");
 
-    CreateMenuPage("", 1, options, 0.0, 0.0, 640.0, 480.0);
-    SetItemParam2(2121760, 255, 0);
+    Page(1, 2121760);
     CreateMenuText("VOLUME", -1, 1.0, 170.0, 180.0, 16777215, 0);
     CreateMenuSlider("", 20, track, knob, 170.0, 200.0, 300.0, 30.0);
     SetItemParam1(1.0, 1.0, 30.0);
     SetItemParam1(0.0, 0.0, 0.0);
     SetItemParam2(4210752, 255, 0);
     LinkToVariabile("fGlVar1");
-    CreateMenuButton("BACK", 21, box, box, 220.0, 300.0, 200.0, 40.0);
-    SetItemParam2(0, 16711680, 65280);
-    SetItemCommand("CloseCurrent();");
+    Button("BACK", 21, box, 220.0, 300.0, 200.0, "CloseCurrent();");
+
+    Page(2, 6299680);
+    CreateMenuList("", 30, panel, MENU_LISTOPT_RENDERM, 170.0, 40.0, 300.0, 320.0);
+    SetItemParam1(1.0, 1.0, 1.5);
+    SetItemParam1(10.0, 10.0, 10.0);
+    SetItemParam2(0, 255, 0);
+    LinkToVariabile("renderMode");
+    Button("APPLY", 31, box, 170.0, 400.0, 140.0, "ApplyAll();");
+    Button("BACK", 32, box, 330.0, 400.0, 140.0, "CloseCurrent();");
 
     SetMenuFlag(MENU_FLAG_NODEBRIEF);
 }
@@ -82,7 +105,7 @@ protected:
             GTEST_SKIP() << "needs Xvfb (test.sh installs it)";
         // Other tests' windows on a shared display would take the focus and with it the exclusive mouse.
         WndShutdown();
-        display.reset(new cPrivateDisplay);
+        display.reset(new cPrivateDisplay("1024x768x24")); // room for bigger modes
         ASSERT_TRUE(display->Up());
         Windowed = 1, XRes = 640, YRes = 480, BPP = 32, ZBPP = 24;
         savedInput = g_inputConfig;
@@ -122,13 +145,13 @@ protected:
         console = new cConsole;
         g_console = console;
         savedFont = g_boldFont;
-        g_boldFont = &font;
+        g_boldFont = &font; // also for the menu a reload makes
         InitGameMenu();
-        g_boldFont = savedFont;
     }
     void TearDown() override
     {
         DestroyGameMenu();
+        g_boldFont = savedFont;
         g_console = nullptr;
         delete console;
         DoneInput();
@@ -161,7 +184,7 @@ protected:
         g_gameMenu->Draw();
         cGfxSurface* back = render->GetBackBuffer();
         EXPECT_EQ(render->EndFrame(), 1);
-        std::vector<uint32_t> pixels(640 * 480);
+        std::vector<uint32_t> pixels(size_t(XRes) * size_t(YRes));
         EXPECT_EQ(back->ReadPixels(pixels.data(), uint32_t(pixels.size())), GFX_OK);
         return pixels;
     }
@@ -173,9 +196,19 @@ protected:
         return last;
     }
     void MoveBy(int dx, int dy) { InpInjectMouseMotion(dx, dy); }
+    // Moves the cursor to (x, y) and clicks there.
+    void ClickAt(int x, int y)
+    {
+        MoveBy(x - g_input->cursor[0], y - g_input->cursor[1]);
+        Frame();
+        InpInjectMouseButton(0, 1);
+        Frame();
+        InpInjectMouseButton(0, 0);
+        Frame();
+    }
     static uint32_t At(const std::vector<uint32_t>& pixels, int x, int y)
     {
-        return pixels[size_t(y) * 640 + size_t(x)] & 0xFFFFFF;
+        return pixels[size_t(y) * size_t(XRes) + size_t(x)] & 0xFFFFFF;
     }
     int TopPageId() const
     {
@@ -197,7 +230,7 @@ protected:
 TEST_F(MenuScreenTest, AButtonSwapsPagesAndASliderSetsItsVariable)
 {
     ASSERT_NE(g_gameMenu, nullptr);
-    ASSERT_EQ(g_gameMenu->pages.size(), 2u) << Scripter();
+    ASSERT_EQ(g_gameMenu->pages.size(), 3u) << Scripter();
     g_gameMenu->Open();
     std::vector<uint32_t> main = Frames(10);
     WriteScreenshot("menu_main.png", main, 640, 480);
@@ -249,6 +282,43 @@ TEST_F(MenuScreenTest, AButtonSwapsPagesAndASliderSetsItsVariable)
     InpInjectMouseButton(0, 1);
     Frame();
     InpInjectMouseButton(0, 0);
+    Frames(20);
+    EXPECT_EQ(g_gameMenu->pageStack, (std::vector<int>{0}));
+}
+
+TEST_F(MenuScreenTest, ApplyingABiggerModeShowsTheSamePageAgainReadyForTheMouse)
+{
+    ASSERT_NE(g_gameMenu, nullptr);
+    g_gameMenu->Open();
+    Frames(10);
+    ClickAt(320, 280);
+    Frames(20);
+    ASSERT_EQ(TopPageId(), 2);
+    auto* list = dynamic_cast<cMenuList*>(g_gameMenu->SearchItem(30));
+    ASSERT_NE(list, nullptr);
+    const auto row = std::find(list->rows.begin(), list->rows.end(), "800x600x32");
+    ASSERT_NE(row, list->rows.end());
+    const int mode = int(row - list->rows.begin());
+    ASSERT_LT(mode, list->visibleLines);
+
+    // Choose the mode in the list and press APPLY: the renderer restarts at 800 x 600 and the menu
+    // is made again for it.
+    ClickAt(200, 50 + int((float(mode) + 0.5f) * list->lineHeight));
+    EXPECT_EQ(renderMode, mode);
+    const cMenuBase* before = g_gameMenu;
+    ClickAt(240, 420);
+    ASSERT_EQ(XRes, 800);
+    ASSERT_EQ(YRes, 600);
+    EXPECT_NE(g_gameMenu, before);
+    EXPECT_EQ(g_gameMenu->pageStack, (std::vector<int>{0, 2}));
+    std::vector<uint32_t> shown = Frames(20);
+    WriteScreenshot("menu_applied.png", shown, 800, 600);
+    EXPECT_EQ(TopPageId(), 2);
+    EXPECT_EQ(At(shown, 20, 20), 0x602020u);   // the page shows
+    EXPECT_EQ(At(shown, 300, 435), 0xFFFFFFu); // and its buttons
+
+    // It takes the mouse: BACK returns to the main page.
+    ClickAt(400, 420);
     Frames(20);
     EXPECT_EQ(g_gameMenu->pageStack, (std::vector<int>{0}));
 }

@@ -80,6 +80,33 @@ public:
     int frames;
 };
 
+// Sound files named "Sounds\\<name>.wav" and the sound manager on the null output, while it lives.
+class cSoundRig {
+public:
+    explicit cSoundRig(const std::vector<std::string>& names) : tree("menusound"), files(".zip", ".get")
+    {
+        setenv("ALSOFT_DRIVERS", "null", 0);
+        for (const std::string& name : names)
+            tree.File("Data/Sounds/" + name + ".wav", PcmWave(1, 8000, 8, Ramp(16000)));
+        if (files.AddDir(tree.Path("Data").c_str()) != 1)
+            return;
+        g_fileManager = &files;
+        useSound = 1;
+        InitSound(nullptr);
+    }
+    ~cSoundRig()
+    {
+        DoneSound();
+        useSound = savedUse;
+        g_fileManager = nullptr;
+    }
+
+private:
+    cDataTree tree;
+    cFileManager files;
+    int savedUse = useSound;
+};
+
 class MenuTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -516,17 +543,8 @@ TEST_F(MenuTest, FactoriesAndSettersNeedAMenuAPageAndAnElement)
 
 TEST_F(MenuTest, PagesAndElementsPlayTheMenuSounds)
 {
-    setenv("ALSOFT_DRIVERS", "null", 0);
-    cDataTree tree("menusound");
     const char* names[] = {"over", "click", "error", "open", "close", "back", "select"};
-    for (const char* name : names)
-        tree.File(std::string("Data/Sounds/") + name + ".wav", PcmWave(1, 8000, 8, Ramp(16000)));
-    cFileManager files(".zip", ".get");
-    ASSERT_EQ(files.AddDir(tree.Path("Data").c_str()), 1);
-    g_fileManager = &files;
-    const int savedUse = useSound;
-    useSound = 1;
-    InitSound(nullptr);
+    cSoundRig rig({names, names + MENU_SND_COUNT});
     ASSERT_NE(g_soundManager, nullptr);
 
     for (int kind = 0; kind < MENU_SND_COUNT; ++kind)
@@ -576,9 +594,6 @@ TEST_F(MenuTest, PagesAndElementsPlayTheMenuSounds)
 
     DestroyGameMenu();
     EXPECT_EQ(g_soundManager->GetSound(0), nullptr); // the menu's sounds went with it
-    DoneSound();
-    useSound = savedUse;
-    g_fileManager = nullptr;
 }
 
 // What MenuSetup makes, changed by the test between runs.
@@ -618,6 +633,60 @@ TEST_F(MenuTest, ReloadKeepsTheStackOfPagesThatStillExist)
     g_gameMenu->Update(0.1f); // the page below is no longer there to swap with
     SetScriptHost(nullptr);
     menu = g_gameMenu;
+}
+
+// A menu script that precaches its music as a looping sound before naming it the background,
+// as a level's scripts do: the script keeps its own owner of the sound.
+int RunMusicSetup(const char* name)
+{
+    if (std::string(name) != "MenuSetup")
+        return 0;
+    PrecacheSound("Sounds\\music.wav", 4 /* music */, PRECACHE_LOOPABLE, 0.0f, 0.0f);
+    cMenuBase::SetSound(MENU_SND_BACK, "Sounds\\music.wav");
+    cMenuBase::CreateMenuPage(nullptr, 0, -1, 0, 0, 10, 10);
+    cMenuBase::SetMenuFlag(MENU_FLAG_NODEBRIEF);
+    return 1;
+}
+
+TEST_F(MenuTest, TheBackgroundPlaysOnceAndStopsWhenTheMenuClosesReloadsOrGoes)
+{
+    cSoundRig rig({"music"});
+    ASSERT_NE(g_soundManager, nullptr);
+    const tScriptHost host = {&NoProject, &RunMusicSetup};
+    SetScriptHost(&host);
+    DestroyGameMenu();
+    InitGameMenu();
+    ASSERT_NE(g_gameMenu, nullptr);
+    auto playing = [] { return g_soundManager->PlayingCount(); };
+
+    cMenuBase::OpenMenu();
+    EXPECT_EQ(playing(), 1);
+    cMenuBase::OpenMenu(); // the in-game menu opens over the open one
+    EXPECT_EQ(playing(), 1);
+    cMenuBase::CloseMenu();
+    EXPECT_EQ(playing(), 0);
+
+    // A new resolution while the menu is open: the new menu plays its own background, once.
+    cMenuBase::OpenMenu();
+    ReloadGameMenu();
+    ASSERT_NE(g_gameMenu, nullptr);
+    EXPECT_EQ(playing(), 1);
+    ASSERT_GE(g_gameMenu->backChannel, 0);
+    cMenuBase::OpenMenu();
+    EXPECT_EQ(playing(), 1);
+    cMenuBase::CloseMenu();
+    EXPECT_EQ(playing(), 0);
+
+    // A closed menu stays silent through a reload; a menu that goes takes its background along.
+    ReloadGameMenu();
+    EXPECT_EQ(playing(), 0);
+    cMenuBase::OpenMenu();
+    EXPECT_EQ(playing(), 1);
+    DestroyGameMenu();
+    EXPECT_EQ(playing(), 0);
+
+    SetScriptHost(nullptr);
+    menu = nullptr;
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "Support/LogCapture.h"
 #include "World/Location.h"
 
+#include <limits>
+
 namespace {
 
 const char kHUDScript[] = R"(
@@ -30,6 +32,17 @@ int BuildHUD()
     LinkHUDItem(gauge, HUD_ELEM_MAXVAL, HLK_PAR_MXSPEED);
     HUDAddMessage("Welcome aboard");
     return gauge;
+}
+
+// A text that keeps its own colour, and the ammunition of the weapon the primary type picks.
+int AddTexts()
+{
+    int ammo;
+    HUDAddText(10.0, 10.0, "Own colour", 1.0, QT_FLG_IGNORECOL);
+    ammo = HUDAddText(10.0, 40.0, "Ammo ", 1.0, QT_FLG_USEASIDX);
+    LinkHUDItem(ammo, HUD_ELEM_VALUE, HLK_PAR_AMMO);
+    LinkHUDItem(ammo, HUD_ELEM_MAXVAL, HLK_PAR_PRITYPE);
+    return ammo;
 }
 
 void BadIndices()
@@ -136,6 +149,40 @@ TEST_F(HUDScriptTest, AHUDBuiltByItsScriptDrawsThePlayersData)
     EXPECT_EQ(font.texts[0].text, "Welcome aboard");
     EXPECT_EQ(font.texts[0].y, 15);
     EXPECT_EQ(font.texts[0].x, 25);
+}
+
+TEST_F(HUDScriptTest, TextsKeepTheirOwnColourAndPickAValueInsideThePlayersData)
+{
+    cHUDBase::SetHUDColor(int(0x8000FF00u)); // what the HUD gives the texts that take its colour
+    ASSERT_GE(Run("AddTexts"), 0);
+    for (int i = 0; i < 7; ++i)
+        data.ammo[i] = float(100 + i);
+    auto drawn = [&](float type) {
+        data.primaryType = type;
+        font.texts.clear();
+        g_activeHUD->Draw();
+        return font.texts;
+    };
+    std::vector<cFakeFont::tText> texts = drawn(2.0f);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0].text, "Own colour");
+    EXPECT_EQ(texts[0].colour, 0xFFFFFFFFu);
+    EXPECT_EQ(texts[1].text, "Ammo 102");
+    EXPECT_EQ(texts[1].colour, 0x8000FF00u);
+
+    // The index counts fields from the first ammunition value; it never leaves the record.
+    data.mission = 0;
+    const struct {
+        float type;
+        const char* shown;
+    } cases[] = {{6.0f, "Ammo 106"}, {6.9f, "Ammo 106"}, {9.0f, "Ammo 0"}, {10.0f, "Ammo "}, {5e8f, "Ammo "},
+                 {-1.0f, "Ammo "}, {std::numeric_limits<float>::quiet_NaN(), "Ammo "},
+                 {std::numeric_limits<float>::infinity(), "Ammo "}};
+    for (const auto& c : cases) {
+        texts = drawn(c.type);
+        ASSERT_EQ(texts.size(), 2u) << c.type;
+        EXPECT_EQ(texts[1].text, c.shown) << c.type;
+    }
 }
 
 TEST_F(HUDScriptTest, BadIndicesDoNothingAndAnswerMinusOne)
