@@ -197,6 +197,30 @@ void texts() {
     EXPECT_EQ(vm->GetMainState()->ResourceCount(), resources);
 }
 
+// Only a function declared to return a string returns a text: an int that equals an address inside
+// a local's text stays that int, in global and member functions, while a member's string result
+// taken from a local's text still outlives the frame.
+TEST_F(ScriptFaultTest, OnlyStringFunctionsReturnTexts)
+{
+    ASSERT_TRUE(Build({{"main.prs", R"(
+int inside(int at) { string q; q = "abcdefgh"; q += "ij"; return TextAddress(q, at); }
+class Keeper based cBaseClass {
+  int Inside(int at) { string q; q = "klmnop"; q += "qr"; return TextAddress(q, at); }
+  string Tail() { string q; q = "stuv"; q += "wxyz"; return right(q, 3); }
+}
+int member(int at) { Keeper k<managed>; return k.Inside(at); }
+void tail() { Keeper k<managed>; Note(k.Tail()); }
+)"}}));
+    const int resources = vm->GetMainState()->ResourceCount();
+    for (int at : {0, 3}) {
+        EXPECT_EQ(Run("inside", {at}), LastTextAddress()) << at;
+        EXPECT_EQ(Run("member", {at}), LastTextAddress()) << at;
+    }
+    Run("tail");
+    EXPECT_EQ(NativeJournal(), "xyz\n");
+    EXPECT_EQ(vm->GetMainState()->ResourceCount(), resources);
+}
+
 // An object copy gives the destination texts of its own: changed apart and each freed once.
 TEST_F(ScriptFaultTest, ObjectCopiesOwnTheirTexts)
 {
