@@ -331,6 +331,9 @@ void cVMachine::ReleaseUnderResult(cState* s, int32_t t, tWord* result, int32_t 
 
 bool cVMachine::ReturnsText(int32_t ip)
 {
+    // A text run on its own brings code without records: its results are taken as texts.
+    if (m_bufferBusy)
+        return true;
     if (m_fncStartsStale || m_fncStartsVersion != m_codeVersion) {
         m_fncStarts.clear();
         auto add = [this](int32_t entry, int32_t type) {
