@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -22,6 +23,17 @@ std::vector<cAudioVoice*> g_voices3D;
 tAudioQueueTap g_tap = nullptr;
 void* g_tapUser = nullptr;
 
+// The device keeps one error state for every thread. A call and the error test after it would see an
+// error another thread raised in between (a block reported unqueued that is queued): every AL call of
+// the layer holds this lock, and a test clears the state first.
+std::recursive_mutex g_alLock;
+struct tAlHold {
+    tAlHold() { g_alLock.lock(); }
+    ~tAlHold() { g_alLock.unlock(); }
+    tAlHold(const tAlHold&) = delete;
+    tAlHold& operator=(const tAlHold&) = delete;
+};
+
 // Left-handed engine coordinates to OpenAL's right-handed ones.
 void ToAl(const float in[3], float out[3])
 {
@@ -32,6 +44,7 @@ void ToAl(const float in[3], float out[3])
 
 ALenum AlFormat(const tAudioFormat& f)
 {
+    tAlHold hold;
     // A rate from a file is bounded before anything is sized by it.
     if (f.channels < 1 || f.channels > 2 || f.blockAlign != f.channels * f.bitsPerSample / 8 ||
         f.samplesPerSec < 1 || f.samplesPerSec > AUDIO_MAX_RATE)
@@ -52,6 +65,7 @@ public:
     explicit cAudioData(uint32_t b) : buffer(b) {}
     ~cAudioData()
     {
+        tAlHold hold;
         if (g_context)
             alDeleteBuffers(1, &buffer);
     }
@@ -60,6 +74,7 @@ public:
 
 int AudioOpen()
 {
+    tAlHold hold;
     if (g_context)
         return 1;
     g_device = alcOpenDevice(nullptr);
@@ -83,6 +98,7 @@ int AudioOpen()
 
 void AudioClose()
 {
+    tAlHold hold;
     if (!g_context)
         return;
     alcMakeContextCurrent(nullptr);
@@ -114,6 +130,7 @@ float AudioGainFromHundredths(int hundredths)
 
 void AudioSetMasterVolume(int hundredths)
 {
+    tAlHold hold;
     g_masterVolume = hundredths;
     if (g_context)
         alListenerf(AL_GAIN, AudioGainFromHundredths(hundredths));
@@ -139,6 +156,7 @@ void AudioSetListenerOrientation(const float front[3], const float top[3])
 
 void AudioCommit()
 {
+    tAlHold hold;
     if (!g_context)
         return;
     if (g_pendingPos) {
@@ -159,6 +177,7 @@ void AudioCommit()
 
 tAudioDataRef AudioCreateData(const tAudioFormat& format, const void* bytes, uint32_t size)
 {
+    tAlHold hold;
     ALenum f = g_context ? AlFormat(format) : 0;
     if (!f || size % (uint32_t)format.blockAlign != 0)
         return nullptr;
@@ -188,6 +207,7 @@ cAudioVoice::cAudioVoice()
 
 cAudioVoice* cAudioVoice::NewVoice()
 {
+    tAlHold hold;
     if (!g_context)
         return nullptr;
     alGetError();
@@ -205,6 +225,7 @@ cAudioVoice* cAudioVoice::NewVoice()
 
 cAudioVoice* cAudioVoice::Create(const tAudioDataRef& data)
 {
+    tAlHold hold;
     cAudioVoice* v = data ? NewVoice() : nullptr;
     if (!v)
         return nullptr;
@@ -215,6 +236,7 @@ cAudioVoice* cAudioVoice::Create(const tAudioDataRef& data)
 
 cAudioVoice* cAudioVoice::CreateQueued(const tAudioFormat& format, int blocks, uint32_t blockBytes)
 {
+    tAlHold hold;
     ALenum f = g_context ? AlFormat(format) : 0;
     if (!f || blocks < 1 || blockBytes == 0 || blockBytes % (uint32_t)format.blockAlign != 0)
         return nullptr;
@@ -240,6 +262,7 @@ cAudioVoice* cAudioVoice::CreateQueued(const tAudioFormat& format, int blocks, u
 
 cAudioVoice::~cAudioVoice()
 {
+    tAlHold hold;
     Set3D(false);
     if (g_context && source) {
         alSourceStop(source);
@@ -261,6 +284,7 @@ cAudioVoice* cAudioVoice::Duplicate() const
 
 void cAudioVoice::Play(bool loop)
 {
+    tAlHold hold;
     wantPlaying = true;
     alSourcei(source, AL_LOOPING, loop && !blocks ? AL_TRUE : AL_FALSE);
     alSourcePlay(source);
@@ -268,12 +292,14 @@ void cAudioVoice::Play(bool loop)
 
 void cAudioVoice::Stop()
 {
+    tAlHold hold;
     wantPlaying = false;
     alSourceStop(source);
 }
 
 int cAudioVoice::IsPlaying() const
 {
+    tAlHold hold;
     ALint state = AL_STOPPED;
     alGetSourcei(source, AL_SOURCE_STATE, &state);
     return state == AL_PLAYING;
@@ -281,6 +307,7 @@ int cAudioVoice::IsPlaying() const
 
 uint32_t cAudioVoice::GetPosition() const
 {
+    tAlHold hold;
     ALint at = 0;
     alGetSourcei(source, AL_BYTE_OFFSET, &at);
     return at < 0 ? 0 : (uint32_t)at;
@@ -288,6 +315,7 @@ uint32_t cAudioVoice::GetPosition() const
 
 void cAudioVoice::ApplyGain()
 {
+    tAlHold hold;
     alSourcef(source, AL_GAIN, muted ? 0.0f : AudioGainFromHundredths(volume));
 }
 
@@ -299,6 +327,7 @@ void cAudioVoice::SetVolume(int hundredths)
 
 void cAudioVoice::Set3D(bool on)
 {
+    tAlHold hold;
     if (on == is3D)
         return;
     is3D = on;
@@ -318,6 +347,7 @@ void cAudioVoice::Set3D(bool on)
 
 void cAudioVoice::SetPosition(const float p[3])
 {
+    tAlHold hold;
     std::copy(p, p + 3, position);
     if (!is3D)
         return;
@@ -329,6 +359,7 @@ void cAudioVoice::SetPosition(const float p[3])
 
 void cAudioVoice::SetDistances(float minDistance, float maxDistance)
 {
+    tAlHold hold;
     this->maxDistance = maxDistance;
     alSourcef(source, AL_REFERENCE_DISTANCE, minDistance > 0 ? minDistance : 0.0f);
     if (maxDistance > 0)
@@ -352,6 +383,7 @@ void cAudioVoice::UpdateMute()
 
 int cAudioVoice::FreeBlocks()
 {
+    tAlHold hold;
     if (!blocks)
         return 0;
     ALint done = 0;
@@ -368,25 +400,30 @@ int cAudioVoice::QueueBlock(const void* bytes, uint32_t size)
 {
     if (!blocks || freeCount == 0 || size == 0 || size > blockBytes)
         return 0;
-    alGetError();
-    uint32_t b = freeList[freeCount - 1];
-    alBufferData(b, alFormat, bytes, (ALsizei)size, rate);
-    if (alGetError() != AL_NO_ERROR)
-        return 0;
-    alSourceQueueBuffers(source, 1, &b);
-    if (alGetError() != AL_NO_ERROR)
-        return 0;
-    --freeCount;
+    {
+        tAlHold hold;
+        alGetError();
+        uint32_t b = freeList[freeCount - 1];
+        alBufferData(b, alFormat, bytes, (ALsizei)size, rate);
+        if (alGetError() != AL_NO_ERROR)
+            return 0;
+        alSourceQueueBuffers(source, 1, &b);
+        if (alGetError() != AL_NO_ERROR)
+            return 0;
+        --freeCount;
+        // The feeder fell behind and the voice ran dry: it goes on with what came now.
+        if (wantPlaying && !IsPlaying())
+            alSourcePlay(source);
+    }
+    // Outside the lock: a slow tap holds up only this thread.
     if (g_tap)
         g_tap(bytes, size, g_tapUser);
-    // The feeder fell behind and the voice ran dry: it goes on with what came now.
-    if (wantPlaying && !IsPlaying())
-        alSourcePlay(source);
     return 1;
 }
 
 int cAudioVoice::BlocksPending() const
 {
+    tAlHold hold;
     if (!blocks)
         return 0;
     ALint queued = 0, done = 0;

@@ -107,6 +107,19 @@ eRiffResult ReadFormat(cRiffSource& source, uint32_t size, tWaveFormat* format)
 
 }  // namespace
 
+uint16_t WaveFormatTag(const tWaveFormat& format)
+{
+    if (format.formatTag != WAVE_FORMAT_EXTENSIBLE_TAG)
+        return format.formatTag;
+    // Valid bits (2), channel mask (4), then the sub-format: a 2-byte tag and the fixed rest of its GUID.
+    static const uint8_t kGuidRest[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                          0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    if (format.extra.size() < WAVE_FORMAT_EXTENSIBLE_EXTRA ||
+        std::memcmp(format.extra.data() + 8, kGuidRest, sizeof kGuidRest) != 0)
+        return 0;
+    return U16(format.extra.data() + 6);
+}
+
 eRiffResult RiffReadWave(cRiffSource& source, tRiffWave* wave, bool checkHeader)
 {
     uint8_t head[12];

@@ -38,6 +38,8 @@ private:
 
 enum {
     WAVE_FORMAT_PCM_TAG = 1,
+    WAVE_FORMAT_EXTENSIBLE_TAG = 0xFFFE,  // the sample format is the sub-format in the extra bytes
+    WAVE_FORMAT_EXTENSIBLE_EXTRA = 22,
     WAVE_FORMAT_FIXED_SIZE = 18,  // the record up to and including the extra size
 };
 
@@ -52,6 +54,10 @@ struct tWaveFormat {
     uint16_t extraSize = 0;
     std::vector<uint8_t> extra;  // extraSize bytes
 };
+
+// The plain tag a record stands for: an extensible record's sub-format (1 PCM, 3 float, ...) when it
+// carries one in the standard form, 0 when it does not; any other record's own tag.
+uint16_t WaveFormatTag(const tWaveFormat& format);
 
 enum eRiffResult {
     RIFF_OK = 0,

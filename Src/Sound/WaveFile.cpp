@@ -146,7 +146,8 @@ int cWaveFile::GetAudioFormat(tAudioFormat* out) const
 {
     if (!format || !out)
         return 0;
-    out->formatTag = format->formatTag;
+    // Players take an extensible record's PCM or float as the plain tags.
+    out->formatTag = WaveFormatTag(*format);
     out->channels = format->channels;
     out->samplesPerSec = (int)format->samplesPerSec;
     out->bitsPerSample = format->bitsPerSample;

@@ -3,6 +3,8 @@
 #include "Render/ShaderManager.h"
 #include "Support/FakeRender.h"
 #include "Support/LogCapture.h"
+#include "Support/PrivateDisplay.h"
+#include "Support/XDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +47,7 @@ class cWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
+        if (!XDisplayAnswers())
             GTEST_SKIP() << "needs a display (test.sh starts Xvfb)";
         render.ready = 1;
         tWndMsg m;
@@ -285,6 +287,32 @@ TEST_F(cWindowTest, FailuresAreLoggedAndReported)
 
     // The window system comes back on the next registration.
     EXPECT_EQ(other.InitWnd(nullptr, WND_SW_HIDE, nullptr, 1, 640, 480), 1);
+}
+
+// Display tests run only where the named X display answers: an empty, unparsable or silent DISPLAY
+// is none, whatever SDL would fall back to with it.
+TEST(XDisplay, AnswersOnlyWhereAServerListens)
+{
+    const char* old = std::getenv("DISPLAY");
+    const std::string saved = old ? old : "";
+    for (const char* name : {"", "nonsense", ":", ":4093", "unix:4093.0"}) {
+        setenv("DISPLAY", name, 1);
+        EXPECT_FALSE(XDisplayAnswers()) << "'" << name << "'";
+    }
+    unsetenv("DISPLAY");
+    EXPECT_FALSE(XDisplayAnswers());
+    {
+        cPrivateDisplay own;
+        if (own.Up()) {
+            EXPECT_TRUE(XDisplayAnswers()) << std::getenv("DISPLAY");
+            setenv("DISPLAY", (std::string(std::getenv("DISPLAY")) + ".0").c_str(), 1);
+            EXPECT_TRUE(XDisplayAnswers()) << std::getenv("DISPLAY");
+        }
+    }
+    if (old)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
 }
 
 TEST(App, UpdateCountsFramesAndAdvancesTheShaderClock)

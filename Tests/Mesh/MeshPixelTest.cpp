@@ -23,6 +23,7 @@
 #include "Support/GLScreen.h"
 #include "Support/LogCapture.h"
 #include "Support/Screenshot.h"
+#include "Support/XDisplay.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ TEST_F(BuiltMeshes, TheShipReadsBackWholeAndAnimates)
 TEST(BuiltMeshPixels, AShipDrawsThroughTheGLDevice)
 {
     cBuiltData data;
-    if (!std::getenv("DISPLAY"))
+    if (!XDisplayAnswers())
         GTEST_SKIP() << "no display";
     tWndClass wc = {0, &Proc, nullptr, nullptr, "MeshPixels"};
     if (!WndRegisterClass(&wc))

@@ -12,6 +12,7 @@
 #include "Platform/Gfx/Gfx.h"
 #include "Platform/Gfx/GfxMath.h"
 #include "Platform/Window.h"
+#include "Support/XDisplay.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ class Pixels : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!std::getenv("DISPLAY"))
+        if (!XDisplayAnswers())
             GTEST_SKIP() << "no display";
         tWndClass wc = {0, &NoProc, nullptr, nullptr, "PixelTest"};
         if (!WndRegisterClass(&wc))

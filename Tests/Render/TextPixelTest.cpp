@@ -13,6 +13,7 @@
 #include "Support/DataTree.h"
 #include "Support/ImageBuilder.h"
 #include "Support/LogCapture.h"
+#include "Support/XDisplay.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int OverlayShader(const char* name, const char* texture, bool blend)
 
 TEST(TextPixels, TextLandsWhereItsMeasureSaysAndQuadsAreTextured)
 {
-    if (!std::getenv("DISPLAY"))
+    if (!XDisplayAnswers())
         GTEST_SKIP() << "no display";
     tWndClass wc = {0, &Proc, nullptr, nullptr, "TextPixelTest"};
     if (!WndRegisterClass(&wc))

@@ -197,6 +197,30 @@ void texts() {
     EXPECT_EQ(vm->GetMainState()->ResourceCount(), resources);
 }
 
+// Only a function declared to return a string returns a text: an int that equals an address inside
+// a local's text stays that int, in global and member functions, while a member's string result
+// taken from a local's text still outlives the frame.
+TEST_F(ScriptFaultTest, OnlyStringFunctionsReturnTexts)
+{
+    ASSERT_TRUE(Build({{"main.prs", R"(
+int inside(int at) { string q; q = "abcdefgh"; q += "ij"; return TextAddress(q, at); }
+class Keeper based cBaseClass {
+  int Inside(int at) { string q; q = "klmnop"; q += "qr"; return TextAddress(q, at); }
+  string Tail() { string q; q = "stuv"; q += "wxyz"; return right(q, 3); }
+}
+int member(int at) { Keeper k<managed>; return k.Inside(at); }
+void tail() { Keeper k<managed>; Note(k.Tail()); }
+)"}}));
+    const int resources = vm->GetMainState()->ResourceCount();
+    for (int at : {0, 3}) {
+        EXPECT_EQ(Run("inside", {at}), LastTextAddress()) << at;
+        EXPECT_EQ(Run("member", {at}), LastTextAddress()) << at;
+    }
+    Run("tail");
+    EXPECT_EQ(NativeJournal(), "xyz\n");
+    EXPECT_EQ(vm->GetMainState()->ResourceCount(), resources);
+}
+
 // An object copy gives the destination texts of its own: changed apart and each freed once.
 TEST_F(ScriptFaultTest, ObjectCopiesOwnTheirTexts)
 {
@@ -227,6 +251,34 @@ void params() {
     NativeJournal().clear();
     Run("params");
     EXPECT_EQ(NativeJournal(), "made\n4\nmade-kept\nchanged\n");
+}
+
+// A managed variable holds a reference and an object variable the object: an assignment between
+// the two, either way and also through a class parameter, is refused with its line, instead of
+// copying bytes of one layout over the other. Between two references it copies the reference.
+TEST_F(ScriptFaultTest, ObjectAndManagedReferenceDoNotAssign)
+{
+    const char* head = "class P based cBaseClass { string name; int n; }\n";
+    const std::pair<const char*, const char*> refused[] = {
+        {"void f() { P a; P m<managed>;\n a = m; }", "LINE 3: a ERROR : Uncompatibile types"},
+        {"void f() { P a; P m<managed>;\n m = a; }", "LINE 3: m ERROR : Uncompatibile types"},
+        {"void f(P & d) { P m<managed>;\n d = m; }", "LINE 3: d ERROR : Uncompatibile types"},
+        {"void f(P & d) { P m<managed>;\n m = d; }", "LINE 3: m ERROR : Uncompatibile types"},
+    };
+    for (const auto& c : refused) {
+        ::testing::AssertionResult r = Build({{"main.prs", std::string(head) + c.first}});
+        ASSERT_FALSE(r) << c.first;
+        EXPECT_NE(std::string(r.message()).find(c.second), std::string::npos) << c.first << "\n" << r.message();
+    }
+    ASSERT_TRUE(Build({{"main.prs", std::string(head) + R"(
+void shared() {
+  P m<managed>; P o<managed>; P a; P b;
+  m.name = "managed"; o = m; m.name = "changed"; Note(o.name);
+  a.name = "object"; b = a; a.name = "moved"; Note(b.name);
+}
+)"}}));
+    Run("shared");
+    EXPECT_EQ(NativeJournal(), "changed\nobject\n");
 }
 
 // A project whose unit is over the instruction limit fails its load with its own line, once.

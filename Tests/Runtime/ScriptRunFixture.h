@@ -83,6 +83,18 @@ inline int s_RunAgain(const char* text)
     return vm && text ? vm->RunBuffer(text, int(std::strlen(text)) + 2) : -1;
 }
 
+// The address of a text's character at, as the int a script may compute by chance; the last one given.
+inline int& LastTextAddress()
+{
+    static int address = 0;
+    return address;
+}
+
+inline int s_TextAddress(const char* text, int at)
+{
+    return LastTextAddress() = text ? static_cast<int>(PtrToWord(text + at)) : 0;
+}
+
 class ScriptRunTest : public RuntimeTest {
 protected:
     void SetUp() override
@@ -93,7 +105,7 @@ protected:
              {ExportGlobalFnc<&s_Note>("Note"), ExportGlobalFnc<&s_NoteInt>("NoteInt"),
               ExportGlobalFnc<&s_NoteFloat>("NoteFloat"), ExportGlobalFnc<&s_Mixed>("Mixed"),
               ExportGlobalFnc<&s_Sum16>("Sum16"), ExportGlobalFnc<&s_Reenter>("Reenter"),
-              ExportGlobalFnc<&s_RunAgain>("RunAgain")})
+              ExportGlobalFnc<&s_RunAgain>("RunAgain"), ExportGlobalFnc<&s_TextAddress>("TextAddress")})
             ASSERT_NE(k, nullptr);
         dir = MakeTempDir("scriptrun");
         declPath = dir + "/linker.slk";

@@ -2,6 +2,7 @@
 // lists the renderer's modes in the renderer's order, and Save pressed through the
 // toolkit writes the script. The screenshot stays in build/Artifacts.
 #include "SetupFixture.h"
+#include "Support/XDisplay.h"
 
 #include <sys/stat.h>
 
@@ -47,7 +48,7 @@ void OnShow(cDialog& dlg, int templateId, void* user)
 
 TEST(SetupGtk, OpensListsTheRenderersModesAndSaveWritesTheScript)
 {
-    if (!std::getenv("DISPLAY"))
+    if (!XDisplayAnswers())
         GTEST_SKIP() << "needs a display (test.sh starts Xvfb)";
     ASSERT_TRUE(DlgInit());
     std::string declarations = SetupDeclarations();
@@ -113,7 +114,7 @@ TEST(SetupGtk, OpensListsTheRenderersModesAndSaveWritesTheScript)
 // toolkit, and the dialog's OnDestroy still runs (the setup tool stops its services there).
 TEST(SetupGtk, HandlerFailureEndsTheDialogAndLeavesRunModal)
 {
-    if (!std::getenv("DISPLAY"))
+    if (!XDisplayAnswers())
         GTEST_SKIP() << "needs a display (test.sh starts Xvfb)";
     ASSERT_TRUE(DlgInit());
     struct cThrowing : cDlgHandler {

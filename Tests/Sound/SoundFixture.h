@@ -71,6 +71,13 @@ protected:
         FramesUntil([] { return false; }, ms);
     }
     std::string Log() const { return capture->FileText(); }
+    // Reads the data folder again, with the files a test added.
+    void Rescan()
+    {
+        files.reset(new cFileManager(".zip", ".get"));
+        ASSERT_EQ(files->AddDir(tree->Path("Data").c_str()), 1);
+        g_fileManager = files.get();
+    }
 
     std::unique_ptr<cLogCapture> capture;
     std::unique_ptr<cDataTree> tree;

@@ -121,6 +121,41 @@ TEST_F(SoundTest, FilesThatCannotBeSoundsAreRefusedAndForgotten)
     EXPECT_NE(Log().find("\\DATA\\SOUNDS\\BROKEN.WAV'\n[SYSTEM]: Sound Precached"), std::string::npos);
 }
 
+// Waves written with the extensible format tag play as their sub-format does with its plain tag:
+// PCM and float whole and streamed; another sub-format, or an unknown GUID, is refused as before.
+TEST_F(SoundTest, ExtensibleWavesPlayAsTheirSubFormat)
+{
+    const struct {
+        const char* name;
+        std::string fmt;
+        bool plays;
+    } cases[] = {
+        {"pcm16", ExtensibleFmtBody(1, 2, 8000, 16), true},
+        {"pcm8", ExtensibleFmtBody(1, 1, 8000, 8), true},
+        {"float", ExtensibleFmtBody(3, 1, 8000, 32), true},
+        {"adpcm", ExtensibleFmtBody(2, 1, 8000, 8), false},
+        {"guid", ExtensibleFmtBody(1, 1, 8000, 8, false), false},
+        {"short", FmtBody(0xFFFE, 1, 8000, 8, Le16(8) + Le32(4) + Le16(1)), false},
+    };
+    for (const auto& c : cases)
+        tree->File("Data/Sounds/ext_" + std::string(c.name) + ".wav", Riff(Chunk("fmt ", c.fmt) + Chunk("data", Ramp(8000))));
+    Rescan();
+    for (const auto& c : cases) {
+        const std::string name = std::string("Sounds\\ext_") + c.name + ".wav";
+        int whole = sm->CreateSound(name.c_str(), 0, SNDCAPS_CTRLVOLUME, 0);
+        int streamed = sm->CreateSound(name.c_str(), 4, SNDCAPS_CTRLVOLUME, 1);
+        EXPECT_EQ(whole >= 0, c.plays) << c.name;
+        if (!c.plays) {
+            EXPECT_NE(Log().find("Cannot load sound file ... format invalid ! (" + name + ")"), std::string::npos) << c.name;
+            continue;
+        }
+        ASSERT_GE(streamed, 0) << c.name;
+        EXPECT_GE(sm->PlaySound(whole), 0) << c.name;
+        EXPECT_GE(sm->PlaySound(streamed), 0) << c.name;
+        sm->StopAllSounds();
+    }
+}
+
 TEST_F(SoundTest, ThreeDimensionalSoundsPlayUpToTheirMaximumDistance)
 {
     int index = sm->Create3DSound("Sounds\\short.wav", 0, 1.0f, 100.0f, 0);

@@ -5,6 +5,7 @@
 #include "Sound/StreamingWave.h"
 
 #include <atomic>
+#include <cmath>
 #include <mutex>
 #include <string>
 
@@ -119,6 +120,72 @@ TEST_F(StreamTest, StoppingDuringARefillWaitsForTheWorker)
     // Played again at once, it opens its file afresh.
     queued.holdMs = 0;
     EXPECT_GE(sm->PlaySound(index), 0);
+}
+
+// The device keeps one error state for all threads. Errors the main thread raises while the worker
+// refills (a 3D sound moved to a position that is not a number, as a broken rocket's would be) must
+// not fail the worker's queueing: every byte of the stream is queued, once and in order.
+TEST_F(StreamTest, DeviceErrorsOnTheMainThreadLoseNoBlock)
+{
+    const std::string music = Ramp(40000);
+    tree->File("Data/Sounds/music5s.wav", PcmWave(1, 8000, 8, music));
+    Rescan();
+    cSound* moved = sm->GetSound(sm->Create3DSound("Sounds\\loop.wav", 0, 1.0f, 100.0f, 0));
+    ASSERT_NE(moved, nullptr);
+    ASSERT_NE(moved->voice, nullptr);
+    const float bad[3] = {std::nanf(""), 0, 0};
+    int index = sm->CreateSound("Sounds\\music5s.wav", 4, SNDCAPS_CTRLVOLUME, 1);
+    int playing = sm->PlaySound(index);
+    ASSERT_GE(playing, 0);
+    cSound* sound = sm->GetSound(index);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!(sound->stream->Flags() & cStreammingWave::STREAM_ENDED) && std::chrono::steady_clock::now() < deadline) {
+        sm->Update(0.01f);
+        const auto frame = std::chrono::steady_clock::now() + std::chrono::milliseconds(10);
+        while (std::chrono::steady_clock::now() < frame)
+            moved->SetPosition(bad);
+    }
+    EXPECT_GE(queued.workerBlocks.load(), 2);
+    EXPECT_TRUE(queued.Bytes() == music) << queued.Bytes().size() << " bytes queued";
+    sm->StopAllSounds();
+}
+
+// The same at the voice a stream feeds, as fast as the null device plays it: tiny blocks at the highest
+// rate, refilled from a second thread for a second while the main thread raises errors. Every queueing of
+// a free block succeeds.
+TEST(AudioVoice, QueueingFromAWorkerIgnoresTheMainThreadsErrors)
+{
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    ASSERT_EQ(AudioOpen(), 1);
+    tAudioFormat format;
+    format.channels = 1;
+    format.samplesPerSec = AUDIO_MAX_RATE;
+    format.bitsPerSample = 8;
+    format.blockAlign = 1;
+    const std::string block = Ramp(16);
+    cAudioVoice* fed = cAudioVoice::CreateQueued(format, 512, 16);
+    cAudioVoice* moved = cAudioVoice::Create(AudioCreateData(format, block.data(), 16));
+    ASSERT_TRUE(fed && moved);
+    moved->Set3D(true);
+    fed->Play(false);
+    std::atomic<bool> done{false};
+    int queuedBlocks = 0, failed = 0;
+    std::thread feeder([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        while (std::chrono::steady_clock::now() < end)
+            if (fed->FreeBlocks() > 0)
+                ++(fed->QueueBlock(block.data(), 16) ? queuedBlocks : failed);
+        done = true;
+    });
+    const float bad[3] = {std::nanf(""), 0, 0};
+    while (!done)
+        moved->SetPosition(bad);
+    feeder.join();
+    EXPECT_GT(queuedBlocks, 1000);
+    EXPECT_EQ(failed, 0);
+    delete fed;
+    delete moved;
+    AudioClose();
 }
 
 TEST_F(StreamTest, AStreamWhoseFileChangedOrWentDoesNotPlay)

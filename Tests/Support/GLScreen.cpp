@@ -1,6 +1,7 @@
 #include "Support/GLScreen.h"
 
 #include "Support/Screenshot.h"
+#include "Support/XDisplay.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -50,7 +51,7 @@ int cLitShader::SetShader()
 
 void cGLScreenTest::SetUp()
 {
-    if (!std::getenv("DISPLAY"))
+    if (!XDisplayAnswers())
         GTEST_SKIP() << "no display";
     tWndClass wc = {0, &Proc, nullptr, nullptr, "GLScreenTest"};
     if (!WndRegisterClass(&wc))

@@ -27,6 +27,14 @@ std::string FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bit
     return b;
 }
 
+std::string ExtensibleFmtBody(uint16_t subTag, uint16_t channels, uint32_t rate, uint16_t bits, bool standard)
+{
+    std::string guid("\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 14);
+    if (!standard)
+        guid[13] = 0x72;
+    return FmtBody(0xFFFE, channels, rate, bits, Le16(bits) + Le32(channels == 1 ? 4 : 3) + Le16(subTag) + guid);
+}
+
 std::string Riff(const std::string& chunks)
 {
     return "RIFF" + Le32((uint32_t)(4 + chunks.size())) + "WAVE" + chunks;

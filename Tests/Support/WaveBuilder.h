@@ -9,6 +9,9 @@ std::string Le32(uint32_t v);
 std::string Chunk(const char* id, const std::string& body, bool pad = true);
 // A "fmt " chunk body: 16 bytes for PCM; other tags get the extra size and the extra bytes.
 std::string FmtBody(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits, const std::string& extra = "");
+// A "fmt " chunk body with the extensible tag: valid bits, channel mask and the sub-format (a plain
+// tag in the standard GUID; standard false breaks the GUID).
+std::string ExtensibleFmtBody(uint16_t subTag, uint16_t channels, uint32_t rate, uint16_t bits, bool standard = true);
 // "RIFF", the size of what follows, "WAVE", then the chunks.
 std::string Riff(const std::string& chunks);
 // A PCM wave: fmt then data.

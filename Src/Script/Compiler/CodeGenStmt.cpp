@@ -114,6 +114,10 @@ int Assignment(cTreeNod* n, tUnits* units, cCodeSeq& s)
     case SNT_ASN:
         // An object copy: the variant 0 between two class-typed sides.
         if (v == 0 && target->m_resType >= 0 && target->m_resType < 1000000) {
+            // A managed variable holds a reference, the other side an object: no copy has a
+            // meaning that both layouts share.
+            if ((target->m_elt == ELT_MANAGED) != (n->m_child[1]->m_elt == ELT_MANAGED))
+                return CgError(n, units, -30, target->m_idx);
             // A class parameter that stands for its object has the size of the other side's.
             bool named = target->m_elt == ELT_CLASSPAR && !(target->m_state & NST_OBJREF);
             s.Add(CAT_ASG, OP_AGC, GetClSize((named ? n->m_child[1] : target)->m_eltDef));

@@ -283,8 +283,12 @@ void cVMachine::ReleaseScope(int from, cState* state)
 // restores is raised past it. Otherwise it stays in the scope that the caller ends (OP_CPST,
 // Execute), which hands it on with the result words (PassResultBlocks). A result that points
 // inside such a text (right or mid of a local) gets a copy of its own, kept the same way.
+// Only a function declared to return a string returns a text: any other result is a number,
+// whatever address it happens to equal.
 void cVMachine::ReleaseUnderResult(cState* s, int32_t t, tWord* result, int32_t d, int32_t returnIp)
 {
+    if (!ReturnsText(s->ip))
+        result = nullptr;
     cVMStack* calls = s->callStack;
     if (calls->GetTop() < 0)
         return;
@@ -323,6 +327,55 @@ void cVMachine::ReleaseUnderResult(cState* s, int32_t t, tWord* result, int32_t 
         list.Append(kept[i].pointer, kept[i].index, RES_BLOCK, kept[i].room);
     calls->Pop();
     calls->Push(static_cast<tWord>(!scriptCaller || list.GetCount() < from ? from : list.GetCount()));
+}
+
+bool cVMachine::ReturnsText(int32_t ip)
+{
+    // A text run on its own brings code without records: its results are taken as texts.
+    if (m_bufferBusy)
+        return true;
+    if (m_fncStartsStale || m_fncStartsVersion != m_codeVersion) {
+        m_fncStarts.clear();
+        auto add = [this](int32_t entry, int32_t type) {
+            if (entry >= 0 && entry < m_codeCount)
+                m_fncStarts.push_back({entry, type == TYPE_STRING});
+        };
+        // A table's entries without a record of their own (construction code) still end the
+        // function before them.
+        auto table = [&](const tFncEntry* own, int32_t count, const cPtrArray<cFncClass>* records) {
+            for (int32_t i = 0; own && i < count; ++i)
+                add(own[i].entry, 0);
+            for (int i = 0; own && records && i <= records->last; ++i) {
+                const cFncClass* f = records->items[i];
+                if (f && f->entry >= 0 && f->entry < count)
+                    add(own[f->entry].entry, f->returnType);
+            }
+        };
+        for (int i = 0; m_functions && i <= m_functions->last; ++i)
+            if (const cFncClass* f = m_functions->items[i])
+                add(f->entry, f->returnType);
+        for (int ci = 0; m_classes && ci <= m_classes->last; ++ci) {
+            const cScrClass* c = m_classes->items[ci];
+            if (!c)
+                continue;
+            table(c->ownTable, c->ownCount, c->functions);
+            for (int si = 0; c->states && si <= c->states->last; ++si)
+                if (const cStaClass* st = c->states->items[si])
+                    table(st->ownTable, st->ownCount, st->functions);
+        }
+        // Several records of one start (a table entry and its function's record) are one function.
+        std::sort(m_fncStarts.begin(), m_fncStarts.end(), [](const tFncStart& a, const tFncStart& b) {
+            return a.entry != b.entry ? a.entry < b.entry : a.text > b.text;
+        });
+        m_fncStarts.erase(std::unique(m_fncStarts.begin(), m_fncStarts.end(),
+                                      [](const tFncStart& a, const tFncStart& b) { return a.entry == b.entry; }),
+                          m_fncStarts.end());
+        m_fncStartsVersion = m_codeVersion;
+        m_fncStartsStale = false;
+    }
+    auto after = std::upper_bound(m_fncStarts.begin(), m_fncStarts.end(), ip,
+                                  [](int32_t at, const tFncStart& f) { return at < f.entry; });
+    return after != m_fncStarts.begin() && (after - 1)->text;
 }
 
 // Block entries of s from index from whose pointer is one of the count words at result leave

@@ -157,6 +157,8 @@ public:
     // Before a result of d words at result moves down to D[t+1]: releases the callee's scope.
     // returnIp is the address the call returns to.
     void ReleaseUnderResult(cState* s, int32_t t, tWord* result, int32_t d, int32_t returnIp);
+    // Whether the script function whose code holds instruction ip is declared to return a string.
+    bool ReturnsText(int32_t ip);
     // A returned string or block kept in s's scope from index from passes to the calling
     // state's scope (another object's call) or to the machine (a native caller of Execute).
     void PassResultBlocks(cState* from, int32_t fromCount, const tWord* result, int32_t count, cState* to);
@@ -337,6 +339,15 @@ private:
     // decoded again (arguments, which relinking patches, are always read from the array).
     uint32_t m_codeVersion;
     uint32_t m_decodedVersion;
+    // Where each script function's code begins, sorted, and whether it is declared to return a
+    // string; made again when the code or its tables change.
+    struct tFncStart {
+        int32_t entry;
+        bool text;
+    };
+    std::vector<tFncStart> m_fncStarts;
+    uint32_t m_fncStartsVersion = 0;
+    bool m_fncStartsStale = true;
     std::vector<unsigned char> m_decoded;
     // Per state-stack position, the state that the push there switched to within a run, as it
     // was then (state null for an entry point's push, which unwinds its own state).

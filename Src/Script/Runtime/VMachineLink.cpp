@@ -155,6 +155,7 @@ void cVMachine::Relink(int first)
     // No link chunk since the last relink: nothing to bind, not even base functions.
     if (!m_links)
         return;
+    m_fncStartsStale = true;
     if (first < 0)
         first = 0;
     std::stable_sort(m_unresolved.begin(), m_unresolved.end(),
