@@ -36,6 +36,7 @@ int g_lsActive = 0;
 int g_gameFlags = 0;
 int ShowLegalScreen = 1, ShowIntro = 1;
 int g_legalScreenMs = 5000;
+void (*g_framePresented)() = nullptr;
 
 namespace {
 
@@ -410,6 +411,8 @@ void cMainApp::RenderFrame()
         g_interfaceFX->Draw();
     if (!g_render->EndFrame())
         g_log.Print(LOG_SYSTEM, "RENDER ERROR: End Frame Failed \n");
+    else if (g_framePresented)
+        g_framePresented();
     TRACE_END;
 }
 

@@ -113,6 +113,9 @@ int StoreMapName(const char* name);
 // Makes the shader current in the 2D batch, flushing what was queued with the one before.
 void Use2DShader(int id);
 
+// Called after every presented game frame; benchmarks time the start and map changes with it.
+extern void (*g_framePresented)();
+
 // How long the legal screen stays; tests shorten it.
 extern int g_legalScreenMs;
 
