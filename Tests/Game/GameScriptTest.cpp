@@ -201,6 +201,33 @@ TEST_F(GameScriptTest, AMapWithoutALocationQuitsAndOneWithoutAPlayerRunsWithout)
     EXPECT_EQ(cMainApp::GetPlayerID(), -1);
 }
 
+TEST_F(GameScriptTest, APlayerThatIsNoShipFliesNothingAndEventsRunInEveryUnpausedFrame)
+{
+    Start({{"Odd.prs", "odd.scr\n"},
+           {"odd.scr", "class L based cLocation { }\nvoid PlayerSetup() { SetPlayerClass(\"cBaseEntity\"); }\n"
+                       "void LocationSetup() { ScrCreateClass(\"L\", 1); }\n"
+                       "void ProcessEvents() { iGlVar2 = iGlVar2 + 1; }\n"}});
+    StoreMapName("Odd");
+    app.state = STATE_LOAD;
+    app.Step();
+    ASSERT_NE(g_player, nullptr);
+    iGlVar2 = 0;
+    gEventFlags = 0;
+    app.Update(0.02f);
+    EXPECT_EQ(iGlVar2, 0) << "no event, no call";
+    gEventFlags = 4;
+    for (int i = 0; i < 3; ++i) {
+        app.Update(0.02f);
+        app.RenderFrame();
+    }
+    EXPECT_EQ(iGlVar2, 3);
+    app.SetPause(1);
+    app.Update(0.02f);
+    EXPECT_EQ(iGlVar2, 3) << "paused frames process no events";
+    app.SetPause(0);
+    gEventFlags = 0;
+}
+
 const char kCampaign[] = R"(
 void CreateCapaigns()
 {
