@@ -12,6 +12,7 @@
 #include "Engine/Scripter.h"
 #include "Engine/Services.h"
 #include "Interface/HUD.h"
+#include "Interface/HUDText.h"
 #include "Render/Shader.h"
 #include "Render/ShaderManager.h"
 #include "Script/Runtime/ClassManager.h"
@@ -168,10 +169,19 @@ TEST_F(GameScriptTest, ALevelLoadsWithThePlayerAtTheSpawnAndTheGameItemsInEveryH
     }
     cthirdperson = saved;
 
-    // The HUD keeps its updates while a flag hides it.
-    g_gameFlags = GAME_LEVELFLAG;
-    app.Update(0.01f);
+    // The HUD is drawn unless the player is gone, Escape's menu shows or the level hides it.
+    cFakeFont font{10, 16};
+    cFont* savedFont = g_HUDFont;
+    g_HUDFont = &font;
+    cHUDTimer::StartHUDTimer(60.0f, TIMER_DOWN, 1);
+    for (int bits : {0, int(GAME_PLAYERGONE), int(GAME_ESCMENU), int(GAME_LEVELFLAG)}) {
+        g_gameFlags = bits;
+        size_t texts = font.texts.size();
+        app.RenderFrame();
+        EXPECT_EQ(font.texts.size() > texts, bits == 0) << bits;
+    }
     g_gameFlags = 0;
+    g_HUDFont = savedFont;
 }
 
 TEST_F(GameScriptTest, AMapWithoutALocationQuitsAndOneWithoutAPlayerRunsWithout)
