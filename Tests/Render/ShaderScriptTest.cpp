@@ -190,12 +190,25 @@ void C() { BeginShader("C"); }
 TEST_F(ShaderScripts, TheGamesShaderProjectLoads)
 {
     // The project the data folder ships.
-    data.File("Shaders/shaders.shp", ReadWholeFile(ZD_SOURCE_DIR "/Data/Shaders/shaders.shp"));
-    data.File("Shaders/base.scr", ReadWholeFile(ZD_SOURCE_DIR "/Data/Shaders/base.scr"));
+    for (const char* f : {"shaders.shp", "base.scr", "game.scr"})
+        data.File(std::string("Shaders/") + f, ReadWholeFile(std::string(ZD_SOURCE_DIR "/Data/Shaders/") + f));
     Boot();
     LoadShaders("shaders\\shaders.shp");
-    for (const char* name : {"FontNormal", "FontBold", "ConsoleShader", "LineShader", "ShaderT"})
+    // The names the engine and the game look up, and those the shipped scripts and meshes name.
+    for (const char* name : {"FontNormal", "FontBold", "ConsoleShader", "LineShader", "ShaderT", "SIGLA", "LSDEMOS",
+                             "LSM", "LS", "LSANIM", "Level1", "Trail", "MenuShader", "HUDShader", "SkyFront",
+                             "SkyBack", "SkyLeft", "SkyRight", "SkyUp", "SkyDown", "LensShader", "Hull", "Glass",
+                             "Crate", "Rock", "Glow", "EngineGlow", "Exhaust", "Explosion", "Smoke"})
         EXPECT_GE(g_shaderManager->GetShaderID(name), 0) << name << "\n" << log.DebugText();
+    // Every texture they name is in the data folder the build assembles, spelt as it lies there.
+    for (int i = 0; i < g_shaderManager->GetTextureCount(); ++i) {
+        std::string name = g_shaderManager->GetTexture(i)->name;
+        for (char& c : name)
+            if (c == '\\')
+                c = '/';
+        struct stat st;
+        EXPECT_EQ(stat((ZD_BINARY_DIR "/Data/" + name).c_str(), &st), 0) << name;
+    }
 }
 
 } // namespace

@@ -222,3 +222,59 @@ TEST_F(SetupTest, StartShowsTheLastSavedChoiceOverTheConfiguration)
     EXPECT_NE(log.find("Initializing file system to .\\..\\Data"), std::string::npos) << log;
     EXPECT_NE(log.find("Running Settup"), std::string::npos) << log;
 }
+
+// The data folder the build assembles: the tool starts on it, its saved choice is what it
+// shows on the next start, and the configuration the game runs ends with that choice.
+TEST_F(SetupTest, TheShippedDataKeepsTheSavedChoiceForTheNextStartAndTheGame)
+{
+    for (const char* f : {"config.cfg", "Cfg/config.scr", "Cfg/setup.prs", "Cfg/game.scr", "Scripts/setup.slk"}) {
+        std::string bytes = ReadWholeFile(std::string(ZD_BINARY_DIR "/Data/") + f);
+        ASSERT_FALSE(bytes.empty()) << "the build assembles Data/" << f;
+        data.File(std::string("Data/") + f, bytes);
+    }
+    // The build's own copy may hold a choice saved on this machine: start from the defaults.
+    data.File("Data/Cfg/configQV.scr", ReadWholeFile(ZD_SOURCE_DIR "/Data/Cfg/configQV.scr"));
+    data.Folder("Bin");
+    cWorkDir here(data.Path("Bin"));
+
+    cSetupDialog first(&FakeModeSource);
+    fake.Open(first);
+    EXPECT_TRUE(fake.messages.empty());
+    EXPECT_EQ(fake.ListText(IDC_MODELIST), "800x600x32");
+    EXPECT_TRUE(fake.GetCheck(IDC_WINDOWED));
+    EXPECT_TRUE(fake.GetCheck(IDC_SOUND));
+    EXPECT_FALSE(fake.GetCheck(IDC_INVMOUSE));
+    fake.ListSelect(IDC_MODELIST, 3);
+    fake.Click(first, IDC_WINDOWED);
+    fake.Click(first, IDC_INVMOUSE);
+    fake.answers[IDD_SAVECONFIRM] = DLG_OK;
+    fake.Click(first, DLG_OK);
+    EXPECT_EQ(fake.result, DLG_OK);
+    fake.Close(first);
+
+    kAllOff.Apply();
+    cFakeDialog again;
+    cSetupDialog second(&FakeModeSource);
+    again.Open(second);
+    EXPECT_TRUE(again.messages.empty());
+    EXPECT_EQ(again.ListText(IDC_MODELIST), "640x480x32");
+    EXPECT_FALSE(again.GetCheck(IDC_WINDOWED));
+    EXPECT_TRUE(again.GetCheck(IDC_INVMOUSE));
+    EXPECT_TRUE(again.GetCheck(IDC_SOUND));
+    again.Close(second);
+
+    // The game runs the same "config.cfg" (after its own project) and then "SetupQV".
+    kAllOff.Apply();
+    float savedFar = ZFAR;
+    InitFileSystem(data.Path("Data").c_str());
+    ASSERT_EQ(InitScripter(nullptr, "Scripts\\setup.slk"), 1);
+    InitConfiguration("config.cfg");
+    EXPECT_FLOAT_EQ(ZFAR, 4000.0f);
+    ZFAR = savedFar;
+    EXPECT_EQ(g_scriptVM->Execute("SetupQV", -1), 1);
+    EXPECT_EQ(tSetupVars::Current(), (tSetupVars{1, 1, 1, 640, 480, 0, 1, 1, 0, 32}));
+    DoneScripter();
+    DoneFileSystem();
+    g_log.Close();
+    EXPECT_EQ(log.DebugText().find("Could not compile"), std::string::npos) << log.DebugText();
+}

@@ -1,0 +1,2 @@
+// Campaigns added beside the shipped ones.
+Scripts\Campaign\custom.scr
