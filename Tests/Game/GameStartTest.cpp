@@ -20,7 +20,11 @@ namespace {
 // A renderer that takes only the modes the test allows and whose frames run.
 class cModeRender : public cFakeRender {
 public:
-    int Init(tWndHandle, int) override { return 1; }
+    int Init(tWndHandle w, int) override
+    {
+        shown = w;
+        return 1;
+    }
     int Select() override
     {
         tried.push_back(std::to_string(XRes) + "x" + std::to_string(YRes) + "x" + std::to_string(BPP) + "/" +
@@ -30,8 +34,12 @@ public:
     int Restart() override
     {
         ready = 1;
+        // Without a window manager the focus follows the pointer: the game window gets it here.
+        if (shown)
+            WndInjectSystemEvent(shown, WNDSYS_FOCUS_GAINED);
         return 1;
     }
+    tWndHandle shown = 0;
     int StartFrame() override { return 1; }
     std::vector<std::string> tried;
     int (*accept)(cModeRender&) = [](cModeRender&) { return 1; };
@@ -156,6 +164,40 @@ TEST(GameStart, ServicesStartInOrderAndCloseInReverse)
                          "Destroing Phys Manager",
                          "Closing file system !",
                          "--** Ended Logging **"});
+}
+
+TEST(GameStart, ABrokenConfigurationIsNamedInTheLogAndWithoutAStartMapTheGameEnds)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "needs a display for the window";
+    tModeConfig keep;
+    int intro = ShowIntro, legal = ShowLegalScreen;
+    cDataTree tree("gamestart_broken");
+    tree.Folder("Bin");
+    tree.File("Data/Scripts/linker.slk", ReadWholeFile(ZD_BINARY_DIR "/Data/Scripts/linker.slk"));
+    tree.File("Data/config.cfg", "cfg\\broken.scr\n");
+    tree.File("Data/cfg/broken.scr", "void Settup()\n{\n    Windowed = 1\n    map(\"MapMenu\");\n}\n");
+    tree.File("Data/MapMenu.prs", "menu.scr\n");
+    tree.File("Data/menu.scr", "void PlayerSetup() { AddDebugString(\"must not load\"); }\n");
+    cRender* (*savedMaker)() = g_makeRender;
+    g_makeRender = []() -> cRender* { return new cModeRender; };
+    ShowIntro = 0;
+    ShowLegalScreen = 0;
+    g_mapName[0] = 0;  // as in a fresh process
+    int code;
+    {
+        cWorkDir here(tree.Path("Bin"));
+        code = GameMain(nullptr);
+    }
+    g_makeRender = savedMaker;
+    ShowIntro = intro;
+    ShowLegalScreen = legal;
+    EXPECT_EQ(code, 0);
+    std::string text = ReadWholeFile(tree.Path("Bin/game.dbg"));
+    ExpectInOrder(text, {"[SCRIPTER]: Parsing file: cfg\\broken.scr", "line : 4", "Broken data file: config.cfg",
+                         "No start map",
+                         "Closing file system !"});
+    EXPECT_EQ(text.find("must not load"), std::string::npos) << "no project is opened for an empty map name";
 }
 
 TEST(GameStart, WithoutTheDeclarationFileTheGameSaysSoAndEnds)
