@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 PACKAGES=(g++ cmake ninja-build bison ccache libgtest-dev libgmock-dev libbenchmark-dev clang
           libclang-rt-14-dev libsdl2-dev libgl-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0 libopenal-dev libstb-dev
-          libgtk-3-dev libfreetype-dev fonts-dejavu-core xvfb xauth x11-utils xdotool valgrind zlib1g-dev lua5.4 file
+          libgtk-3-dev libfreetype-dev fonts-dejavu-core xvfb xauth x11-utils xdotool imagemagick valgrind zlib1g-dev lua5.4 file
           locales)
 
 missing=()

@@ -2,6 +2,7 @@
 // set, so that it writes the native export declarations to DATA_DIR's "Scripts\linker.slk";
 // with "setup", as the setup tool does (without the game's classes) to "Scripts\setup.slk".
 #include "Core/Log.h"
+#include "MainApp.h"
 #include "ObjPlayer.h"
 #include "Engine/Scripter.h"
 #include "Platform/DebugOut.h"
@@ -46,7 +47,7 @@ int main(int argc, char** argv)
         RegisterNativeClasses(RegisterGameClasses);
     int written = 0;
     try {
-        written = WriteDeclarationFile(nullptr, file);
+        written = WriteDeclarationFile(setup ? nullptr : &CustomExport, file);
     } catch (...) {
         written = 0;
     }

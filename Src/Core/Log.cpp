@@ -138,10 +138,21 @@ void cLog::Print(int channel, const char* format, ...)
     char line[DEBUG_LINE_SIZE];
     std::snprintf(line, sizeof line, "[%s]: %s", ch.name, message);
     // One write per line, so lines from several threads never interleave.
-    if (ch.flags & LOGF_FILE)
+    if ((ch.flags & LOGF_FILE) || (extraFileChannels >> channel & 1u))
         std::fputs(line, file);
     if (ch.flags & LOGF_DEBUGGER)
         DebugOutput(line);
+}
+
+void cLog::KeepInFile(int channel, int keep)
+{
+    if (channel < 0 || channel >= LOG_CHANNEL_COUNT)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(LogLock());
+    if (keep)
+        extraFileChannels |= 1u << channel;
+    else
+        extraFileChannels &= ~(1u << channel);
 }
 
 int TracePush(const char* name)

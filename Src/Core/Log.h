@@ -46,11 +46,15 @@ public:
     void Print(int channel, const char* format, ...) __attribute__((format(printf, 3, 4)));
 
     const char* FileName() const { return fileName; }
+    // Writes a channel that stays out of the file by default into it too (the game keeps the
+    // script channel, so level writers see their errors).
+    void KeepInFile(int channel, int keep);
 
 private:
     FILE* file;
     char* fileName;
     std::atomic<int> open;
+    unsigned extraFileChannels = 0;
 };
 
 // Never exported from a program: GLib has a function of this name, which the toolkit's

@@ -20,8 +20,10 @@ long AppWndProc(const tWndMsg* msg)
             g_render->UnReadyPaint();
         break;
     case WNDMSG_CLOSE:
+        // The window stays until the application goes: the services still release their
+        // device resources through it after the pump ends.
         WndPostQuitMessage(0);
-        break;
+        return 0;
     case WNDMSG_ACTIVATEAPP:
         if (cApp* app = static_cast<cApp*>(WndGetUserData(msg->window)))
             app->Activate(msg->param);

@@ -196,7 +196,8 @@ TEST_F(cWindowTest, PumpRunsFramesOnlyWhileActiveAndEndsOnClose)
     app.Run();
     EXPECT_EQ(app.log, "WAFFFDWAFF");
     EXPECT_EQ(render.paints, 1);
-    EXPECT_FALSE(WndIsWindow(wnd)) << "closing destroys the window";
+    // The shut-down still releases device resources through the window: it goes with the application.
+    EXPECT_TRUE(WndIsWindow(wnd)) << "closing ends the pump, the window stays";
     EXPECT_EQ(app.active, 1);
 }
 
@@ -242,7 +243,7 @@ TEST_F(cWindowTest, NoRendererNoFramesAndPaintsAreHarmless)
     EXPECT_EQ(render.paints, 0);
 }
 
-TEST_F(cWindowTest, QuitEndsASleepingPumpAndTheSystemsQuitRequestClosesTheWindow)
+TEST_F(cWindowTest, QuitEndsASleepingPumpAndSoDoesTheSystemsQuitRequest)
 {
     ASSERT_EQ(app.InitWnd(nullptr, WND_SW_HIDE, nullptr, 1, 320, 200), 1);
     // From another thread, into a pump that sleeps.
@@ -258,7 +259,7 @@ TEST_F(cWindowTest, QuitEndsASleepingPumpAndTheSystemsQuitRequestClosesTheWindow
     tWndHandle wnd = app.hwnd;
     onWait = [&](int n) { WndInjectSystemEvent(0, WNDSYS_QUIT_REQUEST); };
     app.Run();
-    EXPECT_FALSE(WndIsWindow(wnd));
+    EXPECT_TRUE(WndIsWindow(wnd)) << "ended the pump as closing the window does";
 }
 
 TEST_F(cWindowTest, FailuresAreLoggedAndReported)

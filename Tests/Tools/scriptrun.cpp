@@ -8,6 +8,7 @@
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Engine/Services.h"
+#include "MainApp.h"
 #include "ObjPlayer.h"
 #include "Engine/Scripter.h"
 #include "Platform/DebugOut.h"
@@ -36,7 +37,7 @@ void PrintLine(const char* text, void*)
 
 int Run(const char* project, const char* function)
 {
-    if (!InitScripter(nullptr, "Scripts\\linker.slk"))
+    if (!InitScripter(&CustomExport, "Scripts\\linker.slk"))
         return 1;
     int code = 0;
     try {
@@ -78,7 +79,7 @@ int main(int argc, char** argv)
     struct stat st;
     if (stat("Scripts/linker.slk", &st) != 0) {
         mkdir("Scripts", 0777);
-        if (!WriteDeclarationFile(nullptr, "Scripts\\linker.slk")) {
+        if (!WriteDeclarationFile(&CustomExport, "Scripts\\linker.slk")) {
             std::fprintf(stderr, "scriptrun: Scripts\\linker.slk could not be written\n");
             return 1;
         }

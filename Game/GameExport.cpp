@@ -1,0 +1,184 @@
+// The game's script exports, and the campaign natives they name.
+#include "MainApp.h"
+
+#include "HUDPDA.h"
+#include "HUDTimer.h"
+
+#include "Core/Log.h"
+#include "Core/NotThereYet.h"
+#include "Interface/Menu.h"
+#include "Interface/MenuItem.h"
+#include "Script/Runtime/ExportRows.h"
+
+cCampaign* g_curCampaign = nullptr;
+
+// The selection item's, the radar's and the indicator's script settings; their items read them.
+int g_selFlags = 0;
+int HUDtrgLock = -1, HUDtrgBase = -1, HUDtrgGauge = -1, HUDtrgImage = -1;
+float HUDradSize = 0.0f, HUDradX = 0.0f, HUDradY = 0.0f;
+int HUDIndArr = 1;
+float HUDIndXS = 0.0f, HUDIndYS = 0.0f, HUDIndSX = 0.0f, HUDIndSY = 0.0f, HUDIndMX = 0.0f, HUDIndMY = 0.0f,
+      HUDIndPY = 0.0f;
+
+namespace {
+
+// Natives of HUD items that come later.
+void s_HUDSetTargetDir(float, float, float, float, float, float, float, float)
+{
+    NotThereYet(LOG_GAME, "HUDSetTargetDir");
+}
+void s_HUDSetMissionGlow(float, int, const char*)
+{
+    NotThereYet(LOG_GAME, "HUDSetMissionGlow");
+}
+void s_HUDIndElement(int)
+{
+    NotThereYet(LOG_GAME, "HUDIndElement");
+}
+
+void FillMenuText(int itemID, const char* text)
+{
+    if (!g_gameMenu)
+        return;
+    if (cMenuItem* item = g_gameMenu->SearchItem(itemID))
+        item->SetParams3(-1, text, 0);
+}
+
+cLevelInfo* ProfileLevel()
+{
+    if (!g_mainApp)
+        return nullptr;
+    cCampaignStatus* s = g_mainApp->profile.GetActiveCampaign();
+    return s ? s->GetCurrentLevel() : nullptr;
+}
+
+}  // namespace
+
+void cMainApp::CreateCampaign(const char* name)
+{
+    if (!name || !*name)
+        return;
+    g_log.Print(LOG_GAME, "\tCreating campaign: %s\n", name);
+    if (!campaigns)
+        campaigns = new cPtrArray<cCampaign>(4, 4);
+    cCampaign* c = new cCampaign;
+    c->SetName(name);
+    campaigns->Append(c);
+    g_curCampaign = c;
+}
+
+void cMainApp::OnNewCampaign()
+{
+    profile.Reset();
+    if (cCampaign* first = Campaign(0))
+        profile.StartCampaign(first);
+}
+
+void cMainApp::s_CreateCampaign(const char* name)
+{
+    if (g_mainApp)
+        g_mainApp->CreateCampaign(name);
+}
+
+void cMainApp::s_AddLevel(const char* name, int flags, int, int)
+{
+    if (!name || !*name || !g_curCampaign)
+        return;
+    g_curCampaign->AddLevel(name, flags);
+    g_log.Print(LOG_GAME, "\t\tAdding level: %s (%i)\n", name, flags);
+}
+
+void cMainApp::s_OnNewCampaign()
+{
+    if (g_mainApp)
+        g_mainApp->OnNewCampaign();
+}
+
+void cMainApp::s_TestFinal()
+{
+    if (g_mainApp)
+        g_mainApp->profile.TestFinal();
+}
+
+void cMainApp::s_AdvanceLevel()
+{
+    if (g_mainApp)
+        g_mainApp->profile.AdvanceLevel();
+}
+
+void cMainApp::s_WinGame()
+{
+    m_win = 1;
+    m_loose = 0;
+    cMenuBase::CloseCurrent();
+    cMenuBase::CloseMenu();
+    SetMap("MapMenu");
+}
+
+void cMainApp::s_LooseGame()
+{
+    m_win = 0;
+    m_loose = 1;
+    SetMap("MapMenu");
+}
+
+void cMainApp::s_FillLevelInfo(int itemID, int)
+{
+    if (cLevelInfo* level = ProfileLevel())
+        FillMenuText(itemID, level->text);
+}
+
+void cMainApp::s_FillDebriefing(int itemID, int)
+{
+    if (cLevelInfo* level = ProfileLevel())
+        FillMenuText(itemID, m_win ? level->winText : level->looseText);
+}
+
+void CustomExport()
+{
+    g_log.Print(LOG_SCRIPTER, "MSREP %s\n", "cObjPlayer");
+    ExportNative<&cMainApp::SetPlayerClass>("SetPlayerClass");
+    ExportNative<&cMainApp::GetPlayerID>("GetPlayerID");
+    ExportNative<&cMainApp::LoadScript>("LoadScript");
+    ExportNative<&cMainApp::SetMap>("map");
+    ExportNative<&cMainApp::RealSetMap>("sv_map");
+    ExportNative<&cMainApp::s_CreateCampaign>("AddCampaign");
+    ExportNative<&cMainApp::s_OnNewCampaign>("OnNewCampaign");
+    ExportNative<&cMainApp::s_TestFinal>("TestFinal");
+    ExportNative<&cMainApp::s_AdvanceLevel>("AdvanceLevel");
+    ExportNative<&cMainApp::s_WinGame>("WinGame");
+    ExportNative<&cMainApp::s_LooseGame>("LooseGame");
+    ExportNative<&cMainApp::s_FillLevelInfo>("FillLevelInfo");
+    ExportNative<&cMainApp::s_FillDebriefing>("FillDebriefing");
+    ExportNative<&cMainApp::s_AddLevel>("AddLevel");
+    ExportNative<&cMainApp::GetMap>("CurrentMap");
+    ExportNative<&cMainApp::GetProfileMap>("ProfileMap");
+    ExportConstants({{"LEVEL_FLAG_NOTCRITICAL", LEVEL_FLAG_NOTCRITICAL}});
+    ExportVar("m_canCont", &m_canCont);
+    ExportVar("m_notCont", &m_notCont);
+    ExportVar("m_canSkip", &m_canSkip);
+    ExportVar("m_win", &m_win);
+    ExportVar("m_loose", &m_loose);
+    ExportVar("m_offCampaign", &m_offCampaign);
+    ExportNative<&s_HUDSetTargetDir>("HUDSetTargetDir");
+    ExportNative<&s_HUDSetMissionGlow>("HUDSetMissionGlow");
+    ExportVar("g_selFlags", &g_selFlags);
+    ExportVar("HUDtrgLock", &HUDtrgLock);
+    ExportVar("HUDtrgBase", &HUDtrgBase);
+    ExportVar("HUDtrgGauge", &HUDtrgGauge);
+    ExportVar("HUDtrgImage", &HUDtrgImage);
+    ExportConstants({{"HUD_SELECTION_USERING", 1}, {"HUD_SELECTION_DRAWFX", 2}});
+    HUDPDAExport();
+    ExportVar("HUDradSize", &HUDradSize);
+    ExportVar("HUDradX", &HUDradX);
+    ExportVar("HUDradY", &HUDradY);
+    ExportNative<&s_HUDIndElement>("HUDIndElement");
+    ExportVar("HUDIndArr", &HUDIndArr);
+    for (auto [name, value] : {std::pair{"HUDIndXS", &HUDIndXS}, {"HUDIndYS", &HUDIndYS}, {"HUDIndSX", &HUDIndSX},
+                               {"HUDIndSY", &HUDIndSY}, {"HUDIndMX", &HUDIndMX}, {"HUDIndMY", &HUDIndMY},
+                               {"HUDIndPY", &HUDIndPY}})
+        ExportVar(name, value);
+    HUDTimerExport();
+    ExportVar("ShowLegalScreen", &ShowLegalScreen);
+    ExportVar("ShowIntro", &ShowIntro);
+}
