@@ -289,7 +289,8 @@ void cObjShip::UpdateDead(float dt)
         if (const char* ring = mesh ? mesh->GetEData(0, SHP_FX_ERING) : nullptr)
             CreateFX(ring, g_vecZero, g_vecAxisY, m_radius, FXSCALE_SIZE);
         if (explosionFx >= 0 && g_shipHooks.createSoundAs && g_shipHooks.playSound) {
-            int sound = g_shipHooks.createSoundAs("Sounds\\Fxs\\explo1.wav", -1, 128);
+            // Class -1 would be refused by the sound manager, leaving the explosion silent.
+            int sound = g_shipHooks.createSoundAs("Sounds\\Fxs\\explo1.wav", 0, 128);
             int playing = sound >= 0 ? g_shipHooks.playSound(sound) : -1;
             if (playing >= 0 && g_shipHooks.placePlaying)
                 g_shipHooks.placePlaying(playing, m_pos);
