@@ -38,6 +38,9 @@ TEST_F(DeathTest, ExplosionEffectsAreMadeOnceAndTheShipGoes)
         {"no explosion named", {}, 0, 0, "has no explosion effect"},
         {"only a ring", {{SHP_FX_ERING, "ring.fxg"}}, 0, 1, "has no explosion effect"},
         {"an explosion that cannot be made", {{SHP_FX_EXPLODE, "missing.fxg"}}, 0, 0, "has no explosion effect"},
+        {"an empty name", {{SHP_FX_EXPLODE, ""}}, 0, 0, "has no explosion effect"},
+        {"names under other ids and kinds only", {{SHP_FX_DAMAGEBLOW, "boom.fxg"}, {7, "ring.fxg"}}, 0, 0,
+         "has no explosion effect"},
     };
     for (const Case& c : cases) {
         cLogCapture log;
