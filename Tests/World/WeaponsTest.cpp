@@ -327,3 +327,88 @@ TEST_F(WeaponsTest, LaunchersCountAmmunitionAndRefuseWhatIsNotARocket)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(WeaponsTest, CooldownAndBoundedSlotReaders)
+{
+    cObjWeapon gun(0.2f, 1.0f, 0);
+    EXPECT_TRUE(gun.IsReady()) << "a cooldown of exactly 0 is ready";
+    gun.Use();  // no owner: nothing happens
+    EXPECT_FLOAT_EQ(gun.m_cooldown, 0.0f);
+    gun.cBaseItem::Use();
+    EXPECT_FALSE(gun.IsReady());
+    gun.Update(0.1f);
+    EXPECT_FALSE(gun.IsReady());
+    gun.Update(0.1f);
+    EXPECT_TRUE(gun.IsReady());
+    gun.Update(5.0f);
+    EXPECT_FLOAT_EQ(gun.m_cooldown, 0.0f) << "never below 0";
+    EXPECT_EQ(CreateWeapon(3, 0.2f, 1.0f, 0), nullptr);
+
+    // Slot counts written past the seven slots are read no further than the slots.
+    cObjShip* s = Gunship({0, 1}, Type(1.0f, 100.0f, 1.0f, 500));
+    s->nrPrimary = 1000;
+    s->secondarySlot = 1000;
+    s->FirePrimary();
+    s->FireSecondary();
+    s->NextFireMode();
+    EXPECT_NE(s->GetWeaponDef(), nullptr);
+    EXPECT_FLOAT_EQ(s->GetWeaponLock(), 0.0f);
+    s->nrPrimary = -4;
+    s->secondarySlot = -4;
+    s->FirePrimary();
+    s->FireSecondary();
+    EXPECT_EQ(s->GetWeaponDef(), nullptr);
+}
+
+// A launch: the rocket sits on the slot, takes the type's values, and homes only on an AI
+// owner's target or on a player's target inside the lock cone.
+TEST_F(WeaponsTest, LaunchedRocketsAndTheLockCone)
+{
+    cWorldHarness::Import("cObjRocket");
+    int type = Type(6.0f, 300.0f, 1.0f, 0, "cObjRocket", 25.0f);
+    struct Case {
+        const char* what;
+        bool player, cone, homes;
+    };
+    const Case cases[] = {
+        {"an AI ship's rocket homes", false, false, true},
+        {"a player's rocket outside the lock cone flies unguided", true, false, false},
+        {"a player's rocket inside the lock cone homes", true, true, true},
+    };
+    for (const Case& c : cases) {
+        cObjShip* s = NewShip();
+        Arm(s, {{"Pod", {0, -1, 2}, 0x4}});
+        s->SetPos({100, 0, 0});
+        s->UpdateWorldMatrix();
+        s->AddWeapon(ITM_WEAPON_LAUNCHER, 0.5f, 0.0f, type, "Pod", 0);
+        cObjShip* enemy = NewShip();
+        s->SetTarget(enemy);
+        if (c.player)
+            s->m_ctrlFlags |= SHIPCTRL_PLAYER;
+        if (c.cone)
+            s->m_ctrlFlags |= SHIPCTRL_LOCK_CONE;
+        s->weapons[0]->Use();
+        cObjRocket* r = nullptr;
+        for (int id = 0; id <= g_classManager->LastIndex(); ++id)
+            if (auto* rec = g_classManager->GetObject(id))
+                if (auto* rocket = dynamic_cast<cObjRocket*>(rec->ResolveNative()); rocket && rocket->Owner() == s)
+                    r = rocket;
+        ASSERT_NE(r, nullptr) << c.what;
+        EXPECT_EQ(r->GetTargetEntity(), c.homes ? enemy : nullptr) << c.what;
+        ExpectVec(r->m_pos, 100, -1, 2, c.what);
+        ExpectVec(Row(r, 2), 0, 0, 1, c.what);
+        EXPECT_FLOAT_EQ(r->m_speed, 300.0f);
+        EXPECT_FLOAT_EQ(r->m_damage, 25.0f);
+        EXPECT_FLOAT_EQ(r->m_lifeSpan, 6.0f);
+        EXPECT_FLOAT_EQ(r->m_phys->maxSpeed, 100.0f);
+        EXPECT_FLOAT_EQ(r->m_pitchSpeed, 950.0f) << "the type's turn rate";
+        EXPECT_NEAR(r->m_phys->Vel().z, 300.0f * 0.3f / 2.0f, 1e-3f) << "the push over the type's mass";
+        EXPECT_EQ(r->m_bulletType, type);
+        EXPECT_FLOAT_EQ(s->weapons[0]->m_cooldown, 0.5f);
+        EXPECT_TRUE(s->m_model->fxFlags & 0x4) << "the pod's effects light up";
+    }
+}
+
+}  // namespace
