@@ -131,6 +131,31 @@ TEST_F(SteeringTest, ALimitedTurnBanks)
     EXPECT_LT(std::acos(Vec3Dot(u, g_vecAxisY)) / kDeg, 0.39f + 1.5f + 1e-3f);
 }
 
+// Aligned behind a rolled leader, the wingman rolls to the leader's up: accelerating, then
+// braking, never faster than the body turns, and it stops there.
+TEST_F(SteeringTest, LeaderRollComesToRest)
+{
+    cObjShip* leader = NewShip();
+    const float a = 30 * kDeg;
+    leader->m_phys->SetAxisX({std::cos(a), -std::sin(a), 0});
+    leader->m_phys->SetAxisY({std::sin(a), std::cos(a), 0});
+    cObjShip* s = NewShip();
+    s->leader = leader;
+    s->m_ctrlFlags |= SHIPCTRL_ROLL_LEADER;
+    s->m_targetPoint = {0, 0, 100};
+    float limit = Body(s)->maxTurnRate;
+    float left = 30.0f;
+    for (int i = 0; i < 300; ++i) {
+        s->FaceTarget(0.02f);
+        EXPECT_LE(std::fabs(s->rollRate), limit + 1e-5f);
+        float now = std::acos(std::min(1.0f, Vec3Dot(Row(s, 1), Row(leader, 1)))) / kDeg;
+        EXPECT_LE(now, left + 1e-3f) << i;
+        left = now;
+    }
+    EXPECT_LT(left, 8.2f) << "within the controller's dead band of acos(0.99)";
+    ExpectVec(Row(s, 2), 0, 0, 1, "the nose stays");
+}
+
 TEST_F(SteeringTest, EvasionAndTheReturnToTheAttack)
 {
     struct Case {
