@@ -507,6 +507,3 @@ EXPORT_PARENT_ONLY(cObjTurret, cBaseEntity)
 
 IMPLEMENT_REPLICATOR(cObjRocket, cBaseEntity)
 EXPORT_PARENT_ONLY(cObjRocket, cBaseEntity)
-
-IMPLEMENT_REPLICATOR(cObjAField, cBaseEntity)
-EXPORT_PARENT_ONLY(cObjAField, cBaseEntity)

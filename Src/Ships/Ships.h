@@ -227,9 +227,3 @@ class cObjRocket : public cBaseEntity {
 public:
     cExportInf* ScrExport() override;
 };
-
-class cObjAField : public cBaseEntity {
-    DECLARE_REPLICATOR()
-public:
-    cExportInf* ScrExport() override;
-};
