@@ -1,6 +1,7 @@
 // The asteroid field: generation, wrapping around the viewer, the field volume, the rocks'
 // bodies, the swept and resting sphere tests, rays and bullets, and a level that uses it.
 #include "Core/Random.h"
+#include "EventFakes.h"
 #include "Ships/AsteroidField.h"
 #include "Support/LogCapture.h"
 #include "WorldFixture.h"
@@ -53,10 +54,21 @@ int StaticBodies()
     return n;
 }
 
+// Script native: moves an entity and its body sideways onto a lane along x.
+void s_SetLane(int id, float y, float z)
+{
+    if (cBaseEntity* e = EntityByID(id)) {
+        e->SetPos({e->m_pos.x, y, z});
+        if (e->m_phys)
+            e->m_phys->position[1 - e->m_phys->current] = e->m_pos;
+    }
+}
+
 class AsteroidFieldTest : public LocatedWorldTest {
 protected:
     void SetUp() override
     {
+        ASSERT_NE(ExportGlobalFnc<&s_SetLane>("SetLane"), nullptr);
         LocatedWorldTest::SetUp();
         // A rock of 20 x 30 x 40 units, a cube that fits 384 rocks only loosely, and one that cannot.
         folder = std::make_unique<cMeshFolder>(std::vector<std::pair<std::string, std::string>>{
@@ -376,3 +388,99 @@ TEST_F(AsteroidFieldTest, RaysFindTheNearestRockOrOnlyTheBoxedOne)
 }
 
 }  // namespace
+
+// A level builds a field from script, a probe ship flies a fixed lane into rock 17 (at 660, -266,
+// 141 with the harness's generator) and bounces; a bullet hits a rock; the field leaves no body.
+TEST_F(AsteroidFieldTest, ALevelFliesIntoARockShootsOneAndRemovesTheField)
+{
+    folder.reset();
+    world.reset();
+    ASSERT_TRUE(Build({{"level.prs", R"(
+class Rocks based cObjAField {
+}
+class Probe based cTestRock {
+}
+class Level based cLocation {
+  int phase;
+  int rocks;
+  int ship;
+  Rocks field<managed>;
+  void Spawn() { phase = 0; }
+  void Update(float t) {
+    if (phase == 0) {
+      phase = 1;
+      rocks = getidx(field);
+      field.SetPosition(0.0, 0.0, -3000.0);
+      field.SetFieldEnd(0.0, 0.0, -3000.0);
+      field.SetFieldEnd(0.0, 0.0, 3000.0);
+      field.SetFieldRange(3000.0);
+      field.SetModel("rock.zdm");
+      field.Spawn();
+      NoteInt(rocks);
+      ship = ScrCreateClass("Probe", 1);
+      MakeBody(ship, 1.0, 5.0, 300.0, 200.0);
+      SetLane(ship, -260.0, 145.0);
+      ChangeCam(CAM_FIRST, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, ship, 0);
+      WaitForEvent(2);
+      Note("hit a rock");
+      phase = 2;
+    }
+  }
+}
+)"}})) << Listing();
+    world = std::make_unique<cWorldHarness>(false);
+    folder = std::make_unique<cMeshFolder>(std::vector<std::pair<std::string, std::string>>{
+        {"Meshes/rock.zdm", BoxMeshFile({10, 15, 20})}});
+    cFakeEvents events;
+    int level = cWorldHarness::Create("Level", 1);
+    ASSERT_GE(level, 0) << Listing();
+    world->Frame();
+    int fieldID = std::stoi(NativeJournal());
+    auto* f = dynamic_cast<cObjAField*>(EntityByID(fieldID));
+    ASSERT_NE(f, nullptr);
+    EXPECT_FLOAT_EQ(f->fieldLength, 6000.0f) << "the end at the position was refused, the next one taken";
+    ASSERT_EQ(BodiesOf(f), AFIELD_COUNT);
+    const tAsteroid& rock = f->asteroids[17];
+    ExpectVec(rock.Pos(), 660, -266, 141, "the lane's rock");
+    ASSERT_EQ(cTestRock::s_hits.size(), 0u);
+
+    int frames = 1;
+    while (NativeJournal().find("hit a rock") == std::string::npos && frames < 300) {
+        world->Frame();
+        ++frames;
+    }
+    ASSERT_NE(NativeJournal().find("hit a rock"), std::string::npos) << NativeJournal();
+    ASSERT_FALSE(cTestRock::s_hits.empty());
+    cBaseEntity* ship = EntityByID(cTestRock::s_hits[0].first);
+    ASSERT_NE(ship, nullptr);
+    EXPECT_EQ(cTestRock::s_hits[0].second, fieldID);
+    // About 330 units to the rock's near side at the body's top speed of 100.
+    EXPECT_GT(frames, 180);
+    EXPECT_LT(frames, 220);
+    // The contact answer takes the speed into the face and the slide along it: the ship stops
+    // outside the rock and stays there.
+    EXPECT_LT(std::sqrt(Vec3LengthSq(ship->m_phys->Vel())), 10.0f);
+    world->Run(0.5f);
+    EXPECT_GT(Dist(ship->m_pos, rock.Pos()), 25.0f);
+    EXPECT_LT(ship->m_pos.x, rock.Pos().x);
+
+    // A bullet from the ship at the rock hits it on its surface.
+    int type = g_bulletManager->AddBulletType(0, "gun", 3.0f, 400.0f, 0.5f, 1.0f, 10.0f, 2.0f, int(0xFFFF8000u), 0,
+                                              "none", "", "", "spark", "", "");
+    tVector3 aim = Vec3Sub(rock.Pos(), ship->m_pos);
+    Vec3Normalize(aim);
+    events.Take();
+    g_bulletManager->Fire(type, ship->m_pos, aim, ship);
+    for (int i = 0; i < 120 && events.fx.empty(); ++i)
+        world->Frame();
+    ASSERT_EQ(events.fx.size(), 1u) << events.journal;
+    float d = Dist(events.fx[0].position, rock.Pos());
+    EXPECT_GE(d, 9.9f);
+    EXPECT_LE(d, 35.0f);
+    EXPECT_EQ(EntityByID(fieldID), f) << "rocks take no damage";
+
+    Manager().RemoveObject(fieldID);
+    EXPECT_EQ(StaticBodies(), 0);
+    world->Run(0.2f);
+    EXPECT_EQ(StaticBodies(), 0);
+}
