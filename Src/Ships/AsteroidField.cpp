@@ -425,6 +425,8 @@ void cObjAField::AddOnePhys(int index)
     body->flags |= PHYSF_IMMOVABLE | PHYSF_STATIC;
     SetBodyPose(body, ast);
     body->indexInOwner = index;
+    if (ast.body && (ast.body->flags & PHYSF_IN_MANAGER))
+        g_physManager->RemObject(ast.body);
     delete ast.body;
     ast.body = body;
     ast.flags |= AST_FLAG_PHYS;
