@@ -5,6 +5,7 @@
 #include "Mesh/TmpFX.h"
 #include "Script/Runtime/Replicator.h"
 #include "Ships/AI.h"
+#include "Ships/AsteroidField.h"
 #include "Ships/Ships.h"
 #include "World/CameraEntity.h"
 #include "World/Entity.h"

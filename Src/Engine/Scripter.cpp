@@ -4,6 +4,7 @@
 #include "Engine/ExportTables.h"
 #include "Mesh/TmpFX.h"
 #include "Ships/AI.h"
+#include "Ships/AsteroidField.h"
 #include "Ships/Ships.h"
 #include "World/CameraEntity.h"
 #include "World/Entity.h"

@@ -452,5 +452,3 @@ EXPORT_PARENT_ONLY(cObjCapitalShip, cObjShip)
 IMPLEMENT_REPLICATOR(cObjTurret, cBaseEntity)
 EXPORT_PARENT_ONLY(cObjTurret, cBaseEntity)
 
-IMPLEMENT_REPLICATOR(cObjAField, cBaseEntity)
-EXPORT_PARENT_ONLY(cObjAField, cBaseEntity)

@@ -256,10 +256,4 @@ public:
     float m_targetDistSq = 0;
 };
 
-class cObjAField : public cBaseEntity {
-    DECLARE_REPLICATOR()
-public:
-    cExportInf* ScrExport() override;
-};
-
 #include "Ships/Rocket.h"

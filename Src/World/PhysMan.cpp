@@ -346,7 +346,8 @@ int cPhysMan::CheckStatic(tCollPair* pair, float dt)
     }
     if (!ea->TestHeavyCol(q, pair))
         return 0;
-    pair->relMove = q.move;
+    // The answer is in the world, like the contact the owner hands back.
+    pair->relMove = Vec3Sub(b->Pos(), b->position[1 - b->current]);
     pair->hitTime = q.t;
     pair->flags = q.flags | COLLF_HIT;
     g_log.Print(LOG_TALVER, "Col Dinamic !\n");

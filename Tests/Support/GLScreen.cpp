@@ -22,14 +22,18 @@ int cFlatShader::SetShader()
     d->SetRenderState(GFXRS_CULLMODE, GFXCULL_NONE);
     d->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
     d->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
-    if (blend) {
-        d->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
-        d->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCALPHA);
-        d->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_INVSRCALPHA);
-        d->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
-        d->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
-    }
+    if (blend)
+        BlendByDiffuseAlpha(d);
     return 1;
+}
+
+void BlendByDiffuseAlpha(cGfxDevice* d)
+{
+    d->SetRenderState(GFXRS_ALPHABLENDENABLE, 1);
+    d->SetRenderState(GFXRS_SRCBLEND, GFXBLEND_SRCALPHA);
+    d->SetRenderState(GFXRS_DESTBLEND, GFXBLEND_INVSRCALPHA);
+    d->SetTextureStageState(0, GFXTSS_ALPHAOP, GFXTOP_SELECTARG1);
+    d->SetTextureStageState(0, GFXTSS_ALPHAARG1, GFXTA_DIFFUSE);
 }
 
 int cLitShader::SetShader()

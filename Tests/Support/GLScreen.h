@@ -41,6 +41,9 @@ public:
     bool blend;
 };
 
+// Blending on, by the alpha of the diffuse colour.
+void BlendByDiffuseAlpha(cGfxDevice* d);
+
 // Lit with the global light, back faces culled, in one material.
 class cLitShader : public cShader {
 public:

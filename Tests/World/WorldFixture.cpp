@@ -78,14 +78,25 @@ void s_MakeBody(int id, float mass, float radius, float x, float vx)
 std::string CubeMeshFile(float h, const std::vector<tDummyPlace>& dummies,
                          const std::vector<std::pair<int, std::string>>& extras)
 {
-    const float v[8][3] = {{-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h},
-                           {-h, -h, h},  {h, -h, h},  {h, h, h},  {-h, h, h}};
+    return BoxMeshFile({h, h, h}, dummies, extras);
+}
+
+std::string BoxMeshFile(const tVector3& half, const std::vector<tDummyPlace>& dummies,
+                        const std::vector<std::pair<int, std::string>>& extras)
+{
+    const float x = half.x, y = half.y, z = half.z;
+    const float v[8][3] = {{-x, -y, -z}, {x, -y, -z}, {x, y, -z}, {-x, y, -z},
+                           {-x, -y, z},  {x, -y, z},  {x, y, z},  {-x, y, z}};
     const int idx[36] = {0, 2, 1, 0, 3, 2, 4, 5, 6, 4, 6, 7, 0, 1, 5, 0, 5, 4,
                          2, 3, 7, 2, 7, 6, 1, 2, 6, 1, 6, 5, 0, 4, 7, 0, 7, 3};
     cMeshBytes b;
     b.Header();
     b.Begin(CHUNK_BOUND);
-    CubeCorners(b, h);
+    // Corner 0 the maximum, 6 the minimum.
+    const float c[8][3] = {{x, y, z},  {-x, y, z},  {-x, y, -z}, {x, y, -z},
+                           {x, -y, z}, {-x, -y, z}, {-x, -y, -z}, {x, -y, -z}};
+    for (auto& p : c)
+        b.F32(p[0]).F32(p[1]).F32(p[2]);
     b.End();
     b.Begin(CHUNK_COL).I32(8).I32(36).I32(12);
     for (auto& p : v)
@@ -94,17 +105,16 @@ std::string CubeMeshFile(float h, const std::vector<tDummyPlace>& dummies,
         b.I32(i);
     std::string axes;
     for (int t = 0; t < 12; ++t) {
-        // Outward: from the cube's centre through the triangle's centre, on its main axis.
-        float c[3] = {0, 0, 0};
-        for (int k = 0; k < 3; ++k)
-            for (int a = 0; a < 3; ++a)
-                c[a] += v[idx[3 * t + k]][a];
+        // Outward along the axis on which the triangle's three corners agree.
+        const float* p0 = v[idx[3 * t]];
+        const float* p1 = v[idx[3 * t + 1]];
+        const float* p2 = v[idx[3 * t + 2]];
         int axis = 0;
-        for (int a = 1; a < 3; ++a)
-            if (std::fabs(c[a]) > std::fabs(c[axis]))
+        for (int a = 0; a < 3; ++a)
+            if (p0[a] == p1[a] && p0[a] == p2[a])
                 axis = a;
         float n[3] = {0, 0, 0};
-        n[axis] = c[axis] > 0 ? 1.0f : -1.0f;
+        n[axis] = p0[axis] > 0 ? 1.0f : -1.0f;
         b.F32(n[0]).F32(n[1]).F32(n[2]);
         axes += char(axis);
     }

@@ -124,6 +124,9 @@ struct tDummyPlace {
 };
 std::string CubeMeshFile(float half, const std::vector<tDummyPlace>& dummies = {},
                          const std::vector<std::pair<int, std::string>>& extras = {});
+// The same for a box of the given half-extents.
+std::string BoxMeshFile(const tVector3& half, const std::vector<tDummyPlace>& dummies = {},
+                        const std::vector<std::pair<int, std::string>>& extras = {});
 
 // Mesh files in a temporary data folder, reached through a file manager and a mesh manager
 // that it installs for its lifetime, putting back the ones before. Make it after the world

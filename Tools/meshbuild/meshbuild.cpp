@@ -24,6 +24,9 @@
 //   cone <shader> r h slices
 //   cylinder <shader> r h slices
 //   capsule <shader> r h slices stacks
+//   rock <shader> r slices stacks roughness seed
+//                                     an irregular rock about radius r: the same seed gives the
+//                                     same shape at every level of detail
 //   obj <shader> <path>               Wavefront geometry (v, vt, vn, f; polygons become fans)
 //   at x y z                          moves the last shape
 //   distances d1 d2 ...               switch distances of levels 1, 2, ...
@@ -59,6 +62,8 @@
 #include <vector>
 
 #include "Core/Log.h"
+#include "Core/Random.h"
+#include "Core/Vector.h"
 #include "Mesh/FX.h"
 #include "Mesh/FXKinds.h"
 #include "Mesh/Mesh.h"
@@ -145,6 +150,55 @@ std::vector<std::array<float, 4>> SphereProfile(float r, int stacks, float y0, f
         p.push_back({r * rr, r * y + (y < 0 ? y0 : y1), rr, y});
     }
     return p;
+}
+
+// A sphere pushed in and out by bumps of random direction, size and width, and squashed on
+// two axes; the surface is a function of direction, so seams and levels match.
+void Rock(tShape& s, float r, int slices, int stacks, float roughness, uint32_t seed)
+{
+    cRandom rng(seed);
+    auto unit = [&rng]() { return float(rng.Next()) / RANDOM_MAX; };
+    struct tBump {
+        tVector3 dir;
+        float height, sharpness;
+    };
+    std::vector<tBump> bumps(14);
+    for (tBump& b : bumps) {
+        b.dir = {unit() * 2 - 1, unit() * 2 - 1, unit() * 2 - 1};
+        Vec3Normalize(b.dir);
+        b.height = (unit() * 2 - 1) * roughness;
+        b.sharpness = 2 + unit() * 10;
+    }
+    const tVector3 squash = {1.0f, 0.75f + 0.2f * unit(), 0.6f + 0.3f * unit()};
+    auto surface = [&](tVector3 d) {
+        float f = 1;
+        for (const tBump& b : bumps)
+            f += b.height * powf(fmaxf(0.0f, Vec3Dot(d, b.dir)), b.sharpness);
+        f = fmaxf(f, 0.4f) * r;
+        return tVector3{d.x * f * squash.x, d.y * f * squash.y, d.z * f * squash.z};
+    };
+    size_t first = s.verts.size(), firstIdx = s.idx.size();
+    Lathe(s, SphereProfile(1, stacks, 0, 0, 0, kPi), slices);
+    for (size_t i = first; i < s.verts.size(); ++i) {
+        tVertex& v = s.verts[i];
+        tVector3 p = surface({v.nx, v.ny, v.nz});
+        v.x = p.x, v.y = p.y, v.z = p.z;
+        v.nx = v.ny = v.nz = 0;
+    }
+    // Normals from the faces round each corner, shared by corners at one place (the seam, the poles).
+    std::map<std::array<float, 3>, tVector3> sum;
+    for (size_t t = firstIdx; t + 2 < s.idx.size(); t += 3) {
+        const tVertex &a = s.verts[s.idx[t]], &b = s.verts[s.idx[t + 1]], &c = s.verts[s.idx[t + 2]];
+        tVector3 n = Vec3Cross({c.x - a.x, c.y - a.y, c.z - a.z}, {b.x - a.x, b.y - a.y, b.z - a.z});
+        for (const tVertex* v : {&a, &b, &c})
+            sum[{v->x, v->y, v->z}] = Vec3Add(sum[{v->x, v->y, v->z}], n);
+    }
+    for (size_t i = first; i < s.verts.size(); ++i) {
+        tVertex& v = s.verts[i];
+        tVector3 n = sum[{v.x, v.y, v.z}];
+        Vec3Normalize(n);
+        v.nx = n.x, v.ny = n.y, v.nz = n.z;
+    }
 }
 
 int LoadObj(tShape& s, const std::string& path)
@@ -449,6 +503,14 @@ int cBuilder::Statement(std::istringstream& in, const std::string& w)
             p.insert(p.end(), upper.begin(), upper.end());
         }
         Lathe(s, p, slices);
+    } else if (w == "rock") {
+        tShape& s = NewShape(in);
+        float r, rough;
+        int slices, stacks;
+        uint32_t seed;
+        if (!(in >> r >> slices >> stacks >> rough >> seed) || slices < 3 || stacks < 2 || !(r > 0))
+            return Fail("rock <shader> r slices stacks roughness seed");
+        Rock(s, r, slices, stacks, rough, seed);
     } else if (w == "cone" || w == "cylinder") {
         tShape& s = NewShape(in);
         float r, h;
