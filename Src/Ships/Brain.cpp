@@ -330,10 +330,13 @@ void cObjShip::LeaveFaction()
     if (!f)
         return;
     if (auto* own = dynamic_cast<cAIFaction*>(f)) {
-        if (isCapital)
-            own->RemoveCapital(factionIndex);
-        else
-            own->RemoveFighter(factionIndex);
+        cPtrArray<cBaseEntity>* list = isCapital ? own->m_capitals : own->m_fighters;
+        if (list && factionIndex <= list->last && list->items[factionIndex] == this) {
+            if (isCapital)
+                own->RemoveCapital(factionIndex);
+            else
+                own->RemoveFighter(factionIndex);
+        }
     }
     // Whatever the index says, no register keeps the ship.
     for (cPtrArray<cBaseEntity>* list : {f->Fighters(), f->Capitals()})

@@ -22,6 +22,15 @@ cObjShip* ShipAt(cPtrArray<cBaseEntity>* list, int i)
 
 bool SameName(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
+// The ship let go of gets no position: a later leave of its own must not empty the slot of the
+// ship that takes the position next.
+void Vacate(cPtrArray<cBaseEntity>* list, int index)
+{
+    if (auto* s = dynamic_cast<cObjShip*>(list->items[index]))
+        s->factionIndex = FACTION_NO_INDEX;
+    list->items[index] = nullptr;
+}
+
 }  // namespace
 
 cAIFaction::~cAIFaction()
@@ -148,7 +157,7 @@ void cAIFaction::StopDefending(int capitalIndex, cObjShip* ship)
 void cAIFaction::RemoveFighter(int index)
 {
     if (m_fighters && index >= 0 && index <= m_fighters->last)
-        m_fighters->items[index] = nullptr;
+        Vacate(m_fighters, index);
 }
 
 void cAIFaction::RemoveCapital(int index)
@@ -156,7 +165,7 @@ void cAIFaction::RemoveCapital(int index)
     if (!m_capitals || index < 0 || index > m_capitals->last)
         return;
     StopDefending(index, nullptr);
-    m_capitals->items[index] = nullptr;
+    Vacate(m_capitals, index);
 }
 
 cBaseEntity* cAIFaction::FindShip(const char* name)
