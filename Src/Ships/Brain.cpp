@@ -181,7 +181,7 @@ int cObjShip::GetATarget()
     if (pairs.empty())
         return 0;
     cBaseEntity* before = GetTargetEntity();
-    for (int16_t id : std::vector<int16_t>(pairs)) {
+    for (int32_t id : pairs) {
         tAIPair* p = PairAt(id);
         if (!p || (p->flags & (AIPAIR_CAPITAL_A | AIPAIR_CAPITAL_B)) || !p->a || !p->b)
             continue;
@@ -311,7 +311,7 @@ void cObjShip::UpdateInactive(float dt)
 void cObjShip::DropPairs()
 {
     if (g_location)
-        for (int16_t id : pairs) {
+        for (int32_t id : pairs) {
             tAIPair* pair = PairAt(id);
             if (!pair)
                 continue;

@@ -392,12 +392,12 @@ void cObjShip::AddPair(int id)
 {
     if (pairs.empty())
         pairs.reserve(16);
-    pairs.push_back(int16_t(id));
+    pairs.push_back(id);
 }
 
 int cObjShip::RemovePair(int id)
 {
-    auto it = std::find(pairs.begin(), pairs.end(), int16_t(id));
+    auto it = std::find(pairs.begin(), pairs.end(), id);
     if (it == pairs.end())
         return 0;
     *it = pairs.back();

@@ -181,7 +181,7 @@ public:
     float lastDt = 0.0f;
     cBaseItem* weapons[SHIP_WEAPON_SLOTS] = {};
     std::vector<cBaseItem*> items;  // owned
-    std::vector<int16_t> pairs;
+    std::vector<int32_t> pairs;  // IDs of the location's pairs, which pass 32767 in a large battle
     std::vector<std::string> animNames;
     int32_t fightAnims = 0, fireAnims = 0, dieAnims = 0;
     float nextAnimTime = 0.0f;

@@ -181,6 +181,23 @@ TEST_F(BrainTest, ShipsRemovedWithoutDyingLeaveNothingBehind)
     world->Run(0.5f);
 }
 
+// Pair IDs past 32767: a dying ship still finds its pairs and takes them out of the location.
+TEST_F(BrainTest, PairIDsBeyondSixteenBits)
+{
+    g_location->aiPairs = new cPtrArray<tAIPair>(40000, 256);
+    for (int i = 0; i < 32768; ++i)
+        g_location->aiPairs->Append(nullptr);
+    cObjShip* s = Fighter(0, {0, 0, 0});
+    cObjShip* enemy = Fighter(1, {0, 0, 1000});
+    ASSERT_EQ(s->pairs.size(), 1u);
+    EXPECT_EQ(s->pairs[0], 32768);
+    EXPECT_EQ(s->GetATarget(), 1);
+    EXPECT_EQ(s->GetTargetEntity(), enemy);
+    enemy->Die(nullptr);
+    EXPECT_EQ(PairsNaming(enemy), 0);
+    EXPECT_TRUE(s->pairs.empty());
+}
+
 TEST_F(BrainTest, DebugDrawingByFaction)
 {
     cObjShip* s = Fighter(1, {10, 0, 20});
