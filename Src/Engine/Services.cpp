@@ -28,6 +28,7 @@ void InstallShipHooks()
 {
     g_shipHooks.debug = &shpdebug;
     g_shipHooks.invSlide = &invSlide;
+    g_shipHooks.aiDisable = &aidisable;
     g_shipHooks.createSound = [](const char* file) {
         return g_soundManager ? g_soundManager->CreateSound(file, 0, 128, 0) : -1;
     };

@@ -3,7 +3,6 @@
 #include "Ships/Turn.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
-#include "Core/NotThereYet.h"
 #include "Render/Render.h"
 #include "Render/RenderSettings.h"
 #include "Script/Runtime/ClassManager.h"
@@ -22,15 +21,6 @@ tShipHooks g_shipHooks = {};
 namespace {
 
 const tMatrix4 kIdentity4 = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
-
-// Per-frame calls into flight, combat and brain code that is not built yet: said once, not every frame.
-void NotThereYetOnce(bool& said, const char* what)
-{
-    if (!said) {
-        said = true;
-        NotThereYet(LOG_AI, what);
-    }
-}
 
 // Moves v toward goal by at most step.
 float Approach(float v, float goal, float step)
@@ -66,6 +56,8 @@ cObjShip::cObjShip()
 cObjShip::~cObjShip()
 {
     destroying = true;
+    DropPairs();
+    LeaveFaction();
     if (groupIndex >= 0 && g_location)
         if (iWorldGroup* g = g_location->GetGroup(groupIndex))
             g->RemEntity(this);
@@ -400,12 +392,12 @@ void cObjShip::AddPair(int id)
 {
     if (pairs.empty())
         pairs.reserve(16);
-    pairs.push_back(int16_t(id));
+    pairs.push_back(id);
 }
 
 int cObjShip::RemovePair(int id)
 {
-    auto it = std::find(pairs.begin(), pairs.end(), int16_t(id));
+    auto it = std::find(pairs.begin(), pairs.end(), id);
     if (it == pairs.end())
         return 0;
     *it = pairs.back();
@@ -419,31 +411,6 @@ void cObjShip::GetSteering(float& hValue, float& hLag, float& vValue, float& vLa
     hLag = leanYaw;
     vValue = leanUp;
     vLag = leanPitch;
-}
-
-// The brain, its targets and formation flight: not built yet, they say so.
-void cObjShip::DrawAIDebug() { cBaseEntity::DrawAIDebug(); }
-void cObjShip::UpdateInactive(float dt) { cBaseEntity::UpdateInactive(dt); }
-void cObjShip::UpdateBrain(float)
-{
-    static bool said = false;
-    NotThereYetOnce(said, "cObjShip::UpdateBrain");
-}
-float cObjShip::UpdateAIPair(void* pair) { return cBaseEntity::UpdateAIPair(pair); }
-void cObjShip::StartAttack() { NotThereYet(LOG_AI, "cObjShip::StartAttack"); }
-void cObjShip::StartFormation(cObjShip*) { NotThereYet(LOG_AI, "cObjShip::StartFormation"); }
-void cObjShip::DesignateTarget(cBaseEntity*) { NotThereYet(LOG_AI, "cObjShip::DesignateTarget"); }
-void cObjShip::AbortTarget() { NotThereYet(LOG_AI, "cObjShip::AbortTarget"); }
-void cObjShip::StopFormation() { NotThereYet(LOG_AI, "cObjShip::StopFormation"); }
-int cObjShip::InSight(cBaseEntity*)
-{
-    NotThereYet(LOG_AI, "cObjShip::InSight");
-    return 0;
-}
-int cObjShip::GetATarget()
-{
-    NotThereYet(LOG_AI, "cObjShip::GetATarget");
-    return 0;
 }
 
 IMPLEMENT_REPLICATOR(cObjCapitalShip, cObjShip)

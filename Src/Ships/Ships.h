@@ -62,6 +62,8 @@ enum : uint32_t {
     SHIPBRAIN_PRIMARY_FIRED = 0x400,
     SHIPBRAIN_SECONDARY_FIRED = 0x800,
 };
+// What the brain is doing.
+enum { AIMODE_NONE = 0, AIMODE_PATROL = 1, AIMODE_PATH = 2, AIMODE_ATTACK = 3, AIMODE_FORMATION = 4 };
 enum { SHP_SOUND_AFBSTART = 1, SHP_SOUND_AFBLOOP = 2, SHP_SOUND_AFBSTOP = 3, SHP_SOUND_ENGINE = 4 };
 enum { SHP_FX_EXPLODE = 0, SHP_FX_ERING = 1, SHP_FX_DAMAGEBLOW = 2 };
 enum { SHP_ANIM_FIGHT = 1, SHP_ANIM_FIRE = 2, SHP_ANIM_DIE = 3 };
@@ -87,6 +89,7 @@ struct tShipHooks {
     // The HUD animation of that name, or -1; plays one (1: its sound only).
     int (*hudAnim)(const char* name);
     void (*playHUDAnim)(int index, int soundOnly);
+    const int* aiDisable;  // AI ships take no new decisions while non-zero
 };
 extern tShipHooks g_shipHooks;
 
@@ -163,6 +166,14 @@ public:
     // The player's lock-on: the lock cone flag and the lock timer.
     void UpdateLock(float dt);
     void GenerateRandomPath();
+    // The leader while it lives; a leader that is gone is let go of here.
+    cObjShip* Leader();
+    // Leaves the location's AI pairs and the faction's register: dying or removed, nothing points here.
+    void DropPairs();
+    void LeaveFaction();
+    // The brain's formation step and its target upkeep.
+    void FlyFormation(cObjShip* lead);
+    void KeepTarget();
 
     float deathTimer = 0.0f;
     tVector3 deathSpin = {0, 0, 0};
@@ -170,7 +181,7 @@ public:
     float lastDt = 0.0f;
     cBaseItem* weapons[SHIP_WEAPON_SLOTS] = {};
     std::vector<cBaseItem*> items;  // owned
-    std::vector<int16_t> pairs;
+    std::vector<int32_t> pairs;  // IDs of the location's pairs, which pass 32767 in a large battle
     std::vector<std::string> animNames;
     int32_t fightAnims = 0, fireAnims = 0, dieAnims = 0;
     float nextAnimTime = 0.0f;
@@ -187,6 +198,7 @@ public:
     int32_t groupIndex = -1;
     bool destroying = false;  // set by the destructor: the group then only lets go of the ship
     cObjShip* leader = nullptr;
+    tEntityRef leaderRef;  // tells a live leader from one that is gone
     tVector3 formationOffset = {0, 0, 0};
     float evadeDist = 750.0f;
     float attackRangeSq = 2250000.0f;

@@ -224,37 +224,16 @@ void cObjShip::Die(cBaseEntity* killer)
     if (killer)
         killer->Record(3);
     m_flags |= ENTF_DYING;
-    if (g_location) {
+    if (g_location)
         g_location->RemoveTriggers(this);
-        for (int16_t id : pairs) {
-            cPtrArray<tAIPair>* list = g_location->aiPairs;
-            tAIPair* pair = list && id >= 0 && id <= list->last ? list->items[id] : nullptr;
-            if (!pair)
-                continue;
-            cBaseEntity* other = pair->a == this ? pair->b : pair->a;
-            if (other && other != this)
-                other->RemovePair(id);
-            g_location->RemovePair(id);
-        }
-    }
-    pairs.clear();
+    DropPairs();
     m_deathCountdown = 2;
     PrepareToRemove();
 }
 
 void cObjShip::PrepareToRemove()
 {
-    cPtrArray<iWorldFaction>* factions = g_location ? g_location->factions : nullptr;
-    if (factions && faction <= factions->last && factions->items[faction]) {
-        // The faction's list must not keep the ship: its slot is emptied.
-        if (cPtrArray<cBaseEntity>* fighters = factions->items[faction]->Fighters()) {
-            if (factionIndex <= fighters->last && fighters->items[factionIndex] == this)
-                fighters->items[factionIndex] = nullptr;
-            for (int i = 0; i <= fighters->last; ++i)
-                if (fighters->items[i] == this)
-                    fighters->items[i] = nullptr;
-        }
-    }
+    LeaveFaction();
     if (!m_phys)
         return;
     m_phys->linDamping = 0.0f;

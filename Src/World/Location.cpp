@@ -455,7 +455,7 @@ void cLocation::AddFaction(iWorldFaction* faction)
 
 void cLocation::AddFighter(int faction, cBaseEntity* ship)
 {
-    if (!factions || faction < 0 || faction > factions->last)
+    if (!factions || faction < 0 || faction > factions->last || !factions->items[faction])
         return;
     factions->items[faction]->AddFighter(ship);
     CreatePairs(ship);
@@ -463,7 +463,7 @@ void cLocation::AddFighter(int faction, cBaseEntity* ship)
 
 void cLocation::AddCapital(int faction, cBaseEntity* ship)
 {
-    if (!factions || faction < 0 || faction > factions->last)
+    if (!factions || faction < 0 || faction > factions->last || !factions->items[faction])
         return;
     factions->items[faction]->AddCapital(ship);
     CreatePairs(ship);
@@ -516,7 +516,7 @@ cBaseEntity* cLocation::GetShip(const char* name)
     if (!name || !factions)
         return nullptr;
     for (int i = 0; i <= factions->last; ++i)
-        if (cBaseEntity* s = factions->items[i]->FindShip(name))
+        if (cBaseEntity* s = factions->items[i] ? factions->items[i]->FindShip(name) : nullptr)
             return s;
     return nullptr;
 }
@@ -541,7 +541,7 @@ void cLocation::CreatePairs(cBaseEntity* ship)
         return;
     int f = s->FactionNumber();
     for (int i = 0; i <= factions->last; ++i) {
-        if (i == f || GetFactionStatus(i, f) != FAC_ST_ENEMY)
+        if (i == f || GetFactionStatus(i, f) != FAC_ST_ENEMY || !factions->items[i])
             continue;
         cPtrArray<cBaseEntity>* lists[2] = {factions->items[i]->Fighters(), factions->items[i]->Capitals()};
         for (int l = 0; l < 2; ++l) {
@@ -626,6 +626,8 @@ cBaseEntity* cLocation::GetNextTarget(cBaseEntity* current)
     for (int pass = 0; pass <= nf; ++pass) {
         int f = (startFaction + pass) % nf;
         iWorldFaction* fac = factions->items[f];
+        if (!fac)
+            continue;
         cPtrArray<cBaseEntity>* fighters = fac->Fighters();
         cPtrArray<cBaseEntity>* capitals = fac->Capitals();
         bool passedStart = false;

@@ -47,7 +47,7 @@ public:
 };
 
 // An AI task that notes the entity it is bound to.
-class cTestTask : public cAITask, public iEntityTask {
+class cTestTask : public cAITask {
     DECLARE_REPLICATOR()
 public:
     cExportInf* ScrExport() override;
