@@ -5,25 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-PACKAGES=(g++ cmake ninja-build bison ccache libgtest-dev libgmock-dev libbenchmark-dev clang
-          libclang-rt-14-dev libsdl2-dev libgl-dev libepoxy-dev libgl1-mesa-dri libglx-mesa0 libopenal-dev libstb-dev
-          libgtk-3-dev libfreetype-dev fonts-dejavu-core xvfb xauth x11-utils xdotool imagemagick valgrind zlib1g-dev lua5.4 file
-          locales)
-
-missing=()
-for p in "${PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" != 0 ]; then
-    echo "test.sh: these packages are missing and installing them needs root: ${missing[*]}" >&2
-    exit 1
-  fi
-  echo "test.sh: installing ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+source Tools/packages.sh
+zd_install_missing test.sh || exit 1
 
 # The lexer's locale test needs a locale whose decimal point is a comma.
 if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then

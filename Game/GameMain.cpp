@@ -18,6 +18,7 @@
 #include "Platform/Gfx/Gfx.h"
 #include "Render/Font.h"
 #include "Render/Render.h"
+#include "Render/RenderSettings.h"
 #include "Script/Runtime/VMachine.h"
 #include "World/PhysMan.h"
 
@@ -82,6 +83,8 @@ void RunGame(void* instance)
     RunConfiguration("config.cfg");
     if (g_scriptVM)
         g_scriptVM->Execute("SetupQV");
+    if (g_startWindowed)
+        Windowed = 1;
     InitRender();
     g_log.Print(LOG_SYSTEM, "Render initialized...!\n");
     InitPhysManager();
@@ -114,6 +117,8 @@ void RunGame(void* instance)
 }
 
 }  // namespace
+
+int g_startWindowed = 0;
 
 int GameMain(void* instance)
 {

@@ -1,6 +1,6 @@
 // startup_bench [RUNS]: how long the game takes from its start to the first presented frame of
 // the menu map, and from a map change to the first presented frame of the level. Runs the
-// whole game RUNS times (default 7) on the assembled data plus the small test levels, on the
+// whole game RUNS times (default 7) on the data folder the build assembled, on the
 // display in DISPLAY, and prints the medians. Run from anywhere; it works in a temporary folder.
 #include "GameMain.h"
 #include "MainApp.h"
@@ -61,8 +61,7 @@ int main(int argc, char** argv)
     if (!dir)
         return 1;
     std::string root = dir;
-    std::string copy = "mkdir -p '" + root + "/Bin' && cp -r '" ZD_BINARY_DIR "/Data' '" + root + "/Data' && cp -r '" ZD_SOURCE_DIR
-                       "/Tests/Fixtures/game/.' '" + root + "/Data/'";
+    std::string copy = "mkdir -p '" + root + "/Bin' && cp -r '" ZD_BINARY_DIR "/Data' '" + root + "/Data'";
     if (std::system(copy.c_str()) != 0 || chdir((root + "/Bin").c_str()) != 0) {
         std::fprintf(stderr, "startup_bench: cannot lay out the data in %s\n", dir);
         return 1;

@@ -29,6 +29,7 @@ public:
     {
         tried.push_back(std::to_string(XRes) + "x" + std::to_string(YRes) + "x" + std::to_string(BPP) + "/" +
                         std::to_string(ZBPP));
+        selected = std::to_string(XRes) + "x" + std::to_string(YRes) + (Windowed ? " windowed" : " full screen");
         return accept(*this);
     }
     int Restart() override
@@ -43,7 +44,9 @@ public:
     int StartFrame() override { return 1; }
     std::vector<std::string> tried;
     int (*accept)(cModeRender&) = [](cModeRender&) { return 1; };
+    static std::string selected;
 };
+std::string cModeRender::selected;
 
 struct tModeConfig {
     int x = XRes, y = YRes, bpp = BPP, z = ZBPP, windowed = Windowed;
@@ -176,6 +179,35 @@ TEST(GameStart, ServicesStartInOrderAndCloseInReverse)
                          "Destroing Phys Manager",
                          "Closing file system !",
                          "--** Ended Logging **"});
+}
+
+// The game's own settings, then the shared ones, then the setup tool's saved choice: each runs
+// its own "Settup", and a later one overrides an earlier one. "-windowed" beats the saved mode.
+TEST(GameStart, ConfigurationRunsTheGamesThenTheSharedThenTheSavedChoice)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "needs a display for the window";
+    cDataTree tree("gamestart_config");
+    tree.Folder("Bin");
+    tree.File("Data/Scripts/linker.slk", ReadWholeFile(ZD_BINARY_DIR "/Data/Scripts/linker.slk"));
+    tree.File("Data/cfg/setup.prs", "cfg\\game.scr\n");
+    tree.File("Data/cfg/game.scr", "void Settup() { AddDebugString(\"game settings\"); XRes = 320; YRes = 240; "
+                                   "map(\"Void\"); }\n");
+    tree.File("Data/config.cfg", "cfg\\shared.scr\ncfg\\saved.scr\n");
+    tree.File("Data/cfg/shared.scr", "void Settup() { AddDebugString(\"shared settings\"); XRes = 400; }\n");
+    tree.File("Data/cfg/saved.scr", "void SetupQV() { AddDebugString(\"saved choice\"); YRes = 300; Windowed = 0; }\n");
+    tree.File("Data/Void.prs", "void.scr\n");
+    tree.File("Data/void.scr", "void PlayerSetup() { }\n");
+    // The saved choice asks for full screen; the command line's "-windowed" keeps the window.
+    g_startWindowed = 1;
+    cModeRender::selected.clear();
+    std::string text;
+    EXPECT_EQ(RunGameIn(tree, &text), 0);
+    g_startWindowed = 0;
+    ExpectInOrder(text, {"Initializing configuration from cfg\\setup.prs", "[SCRIPTER]: game settings",
+                         "Initializing configuration from config.cfg", "[SCRIPTER]: shared settings",
+                         "[SCRIPTER]: saved choice", "Initializing render"});
+    EXPECT_EQ(cModeRender::selected, "400x300 windowed");
 }
 
 TEST(GameStart, ABrokenConfigurationIsNamedInTheLogAndWithoutAStartMapTheGameEnds)

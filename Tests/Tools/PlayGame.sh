@@ -1,12 +1,13 @@
 #!/bin/sh
-# PlayGame.sh BIN_DIR DATA_DIR FIXTURE_DIR OUT_DIR
-# Runs the game as a player would, on the assembled data plus the small test levels, on the
-# display in DISPLAY: the menu map shows, START is clicked with the mouse, the ship flies under
-# W, Escape pauses, and "exit();" typed into the console quits. Screenshots land in OUT_DIR.
+# PlayGame.sh BIN_DIR DATA_DIR OUT_DIR
+# Plays the game as a new player would, on a copy of the data folder the build assembled, on the
+# display in DISPLAY: the menu map shows, "New Campaign" and the briefing's "Launch" are clicked
+# with the mouse, the first level flies under W, Escape pauses, and "exit();" typed into the
+# console quits. Screenshots and the log land in OUT_DIR.
 set -u
-bin=$1 data=$2 fixture=$3 out=$4
-fail() { echo "PlayGame: $*" >&2; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
-for tool in xdotool import convert; do
+bin=$1 data=$2 out=$3
+fail() { echo "PlayGame: $*" >&2; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; [ -f "$log" ] && cp "$log" "$out/game.dbg"; exit 1; }
+for tool in xdotool import convert compare; do
     command -v $tool >/dev/null 2>&1 || { echo "PlayGame: $tool is missing (test.sh installs it)"; exit 77; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "PlayGame: no display"; exit 77; }
@@ -14,14 +15,18 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/Bin" "$out"
+rm -f "$out"/*.png "$out/game.dbg"
 cp -r "$data" "$work/Data"
-cp -r "$fixture"/. "$work/Data/"
+# The first start's mode: whatever the setup tool saved in the build's data stays out of the run.
+cp "$(dirname "$0")/../../Data/Cfg/configQV.scr" "$work/Data/Cfg/configQV.scr"
 log="$work/Bin/game.dbg"
+# The shipped configuration: a window of 800 x 600, the mouse speed 0.5 (2.7 pixels a count).
+W=800 H=600
 
 # Waits until the log holds the text N times (default 1), at most 20 s.
 wait_log() {
     n=0
-    while [ "$(cat "$log" 2>/dev/null | grep -c -F -- "$1")" -lt "${2:-1}" ]; do
+    while [ "$(grep -c -F -- "$1" "$log" 2>/dev/null)" -lt "${2:-1}" ]; do
         n=$((n + 1))
         [ $n -gt 200 ] && fail "never logged: $1"
         kill -0 "$pid" 2>/dev/null || fail "the game ended early, waiting for: $1"
@@ -30,41 +35,65 @@ wait_log() {
 }
 # The mean brightness (0..1) of a rectangle of the game's window in a screenshot.
 brightness() { convert "$1" -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info:; }
+brighter() { [ "$(brightness "$1" "$2" | cut -c1-4)" \> "$3" ]; }
 shot() {
     win=$(xdotool search --name "Zorvan Drift" | head -1)
     eval "$(xdotool getwindowgeometry --shell "$win")"
-    import -window root -crop "640x480+$X+$Y" +repage "$out/$1.png"
+    import -window root -crop "${W}x$H+$X+$Y" +repage "$out/$1.png"
+}
+# Moves one axis of the menu's cursor by PIXELS: steps of 10 counts, then the rest rounded up.
+move() {
+    left=$2
+    while [ "$left" -gt 0 ]; do
+        c=10
+        [ "$left" -lt 27 ] && c=$(((left * 10 + 26) / 27))
+        if [ "$1" = x ]; then xdotool mousemove_relative -- "$c" 0; else xdotool mousemove_relative -- 0 "$c"; fi
+        left=$((left - c * 27 / 10))
+        sleep 0.05
+    done
+}
+# The menu's cursor follows relative mouse motion: to the corner, then onto the point, and click.
+click() {
+    for i in 1 2 3 4 5; do xdotool mousemove_relative -- -300 -300; sleep 0.05; done
+    move x "$1"; move y "$2"
+    sleep 0.3
+    xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
 }
 
 cd "$work/Bin" || exit 1
 ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &
 pid=$!
 wait_log "Closing loading screen!"
-sleep 1
+sleep 1.5
 shot menu
-# The title's letters are bright on the page; the page itself is not black.
-[ "$(brightness "$out/menu.png" 260x40+190+80 | cut -c1-4)" \> "0.10" ] || fail "the menu title is not drawn"
-[ "$(brightness "$out/menu.png" 40x40+20+400 | cut -c1-4)" \> "0.05" ] || fail "the menu page is not drawn"
+# The main page (300 x 240) stands in the middle: its title is bright, the scene behind it is not black.
+brighter "$out/menu.png" 200x30+300+200 0.10 || fail "the menu title is not drawn"
+brighter "$out/menu.png" 200x100+20+480 0.01 || fail "the menu map behind the page is black"
 
-# The menu's cursor follows relative mouse motion, one pixel a count: to the corner, then onto START.
-for i in 1 2 3 4 5; do xdotool mousemove_relative -- -300 -300; sleep 0.05; done
-for i in 1 2 3 4 5 6 7 8 9 10 11; do xdotool mousemove_relative -- 30 20; sleep 0.05; done
-sleep 0.3
-xdotool mousedown 1; sleep 0.2; xdotool mouseup 1
-wait_log "level 1 set up"
+# "New Campaign" (the page's first button) opens the briefing (500 x 420) ...
+click 400 276
+sleep 1.5
+shot briefing
+brighter "$out/briefing.png" 400x200+170+160 0.10 || fail "the briefing is not drawn"
+# ... whose "Launch" loads the campaign's first level.
+click 520 476
 wait_log "Closing loading screen!" 2
-sleep 1
+grep -q "Level1" "$log" || fail "the level loaded is not Level1"
+sleep 1.5
 shot level
 
-# Fly: W held for a second.
-xdotool keydown w; sleep 1; xdotool keyup w
+# Fly: W held for two seconds opens the throttle; the view changes as the ship moves.
+xdotool keydown w; sleep 2; xdotool keyup w
+sleep 0.5
 shot flying
+moved=$(compare -metric AE -fuzz 10% "$out/level.png" "$out/flying.png" null: 2>&1 | cut -d' ' -f1)
+[ "${moved%.*}" -gt 2000 ] || fail "the view did not change in flight ($moved pixels)"
 
-# Escape pauses on release and shows the pause page.
+# Escape pauses on release and shows the pause page (300 x 290).
 xdotool keydown Escape; sleep 0.2; xdotool keyup Escape
-sleep 1
+sleep 1.5
 shot paused
-[ "$(brightness "$out/paused.png" 260x40+190+80 | cut -c1-4)" \> "0.10" ] || fail "the pause page is not drawn"
+brighter "$out/paused.png" 200x30+300+175 0.10 || fail "the pause page is not drawn"
 
 # Close the pause page, open the console and quit from it.
 xdotool keydown Escape; sleep 0.2; xdotool keyup Escape
@@ -85,8 +114,13 @@ done
 wait "$pid"
 code=$?
 pid=
+cp "$log" "$out/game.dbg"
 [ $code -eq 0 ] || fail "exit code $code"
 tail -1 "$log" | grep -q -- "--\*\* Ended Logging \*\*" || fail "the log does not end with the shut-down"
 grep -q "Closing file system !" "$log" || fail "no shut-down lines"
-cp "$log" "$out/game.dbg"
-echo "PlayGame: menu, level, flight, pause and console quit done"
+# The shipped data names only what it ships: no shader, texture, mesh, sound or script function is missing.
+if grep -E "Texture not found|Shader .* Not Found|Model file not found|Sound file not found|Sound file cannot be opened|Missing data file|FX prototype not found|ID not found|Invalid function call|Shader function failed|Unable to load" "$log" >"$work/missing.txt"; then
+    cat "$work/missing.txt" >&2
+    fail "the run's log names missing data"
+fi
+echo "PlayGame: menu, briefing, level, flight, pause and console quit done"

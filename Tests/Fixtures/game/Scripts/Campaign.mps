@@ -1,1 +1,0 @@
-Scripts\campaign.scr
