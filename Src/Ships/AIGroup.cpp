@@ -99,7 +99,8 @@ void cAIGroup::Drop(cBaseEntity* ship, bool mayDelete)
             Destroy(ship);
         break;
     }
-    if (members->Count() == 0 && g_location)
+    // Only a lost ship can wipe the group out: one that moved to another group lives on.
+    if (mayDelete && members->Count() == 0 && g_location)
         g_location->TriggerObj(trigger.targetName, trigger.event, -1, trigger.activator);
 }
 

@@ -223,10 +223,37 @@ public:
     cExportInf* ScrExport() override;
 };
 
+class cFile;
+class cModel;
+
+// A gun turret of a capital ship or station, spawned by an entity dummy of the carrier's mesh,
+// which hands it the dummy's property block: three model names and eight parameters.
 class cObjTurret : public cBaseEntity {
     DECLARE_REPLICATOR()
 public:
+    ~cObjTurret() override;
+    void DestroyClass() override { delete this; }
     cExportInf* ScrExport() override;
+    int Download(void* block, int size) override;
+    // The block from a file: 1 when the 32 parameter bytes were read, 0 on a short read.
+    int Load(void* file) override;
+    // The pose in the carrier model's frame.
+    void UpdateWorldMatrix() override;
+    virtual void SetBaseModel(const char* name);
+    virtual void SetSupportModel(const char* name);
+
+    cModel* m_baseModel = nullptr;     // owned; turns with the aim
+    cModel* m_supportModel = nullptr;  // owned; fixed at the rest orientation
+    // Raw degrees, degrees per second and range until Download converts them.
+    float m_yawLimits[2] = {0, 0};    // cos of the outer and inner limit
+    float m_pitchLimits[2] = {0, 0};  // cos of the outer and inner limit from the rest up axis
+    float m_turnRate = 0;             // radians per second
+    int32_t m_gunBulletType = 0;
+    float m_gunReload = 0;
+    float m_rangeSq = 0;
+    tVector3 m_restUp = {0, 0, 0}, m_restForward = {0, 0, 0}, m_restRight = {0, 0, 0};
+    tVector3 m_aimForward = {0, 0, 0}, m_aimRight = {0, 0, 0};
+    float m_targetDistSq = 0;
 };
 
 class cObjAField : public cBaseEntity {

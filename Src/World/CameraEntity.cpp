@@ -2,6 +2,7 @@
 
 #include "Core/Exceptions.h"
 #include "Render/RenderSettings.h"
+#include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/ExportRows.h"
 #include "Script/Runtime/ScrClass.h"
 #include "World/CameraControl.h"
@@ -126,6 +127,24 @@ void cObjCamera::HideHUD()
         g_eventHooks.setHUDHidden(1);
 }
 
+void cObjCamera::Wake()
+{
+    m_flags &= ~ENTF_INACTIVE;
+    if (cObjRecord* r = g_classManager ? g_classManager->GetObject(m_objectID) : nullptr)
+        r->flags &= ~OBJF_INACTIVE;
+}
+
+void cObjCamera::UpdateInactive(float dt)
+{
+    // The distance rule measures from the eye, which a running sequence carries away from the
+    // entity: asleep, its timer, skip and end would never come and the view would stay locked.
+    if (camFlags & CAMF_ACTIVE) {
+        Wake();
+        return;
+    }
+    cBaseEntity::UpdateInactive(dt);
+}
+
 void cObjCamera::Activate()
 {
     TRACE_BEGIN("cObjCamera::Activate");
@@ -147,6 +166,7 @@ void cObjCamera::Activate()
     camDist = 0.0f;
     camLength = -1.0f;
     TakeView(trgStart);
+    Wake();
     camFlags |= CAMF_ACTIVE;
     g_gameStateFlags |= GAMESTATE_CAMERA;
     HideHUD();
@@ -163,6 +183,7 @@ void cObjCamera::ActivateSimple()
     trgStart = m_pos;
     timer = -1.0f;
     TakeView(m_pos);
+    Wake();
     camFlags |= CAMF_ACTIVE | CAMF_SIMPLE;
     HideHUD();
 }
@@ -178,8 +199,11 @@ void cObjCamera::Deactivate()
         g_eventHooks.letterbox(0);
     if (g_location && g_location->camera)
         g_location->camera->flags &= ~CAMF_LOCKED;
+    // The restored mode keeps the distances it carried into the sequence: a follow camera
+    // given (0, 0, 0) here would sit on the ship.
     if (g_location)
-        g_location->ChangeCam(savedMode, m_pos.x, m_pos.y, m_pos.z, 0, 0, 0, 0.0f, -1, CAM_FLAG_INHSPD);
+        g_location->ChangeCam(savedMode, m_pos.x, m_pos.y, m_pos.z, 0, 0, 0, 0.0f, -1,
+                              CAM_FLAG_INHSPD | CAM_FLAG_INHDST);
     camFlags &= ~(CAMF_ACTIVE | CAMF_SPLASH_SHOWN | CAMF_SIMPLE);
     g_gameStateFlags &= ~GAMESTATE_CAMERA;
     // The skip request has been served; left set it would skip the level's next sequence.
@@ -307,6 +331,9 @@ void cObjCamera::Update(float dt)
             Vec3Normalize(y);
             m_axisY = y;
             m_axisX = Vec3Cross(m_axisY, dir);
+            // The entity's periodic re-orthonormalisation starts from Z: left behind, it
+            // would flip X, and with it the horizon, once the view turns past 90 degrees.
+            m_axisZ = dir;
         }
     }
     if (cCameraControl* c = g_location ? g_location->camera : nullptr) {

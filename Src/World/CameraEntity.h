@@ -27,6 +27,7 @@ public:
     cExportInf* ScrExport() override;
     void Update(float dt) override;
     void Use(int code, int activator) override;
+    void UpdateInactive(float dt) override;
 
     virtual void SetCamTimer(float seconds) { timer = seconds; }
     virtual void SetEndOnTarget() { camFlags |= CAMF_END_ON_TARGET; }
@@ -62,6 +63,7 @@ public:
 private:
     void Activate();
     void ActivateSimple();
+    void Wake();
     void Deactivate();
     void TakeView(const tVector3& lookAt);
     void HideHUD();

@@ -35,9 +35,18 @@ void InstallDummyEntityHooks()
             e->m_axisX = nx;
         }
     };
-    h.update = [](cBaseClass* object, const tMatrix4*, float dt) {
-        if (object)
-            object->Update(dt);
+    h.download = [](cBaseClass* object, const uint8_t* block, int size) {
+        // A turret, for one, reads its models and parameters from the block.
+        if (cBaseEntity* e = AsEntity(object))
+            e->Download(const_cast<uint8_t*>(block), size);
+    };
+    h.update = [](cBaseClass* object, const tMatrix4* parent, float dt) {
+        if (!object)
+            return;
+        // The entity poses itself in the frame of the model that carries it.
+        if (cBaseEntity* e = AsEntity(object); e && parent)
+            e->m_parentMatrix = parent;
+        object->Update(dt);
     };
     h.draw = [](cBaseClass* object) {
         if (object)

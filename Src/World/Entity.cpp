@@ -42,6 +42,15 @@ cBaseEntity* Lookup(int objectID, uint32_t serial)
     return e && e->GetSerial() == serial ? e : nullptr;
 }
 
+// An entity whose body the native Spawn would have registered: a script Spawn left it out.
+int BodyLeftOut(cBaseClass* object)
+{
+    auto* e = dynamic_cast<cBaseEntity*>(object);
+    return e && e->m_phys && !(e->m_phys->flags & PHYSF_IN_MANAGER) ? 1 : 0;
+}
+
+[[maybe_unused]] const bool s_spawnCheck = (g_nativeSpawnNeeded = &BodyLeftOut, true);
+
 }  // namespace
 
 cBaseEntity* EntityByID(int objectID)
@@ -681,6 +690,8 @@ void cBaseEntity::ForcePhys()
 
 void cBaseEntity::CreatePhysObj(float mass, float x, float y, float z)
 {
+    // A body made anew after Spawn takes the old one's place in the physics manager.
+    bool registered = m_phys && (m_phys->flags & PHYSF_IN_MANAGER);
     if (m_phys) {
         RemPhysics();
         delete m_phys;
@@ -694,6 +705,8 @@ void cBaseEntity::CreatePhysObj(float mass, float x, float y, float z)
         m_phys->flags |= PHYSF_SHIP;
     SetMass(mass);
     m_phys->SetDim(x, y, z);
+    if (registered)
+        AddPhysics();
 }
 
 int cBaseEntity::AddFX(iEntityFX* fx)

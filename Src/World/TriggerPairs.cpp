@@ -80,7 +80,10 @@ int cLocation::IsTrgPair(cObjTrigger* trigger, cBaseEntity* ship)
     if (!trgPairs)
         return 0;
     for (int i = 0; i <= trgPairs->last; ++i)
-        if (tTriggerPair* p = trgPairs->items[i]; p && p->trigger == trigger && p->ship == ship)
+        // By ID and serial: a pair left by a freed ship must not stand for a new ship that
+        // took its address.
+        if (tTriggerPair* p = trgPairs->items[i];
+            p && p->trigger == trigger && p->shipID == ship->m_objectID && p->shipSerial == ship->GetSerial())
             return 1;
     return 0;
 }

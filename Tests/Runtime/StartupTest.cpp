@@ -16,13 +16,6 @@
 
 namespace {
 
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
 
 int FunctionPosition(const char* name)
 {
@@ -56,8 +49,8 @@ TEST_F(ScripterTest, ConfigurationFilesRunTheirSettupThroughTheGameMachine)
     InitConfiguration("cfg\\setup.prs");
     EXPECT_EQ(XRes, 800);
     std::string file = log.FileText();
-    EXPECT_EQ(Count(file, "[SYSTEM]: Running Settup ;)\n"), 4) << file;
-    EXPECT_EQ(Count(file, "[SYSTEM]: Configuration done !\n"), 4) << file;
+    EXPECT_EQ(Occurrences(file, "[SYSTEM]: Running Settup ;)\n"), 4) << file;
+    EXPECT_EQ(Occurrences(file, "[SYSTEM]: Configuration done !\n"), 4) << file;
 }
 
 TEST_F(ScripterTest, MissingConfigurationFileKeepsTheDefaults)
@@ -98,7 +91,7 @@ TEST(Scripter, StartsWithTheDefaultPathAndWritesNothingWithoutExportScript)
         at = debug.find(line, at);
         ASSERT_NE(at, std::string::npos) << line << debug;
     }
-    EXPECT_EQ(Count(debug, "MSREP "), 15);
+    EXPECT_EQ(Occurrences(debug, "MSREP "), 15);
     // The channel never reaches the log file, and no declaration file was written.
     EXPECT_EQ(log.FileText().find("scripter"), std::string::npos);
     EXPECT_TRUE(ReadWholeFile(work.Path("../Data/Scripts/linker.slk")).empty());
@@ -243,9 +236,9 @@ TEST(Services, StartAndStopWithTheirLogLines)
                            "[SYSTEM]: Initializing screen effects\n"
                            "[SYSTEM]: Initializing render (api ID: 0)\n";
     EXPECT_NE(file.find(expected), std::string::npos) << file;
-    EXPECT_EQ(Count(file, "Initializing render"), 1);
+    EXPECT_EQ(Occurrences(file, "Initializing render"), 1);
     EXPECT_NE(file.find("[SYSTEM]: Initializing global font to NormalFont.zdf\n"), std::string::npos);
-    EXPECT_EQ(Count(file, "[SYSTEM]: Initializing input .....\n"), 2);
+    EXPECT_EQ(Occurrences(file, "[SYSTEM]: Initializing input .....\n"), 2);
     // The renderer made the shader manager, which refuses the missing project.
     size_t loading = file.find("[SYSTEM]: Loading shaders from shaders\\shaders.shp\n");
     EXPECT_NE(loading, std::string::npos) << file;

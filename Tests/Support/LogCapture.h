@@ -25,3 +25,11 @@ private:
 std::string ReadWholeFile(const std::string& path);
 // A fresh, empty directory below the system's temporary folder.
 std::string MakeTempDir(const char* tag);
+// How many times a piece occurs in a text (a line logged once, or again).
+inline int Occurrences(const std::string& text, const std::string& what)
+{
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}

@@ -26,19 +26,26 @@ public:
     std::string tag;
 };
 
-class AIGroupTest : public LocatedWorldTest {
+// A world fixture whose location makes groups; the world's hooks are put back at the end.
+template <class Base>
+class tGroupsConnected : public Base {
 protected:
     void SetUp() override
     {
-        LocatedWorldTest::SetUp();
+        Base::SetUp();
         saved = g_worldHooks;
         ConnectGroupsToWorld();
     }
     void TearDown() override
     {
-        LocatedWorldTest::TearDown();
+        Base::TearDown();
         g_worldHooks = saved;
     }
+    tWorldHooks saved;
+};
+
+class AIGroupTest : public tGroupsConnected<LocatedWorldTest> {
+protected:
     // A group registered with the location whose trigger shows "<name> gone" on the HUD.
     cAIGroup* Group(const char* name, int inactive = 0)
     {
@@ -56,7 +63,6 @@ protected:
         EXPECT_GE(s->m_objectID, 0);
         return s;
     }
-    tWorldHooks saved;
     cFakeEvents events;
     std::string journal;
     std::string message;
@@ -120,7 +126,8 @@ TEST_F(AIGroupTest, TheGroupOwnsOnlyShipsOutsideTheTable)
     EXPECT_EQ(managed->journal, &journal) << "still alive";
 }
 
-// A ship that changes groups leaves the old one, alive, and the old one is wiped out then.
+// A ship that changes groups leaves the old one alive: no ship was lost, so the old group's
+// trigger stays quiet; the new group fires when the ship goes.
 TEST_F(AIGroupTest, AShipMovesToAnotherGroup)
 {
     cAIGroup* first = Group("First");
@@ -130,7 +137,7 @@ TEST_F(AIGroupTest, AShipMovesToAnotherGroup)
     s->AddToGroup(1);
     EXPECT_EQ(first->Count(), 0);
     EXPECT_EQ(second->Count(), 1);
-    EXPECT_EQ(events.Take(), "msg First gone\n");
+    EXPECT_EQ(events.Take(), "");
     delete s;
     EXPECT_EQ(events.Take(), "msg Second gone\n");
 }
@@ -192,11 +199,12 @@ TEST_F(AIGroupTest, NamesAndList)
     EXPECT_EQ(g.members->capacity, 2) << "an existing list stays";
 }
 
+// Groups made by a level's location, for ships built from script source.
+using ScriptGroupTest = tGroupsConnected<WorldTest>;
+
 // Script ships join by index; a trigger aimed at the group's name sends them into the attack.
-TEST_F(WorldTest, ScriptShipsJoinAGroupThatATriggerSendsToAttack)
+TEST_F(ScriptGroupTest, ScriptShipsJoinAGroupThatATriggerSendsToAttack)
 {
-    tWorldHooks saved = g_worldHooks;
-    ConnectGroupsToWorld();
     ASSERT_TRUE(Build({{"wing.prs", R"(
 class Wingman based cObjShip {
   void Spawn() { AddToGroup(0); }
@@ -212,7 +220,43 @@ class Wingman based cObjShip {
     EXPECT_EQ(g->Member(1), Native(b));
     loc->TriggerObj("Wing", ENTUSE_ORDER_ATTACK, b, nullptr);
     EXPECT_EQ(g->trigger.flags, uint32_t(AIGROUP_ATTACKING)) << "woken and attacking";
-    g_worldHooks = saved;
+}
+
+// A level wins when its enemy group is wiped out and loses with its escort. A ship sent from
+// the enemies to the escort wins nothing; the enemy that dies wins the level, once, and the
+// escort removed from the level loses it, once.
+TEST_F(ScriptGroupTest, ALevelIsWonWhenItsEnemiesDieNotWhenOneChangesSides)
+{
+    ASSERT_TRUE(Build({{"sides.prs", R"(
+class Enemy based cObjShip {
+  void Spawn() { AddToGroup(0); }
+}
+class Turncoat based cObjShip {
+  void Spawn() {
+    AddToGroup(0);
+    AddToGroup(1);
+  }
+}
+void DoWinGame() { Note("won"); }
+void DoLooseGame() { Note("lost"); }
+)"}}));
+    cLocation* loc = WithLocation();
+    cVMachine* savedVM = g_scriptVM;
+    g_scriptVM = vm;
+    ASSERT_NE(loc->AddGroup("Enemies", 2, nullptr, TRGEV_HUD_WINGAME, 0, nullptr), nullptr);
+    ASSERT_NE(loc->AddGroup("Escort", 1, nullptr, TRGEV_HUD_LOOSEGAME, 0, nullptr), nullptr);
+    int turncoat = cWorldHarness::Create("Turncoat", 1);
+    int enemy = cWorldHarness::Create("Enemy", 1);
+    world->Run(0.5f);
+    EXPECT_EQ(NativeJournal(), "") << "changing sides loses no ship";
+    dynamic_cast<cBaseEntity*>(Native(enemy))->Die(nullptr);
+    world->Run(0.5f);
+    EXPECT_EQ(Manager().GetObject(enemy), nullptr) << "dead and removed";
+    EXPECT_EQ(NativeJournal(), "won\n");
+    Manager().RemoveObject(turncoat);
+    world->Run(0.5f);
+    EXPECT_EQ(NativeJournal(), "won\nlost\n");
+    g_scriptVM = savedVM;
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // The camera entity's cut-scenes over info-node chains: timer, end on target, splash text,
 // skip, the HUD and camera mode it hands back, and uses that come at the wrong time.
+#include <algorithm>
+
 #include "Engine/Services.h"
 #include "EventFakes.h"
 #include "Interface/InterfaceFX.h"
@@ -182,6 +184,57 @@ TEST_F(CameraEntityTest, SplashTextAndSkip)
     world->Run(3.0f, 0.5f);
     EXPECT_TRUE(cam->camFlags & cObjCamera::CAMF_ACTIVE);
     EXPECT_NE(events.Take().find("splash Hello"), std::string::npos);
+}
+
+// The target passes the eye at 10 units to the side: the view turns through 180 degrees
+// about the up axis, across several of the entity's once-a-second re-orthonormalisations.
+TEST_F(CameraEntityTest, AFlyByPastTheCameraKeepsItsHorizon)
+{
+    Nodes({{100, 20, 1}, {-100, 20, -1}});
+    loc->nodes->items[0]->position.x = 10;
+    loc->nodes->items[1]->position.x = 10;
+    cam->SetNodTarget(0);
+    cam->Use(CAMERA_USE_ACTIVATE, -1);
+    float lowest = 1.0f;
+    for (int i = 0; i < 100; ++i) {
+        world->Frame(0.1f);
+        lowest = std::min(lowest, loc->camera->up.y);
+    }
+    EXPECT_LT(loc->camera->direction.z, -0.5f) << "the target has passed";
+    EXPECT_GT(lowest, 0.99f) << "the picture never turns upside down";
+}
+
+// The eye flies 20,000 units in 40 s, far past the distance at which entities fall asleep:
+// the timer still ends the sequence and the view is the player's again.
+TEST_F(CameraEntityTest, ALongFlyByEndsOnItsTimer)
+{
+    Nodes({{100, 0, 3}, {0, 0, 2}, {20000, 500, -1}, {30100, 750, -1}});
+    cam->SetNodTarget(0);
+    cam->SetCamPath(1);
+    cam->SetCamTimer(40);
+    cam->SetDisableHUD();
+    cam->Use(CAMERA_USE_ACTIVATE, -1);
+    int frames = 0;
+    RunUntilDone(0.1f, 600, &frames);
+    EXPECT_NEAR(frames * 0.1f, 40.1f, 0.25f);
+    EXPECT_FALSE(cam->camFlags & cObjCamera::CAMF_ACTIVE);
+    EXPECT_EQ(loc->camera->flags & CAMF_LOCKED, 0);
+    EXPECT_EQ(events.hudHidden, 0);
+    EXPECT_EQ(cthirdperson, CAM_THIRD);
+}
+
+TEST_F(CameraEntityTest, TheFollowCameraKeepsItsDistancesAfterACutScene)
+{
+    loc->ChangeCam(CAM_FOLLOW, 0, 0, 0, 90, 30, 0, 0, -1, 0);
+    Nodes({{100, 10, -1}});
+    cam->SetNodTarget(0);
+    cam->SetCamTimer(1);
+    cam->Use(CAMERA_USE_ACTIVATE, -1);
+    RunUntilDone(0.25f, 40);
+    auto* follow = dynamic_cast<cCameraFollow*>(loc->camera);
+    ASSERT_NE(follow, nullptr);
+    EXPECT_EQ(follow->farDist, 90.0f);
+    EXPECT_EQ(follow->nearDist, 30.0f);
 }
 
 TEST_F(CameraEntityTest, SimpleViewLooksDownTheEntityAxis)

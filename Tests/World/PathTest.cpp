@@ -142,8 +142,9 @@ TEST_F(PathTest, BodiesMassesAndAMissingManager)
     ASSERT_EQ(g_physManager->bodies.last, 0);
     // A second body replaces the first in the manager too (memcheck: the first is freed).
     e->CreatePhysObj(2, 1, 1, 1);
-    EXPECT_NE(e->m_phys, nullptr);
-    EXPECT_EQ(g_physManager->bodies.last, -1) << "the old body left the manager";
+    ASSERT_NE(e->m_phys, nullptr);
+    ASSERT_EQ(g_physManager->bodies.last, 0) << "the new body took the old one's place";
+    EXPECT_EQ(g_physManager->bodies.items[0], e->m_phys);
     (void)first;
     e->AddPhysics();
     EXPECT_EQ(g_physManager->bodies.last, 0);

@@ -333,6 +333,23 @@ TEST_F(TriggerTest, ARemovedShipDropsItsPairs)
     EXPECT_NE(loc->trgPairs->items[0], nullptr);
 }
 
+// A pair whose ship was freed stays until its next test; a new ship at the same address is
+// another object and gets a pair of its own.
+TEST_F(TriggerTest, ANewShipAtAFreedShipsAddressGetsItsPair)
+{
+    auto* ship = Manage(new cFakeShip(0, 0, 0), "Heir");
+    cWorldHarness::MakeBody(ship, 1, 1, {0, 0, 0}, {0, 0, 0});
+    cObjTrigger* t = Trigger("gate", TRG_FLAG_ALL);
+    ASSERT_EQ(loc->trgPairs->last, 0);
+    tTriggerPair* stale = loc->trgPairs->items[0];
+    stale->shipSerial += 1;  // the pair of the object that had this address before
+    EXPECT_FALSE(loc->IsTrgPair(t, ship));
+    loc->AddShipTriggerPairs(ship);
+    ASSERT_EQ(loc->trgPairs->last, 1);
+    EXPECT_EQ(loc->trgPairs->items[1]->shipSerial, ship->GetSerial());
+    EXPECT_TRUE(loc->IsTrgPair(t, ship));
+}
+
 TEST_F(TriggerTest, PostedTriggersFireInTimeOrderOnePerFrame)
 {
     loc->DoPostTrigger(nullptr, TRGEV_HUD_MESSAGE, -1, "late", 0.5f);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <new>
 
+int (*g_nativeSpawnNeeded)(cBaseClass*) = nullptr;
 cClassManager* g_classManager = nullptr;
 
 namespace {
@@ -447,7 +448,23 @@ void cClassManager::SpawnObject(int objectID)
     cObjRecord* r = GetObject(objectID);
     if (!r)
         return;
-    if (r->scrClass && RunScriptBaseFunction(r, BASEFNC_SPAWN, nullptr, 0))
+    if (r->scrClass && RunScriptBaseFunction(r, BASEFNC_SPAWN, nullptr, 0)) {
+        NoteScriptSpawn(r);
         return;
+    }
     CallBaseFunction(r->ResolveNative(), BASEFNC_SPAWN, args);
+}
+
+void cClassManager::NoteScriptSpawn(cObjRecord* record)
+{
+    cBaseClass* native = record->ResolveNative();
+    if (!g_nativeSpawnNeeded || !native || !record->scrClass || !record->scrClass->name ||
+        !g_nativeSpawnNeeded(native))
+        return;
+    if (!spawnNoted.insert(record->scrClass->name).second)
+        return;
+    g_log.Print(LOG_SYSTEM,
+                "Class %s: its Spawn replaces the native Spawn of %s, so its body stays out of the physics "
+                "manager (call %s.Spawn() in it)\n",
+                record->scrClass->name, native->GetClassName(), native->GetClassName());
 }

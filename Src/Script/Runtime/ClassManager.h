@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <set>
+#include <string>
 
 class cBaseClass;
 class cExportInf;
@@ -155,6 +157,9 @@ public:
 private:
     // Runs base function Spawn on a freshly made object.
     void SpawnObject(int objectID);
+    // A script Spawn replaces the native one; says so, once per class, where that leaves
+    // native work undone.
+    void NoteScriptSpawn(cObjRecord* record);
 
     // The seams to the machine's loaded script classes (ClassManagerScript.cpp).
     int ScriptClassID(const char* name);
@@ -179,9 +184,14 @@ private:
     int32_t findExact;
     int32_t rootTableFlag;
     cVMachine* vm;
+    std::set<std::string> spawnNoted;  // script classes already told about their Spawn
 
 public:
     tWord args[ARG_WORDS];
 };
 
 extern cClassManager* g_classManager;
+// 1 when the object's native Spawn has work of its own that a script class's Spawn, which
+// replaces it, leaves undone (an entity's body joining the physics manager). Filled by the
+// world; null leaves it unchecked.
+extern int (*g_nativeSpawnNeeded)(cBaseClass* object);

@@ -185,8 +185,11 @@ int cClassManager::BaseParamCount(int id)
 
 void cClassManager::ExecuteRecord(cObjRecord* record, int id, int count)
 {
-    if (RunScriptBaseFunction(record, id, args, count))
+    if (RunScriptBaseFunction(record, id, args, count)) {
+        if (id == BASEFNC_SPAWN)
+            NoteScriptSpawn(record);
         return;
+    }
     CallBaseFunction(record->ResolveNative(), id, args);
 }
 
