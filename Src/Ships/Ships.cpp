@@ -446,8 +446,6 @@ int cObjShip::GetATarget()
     return 0;
 }
 
-IMPLEMENT_REPLICATOR(cObjCapitalShip, cObjShip)
-EXPORT_PARENT_ONLY(cObjCapitalShip, cObjShip)
 
 IMPLEMENT_REPLICATOR(cObjTurret, cBaseEntity)
 EXPORT_PARENT_ONLY(cObjTurret, cBaseEntity)

@@ -160,6 +160,11 @@ public:
     // The effect the mesh names for the kind (SHP_FX_*), made at the point; its handle or -1.
     int SpawnMeshFX(int kind, const tVector3& pos, const tVector3& dir, float scale, int scaleFlags);
     void PlayFightAnim();
+    // The explosion sound at the ship's position.
+    void PlayExplosionSound();
+    // Once the explosions were tried: hidden when the last has emitted, removed when it is
+    // over; without one the ship goes at once.
+    void FollowExplosion();
     // The player's lock-on: the lock cone flag and the lock timer.
     void UpdateLock(float dt);
     void GenerateRandomPath();
@@ -215,12 +220,6 @@ public:
     int32_t explosionFx = -1;
     // The death effects were tried: a mesh without an explosion ends its death without one.
     bool explosionTried = false;
-};
-
-class cObjCapitalShip : public cObjShip {
-    DECLARE_REPLICATOR()
-public:
-    cExportInf* ScrExport() override;
 };
 
 class cFile;
@@ -283,3 +282,4 @@ public:
 };
 
 #include "Ships/Rocket.h"
+#include "Ships/CapitalShip.h"

@@ -1,0 +1,171 @@
+// Capital ships: the docking signal, turrets answering the AI pairs, death in several
+// explosions, the warp, and the landing pads, gates and cut-scenes.
+#include "Mesh/MeshDummy.h"
+#include "ShipArms.h"
+#include "Ships/CapitalShip.h"
+#include "Ships/Landing.h"
+#include "Support/LogCapture.h"
+#include "World/Targets.h"
+
+#include <cstring>
+
+namespace {
+
+// An entity that accepts every signal and keeps it.
+class cSignalSink : public cBaseEntity {
+public:
+    int PostSignal(tSignalMsg* msg) override
+    {
+        got.push_back(*msg);
+        return 1;
+    }
+    std::vector<tSignalMsg> got;
+};
+
+std::string Block(float range, float outerYaw = 180)
+{
+    std::string b(12, '\0');  // three empty names
+    const float params[5] = {outerYaw, 0, 180, 0, 90};
+    b.append(reinterpret_cast<const char*>(params), sizeof params);
+    const int32_t type = -1;
+    const float reload = 0.2f;
+    b.append(reinterpret_cast<const char*>(&type), 4);
+    b.append(reinterpret_cast<const char*>(&reload), 4);
+    b.append(reinterpret_cast<const char*>(&range), 4);
+    return b;
+}
+
+class CapitalShipTest : public ShipArmsTest {
+protected:
+    cObjCapitalShip* NewCapital()
+    {
+        auto* c = dynamic_cast<cObjCapitalShip*>(world->Spawn("cObjCapitalShip"));
+        EXPECT_NE(c, nullptr);
+        return c;
+    }
+    // A turret on the carrier's model, posed at the point in the carrier's frame.
+    cObjTurret* AddTurret(cObjCapitalShip* c, float range, const tVector3& at, float outerYaw = 180)
+    {
+        auto* t = dynamic_cast<cObjTurret*>(world->Spawn("cObjTurret"));
+        t->SetPos(at);
+        std::string b = Block(range, outerYaw);
+        t->Download(b.data(), int(b.size()));
+        t->m_parentMatrix = &c->m_world;
+        t->UpdateWorldMatrix();
+        c->m_model->AddSubEnt(static_cast<cBaseClass*>(t));
+        return t;
+    }
+};
+
+TEST_F(CapitalShipTest, SignalsWithinRangeAtMostEveryFiveSecondsWithItsTextCut)
+{
+    cObjCapitalShip* c = NewCapital();
+    c->m_radius = 50.0f;
+    c->SetCapFlag(CPS_FLAGS_CANDOCK);
+    c->SetSigText(std::string(200, 'x').c_str());
+    cSignalSink player;
+    g_gameTime = 10.0f;
+    struct Step {
+        float time, z;
+        size_t signals;
+    } steps[] = {
+        {10.0f, 200.0f, 0},     // exactly at range + radius
+        {10.0f, 199.99f, 1},    // just inside
+        {14.9f, 100.0f, 1},     // before the five seconds are up
+        {15.01f, 100.0f, 2},
+    };
+    for (const Step& s : steps) {
+        g_gameTime = s.time;
+        player.m_pos = {0, 0, s.z};
+        c->DoSignal(&player);
+        EXPECT_EQ(player.got.size(), s.signals) << s.time << " at " << s.z;
+    }
+    const tSignalMsg& m = player.got[0];
+    EXPECT_EQ(m.event, 2);
+    EXPECT_EQ(m.senderID, c->m_objectID);
+    EXPECT_EQ(m.flags, int32_t(SHIPCMD_AUX));
+    EXPECT_FLOAT_EQ(m.expiry, 15.0f);
+    EXPECT_EQ(std::strlen(m.text), 127u) << "cut to the record";
+    // Switched off by Use 3, on again by Use 4.
+    g_gameTime = 30.0f;
+    c->Use(CSHIP_USE_SIGNAL_OFF, -1);
+    c->DoSignal(&player);
+    EXPECT_EQ(player.got.size(), 2u);
+    c->Use(CSHIP_USE_SIGNAL_ON, -1);
+    c->DoSignal(&player);
+    EXPECT_EQ(player.got.size(), 3u);
+}
+
+TEST_F(CapitalShipTest, AnswersItsPairWithTheSmallestDelayOfItsTurrets)
+{
+    cObjCapitalShip* c = NewCapital();
+    cBaseEntity* enemy = world->Spawn();
+    tAIPair pair{enemy, c, 0, 0, 0};
+    EXPECT_FLOAT_EQ(c->UpdateAIPair(&pair), 100.0f) << "no model";
+    Arm(c, {});
+    EXPECT_FLOAT_EQ(c->UpdateAIPair(&pair), 100.0f) << "no turrets";
+    c->SetPos(0, 0, 0);
+    c->UpdateWorldMatrix();
+    AddTurret(c, 50, {0, 10, 0});
+    cObjTurret* near = AddTurret(c, 500, {0, 10, 100});
+    AddTurret(c, 500, {0, 10, -100}, 30);  // in range, but the enemy is behind its limits
+    enemy->SetPos(0, 10, 300);
+    pair.distSq = 90000;
+    EXPECT_FLOAT_EQ(c->UpdateAIPair(&pair), 0.3f);
+    EXPECT_EQ(near->GetTargetEntity(), enemy);
+    enemy->SetPos(0, 10, 3000);
+    EXPECT_FLOAT_EQ(c->UpdateAIPair(&pair), 1.0f) << "out of every turret's range";
+}
+
+TEST_F(CapitalShipTest, DiesInSeveralExplosionsWithItsTurretsFrozenAndItsFactionSlotEmptied)
+{
+    cLocation* loc = world->location;
+    loc->SetNrFactions(2);
+    cFakeFaction side;
+    loc->AddFaction(&side);
+    cObjCapitalShip* c = NewCapital();
+    Arm(c, {}, {{SHP_FX_EXPLODE, "boom.fxg"}, {SHP_FX_ERING, "ring.fxg"}});
+    cObjTurret* turret = AddTurret(c, 500, {0, 10, 0});
+    c->SetFaction(0, 1);
+    ASSERT_EQ(side.capitals.last, 0);
+    c->Die(nullptr);
+    world->Frame();
+    world->Frame();
+    EXPECT_EQ(side.capitals.items[0], nullptr);
+    EXPECT_TRUE(turret->m_ctrlFlags & CTRL_PARENT_REMOVED);
+    int booms = 0, rings = 0;
+    for (auto& [name, fx] : s_made) {
+        booms += name == "boom.fxg";
+        rings += name == "ring.fxg";
+    }
+    EXPECT_TRUE(booms == 3 || booms == 4) << booms;
+    EXPECT_EQ(booms, c->m_explosions);
+    EXPECT_EQ(rings, 1) << "the ring starts with the first explosion only";
+    cFakeFX* last = nullptr;
+    for (auto& [name, fx] : s_made)
+        if (name == "boom.fxg")
+            last = fx;
+    EXPECT_FALSE(c->m_flags & ENTF_HIDDEN);
+    last->state = 1;
+    world->Frame();
+    EXPECT_TRUE(c->m_flags & ENTF_HIDDEN);
+    int id = c->m_objectID;
+    last->state = 2;
+    world->Run(0.5f);
+    EXPECT_EQ(Manager().GetObject(id), nullptr) << "removed";
+    loc->factions->last = -1;
+}
+
+TEST_F(CapitalShipTest, WithoutAnExplosionNameItFinishesDyingAtOnceWithOneRing)
+{
+    cObjCapitalShip* c = NewCapital();
+    Arm(c, {}, {{SHP_FX_ERING, "ring.fxg"}});
+    c->faction = 9;  // no such faction in the location
+    int id = c->m_objectID;
+    c->Die(nullptr);
+    world->Run(0.5f);
+    EXPECT_EQ(Manager().GetObject(id), nullptr);
+    EXPECT_EQ(s_made.size(), 1u);
+}
+
+}  // namespace
