@@ -169,3 +169,75 @@ TEST_F(CapitalShipTest, WithoutAnExplosionNameItFinishesDyingAtOnceWithOneRing)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CapitalShipTest, WarpRunsItsPhasesMovesOnceAndClipsEachLeg)
+{
+    cObjCapitalShip* c = NewCapital();
+    c->m_radius = 10.0f;
+    c->SetPos(0, 0, 0);
+    c->ForcePhys();
+    int id = cWorldHarness::Create("cObjTarget", 1);
+    auto* target = dynamic_cast<cObjTarget*>(Native(id));
+    ASSERT_NE(target, nullptr);
+    target->SetPos(tVector3{1000, 0, 0});
+    target->node = 5;
+
+    c->Use(CSHIP_USE_WARP, id);
+    EXPECT_EQ(c->m_warpPhase, 3);
+    EXPECT_EQ(c->m_nodTarget, 5);
+    ASSERT_NE(c->m_warpFX, nullptr);
+    // Entering: the plane one radius ahead keeps what has not passed it.
+    const float entering[4] = {0, 0, -1, 10};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FLOAT_EQ(c->m_clipPlane[i], entering[i]) << i;
+
+    std::vector<std::pair<int, int>> runs;  // phase, updates
+    int moves = 0;
+    tVector3 last = c->m_pos;
+    for (int i = 0; i < 2000 && c->m_warpPhase != 0; ++i) {
+        // The ship flies through the effect on its own; nudge it where the test body is slow.
+        if (c->m_warpPhase == 1 || c->m_warpPhase == 2) {
+            c->SetPos(Vec3Add(c->m_pos, {0, 0, 1}));
+            c->ForcePhys();
+        }
+        world->Frame(0.02f);
+        if (Vec3LengthSq(Vec3Sub(c->m_pos, last)) > 100.0f * 100.0f) {
+            ++moves;
+            ExpectVec(c->m_pos, 1000, 0, 0, "at the target");
+            const float leaving[4] = {0, 0, 1, -10};
+            for (int k = 0; k < 4; ++k)
+                EXPECT_FLOAT_EQ(c->m_clipPlane[k], leaving[k]) << k;
+        }
+        last = c->m_pos;
+        if (runs.empty() || runs.back().first != c->m_warpPhase)
+            runs.push_back({c->m_warpPhase, 0});
+        ++runs.back().second;
+    }
+    EXPECT_EQ(moves, 1);
+    std::vector<int> order;
+    for (auto& r : runs)
+        order.push_back(r.first);
+    EXPECT_EQ(order, (std::vector<int>{3, 1, 4, 5, 2, 6, 0}));
+    // The scale climbs 0 to 2 in about 100 updates (float sums may need one more); phase 5
+    // starts from what phase 4 left below zero.
+    EXPECT_NEAR(runs[0].second + 1, 100, 1);
+    EXPECT_NEAR(runs[3].second + 1, 100, 3);
+    EXPECT_EQ(c->m_warpFX, nullptr);
+    EXPECT_FALSE(c->m_capFlags & CPS_FLAGS_CLIP);
+    EXPECT_FALSE(c->m_ctrlFlags & SHIPCTRL_HURRY);
+}
+
+TEST_F(CapitalShipTest, WarpTakesOnlyATeleportTarget)
+{
+    cObjCapitalShip* c = NewCapital();
+    cBaseEntity* notATarget = world->Spawn();
+    cLogCapture log;
+    c->Use(CSHIP_USE_WARP, notATarget->m_objectID);
+    c->Use(CSHIP_USE_WARP, 9999);
+    EXPECT_EQ(c->m_warpPhase, 0);
+    EXPECT_EQ(Occurrences(log.DebugText(), "is not a teleport target"), 1);
+}
+
+}  // namespace
