@@ -241,3 +241,116 @@ TEST_F(CapitalShipTest, WarpTakesOnlyATeleportTarget)
 }
 
 }  // namespace
+
+namespace {
+
+// Extra data of a landing dummy: the kind, and for a pad the count and the raw name bytes.
+std::string PadData(int32_t count, const std::string& names)
+{
+    std::string b(8, '\0');
+    const int32_t kind = LANDING_PAD;
+    std::memcpy(&b[0], &kind, 4);
+    std::memcpy(&b[4], &count, 4);
+    return b + names;
+}
+std::string GateData()
+{
+    const int32_t kind = LANDING_GATE;
+    return std::string(reinterpret_cast<const char*>(&kind), 4);
+}
+
+class LandingTest : public CapitalShipTest {
+protected:
+    // A capital ship at the origin whose skeleton holds these dummies (name, point, extra data).
+    cObjCapitalShip* Carrier(const std::vector<std::tuple<std::string, tVector3, std::string>>& dummies)
+    {
+        cObjCapitalShip* c = NewCapital();
+        Arm(c, {});
+        c->m_model->skeleton = new cMeshSkeleton;
+        for (auto& [name, pos, extra] : dummies) {
+            auto* d = new cMeshDummy;
+            d->SetName(name.c_str());
+            d->pos = pos;
+            d->axisX = g_vecAxisX;
+            d->axisY = g_vecAxisY;
+            d->axisZ = g_vecAxisZ;
+            if (!extra.empty())
+                d->AddExtraData(extra.data(), int(extra.size()));
+            c->m_model->skeleton->AddBone(d);
+        }
+        c->SetPos(0, 0, 0);
+        c->UpdateWorldMatrix();
+        c->InitLanding();
+        return c;
+    }
+};
+
+TEST_F(LandingTest, PadsLinkTheGatesTheyNameAsFarAsTheirDataGoes)
+{
+    using std::string;
+    cLogCapture log;
+    cObjCapitalShip* c = Carrier({
+        {"PadA", {0, 0, 0}, PadData(2, string("G1\0G2\0", 6))},      // two gates, the second later
+        {"G1", {0, 0, 50}, GateData()},
+        {"PadB", {0, 0, 0}, PadData(2, string("G2\0GX\0", 6))},      // a missing gate
+        {"PadC", {0, 0, 0}, PadData(1, "")},                         // too short
+        {"PadD", {0, 0, 0}, PadData(40, string("G1\0", 3))},         // a count past the names
+        {"PadE", {0, 0, 0}, PadData(2, string("G1\0G2", 5))},        // the last name unterminated
+        {"PadF", {0, 0, 0}, PadData(3, string("G2\0\0G1\0", 7))},    // an empty name ends the list
+        {"G2", {0, 0, -50}, GateData()},
+        {"Plain", {0, 0, 0}, string("\1\0", 2)},                     // too short to be anything
+    });
+    ASSERT_NE(c->m_pads, nullptr);
+    ASSERT_NE(c->m_gates, nullptr);
+    ASSERT_EQ(c->m_gates->size(), 2u);
+    const std::vector<std::vector<int32_t>> padGates = {{0, 1}, {1}, {}, {0}, {0}, {1}};
+    ASSERT_EQ(c->m_pads->size(), padGates.size());
+    for (size_t i = 0; i < padGates.size(); ++i) {
+        EXPECT_EQ((*c->m_pads)[i]->m_padIndex, int(i));
+        EXPECT_EQ((*c->m_pads)[i]->m_gateIndices, padGates[i]) << "pad " << i;
+    }
+    EXPECT_EQ((*c->m_gates)[0]->m_padIndices, (std::vector<int32_t>{0, 3, 4}));
+    EXPECT_EQ((*c->m_gates)[1]->m_padIndices, (std::vector<int32_t>{0, 1, 5}));
+    EXPECT_EQ(Occurrences(log.DebugText(), "Landing pad dummy does not have a valid gate name (dummy: 'PadC')!"), 1);
+    EXPECT_EQ(c->SearchGate("G2"), 1);
+    EXPECT_EQ(c->SearchGate("g2"), -1);
+    // A second model builds nothing new.
+    c->InitLanding();
+    EXPECT_EQ(c->m_pads->size(), padGates.size());
+}
+
+TEST_F(LandingTest, ADockingShipFliesThroughTheNearestGateOntoItsFirstPad)
+{
+    using std::string;
+    cObjCapitalShip* c = Carrier({
+        {"G1", {0, 0, 50}, GateData()},
+        {"G2", {0, 0, -50}, GateData()},
+        {"Pad1", {10, 0, 0}, PadData(1, string("G2\0", 3))},
+        {"Pad2", {-10, 0, 0}, PadData(1, string("G2\0", 3))},
+    });
+    cObjShip* ship = NewShip();
+    ship->SetPos(0, 0, -300);
+    ship->ForcePhys();
+    c->Use(CSHIP_USE_DOCK, ship->m_objectID);
+    ASSERT_EQ(ship->PathCount(), 3);
+    ExpectVec(ship->m_path[1], 0, 0, -50, "the nearest gate");
+    ExpectVec(ship->m_path[2], 10, 0, 0, "the gate's first pad");
+    EXPECT_TRUE(ship->m_ctrlFlags & SHIPCTRL_AUTOPILOT);
+    // Not a ship: nothing.
+    cBaseEntity* rock = world->Spawn();
+    c->Use(CSHIP_USE_DOCK, rock->m_objectID);
+    EXPECT_EQ(rock->PathCount(), 0);
+    // Under autopilot it passes the gate, then the pad, and its path ends.
+    float nearGate = 1e9f, nearPad = 1e9f;
+    for (int i = 0; i < 1200 && !ship->IsPathEnded(); ++i) {
+        world->Frame(0.02f);
+        nearGate = std::min(nearGate, Vec3LengthSq(Vec3Sub(ship->m_pos, {0, 0, -50})));
+        if (nearGate < 20.0f * 20.0f)
+            nearPad = std::min(nearPad, Vec3LengthSq(Vec3Sub(ship->m_pos, {10, 0, 0})));
+    }
+    EXPECT_TRUE(ship->IsPathEnded());
+    EXPECT_LT(nearGate, 20.0f * 20.0f);
+    EXPECT_LT(nearPad, 20.0f * 20.0f);
+}
+
+}  // namespace
