@@ -354,3 +354,85 @@ TEST_F(LandingTest, ADockingShipFliesThroughTheNearestGateOntoItsFirstPad)
 }
 
 }  // namespace
+
+namespace {
+
+class CutSceneTest : public LandingTest {
+protected:
+    // The cut-scene model: dummies for the ship and the camera, and the animations named.
+    cModel* CutSceneModel(cObjCapitalShip* c, const std::vector<std::string>& anims)
+    {
+        auto* model = new cSphereModel(5.0f);
+        model->skeleton = new cMeshSkeleton;
+        for (const char* name : {"LAND1", "CAMN1", "LAUNCH1", "CAML1"}) {
+            auto* d = new cMeshDummy;
+            d->SetName(name);
+            d->axisX = g_vecAxisX;
+            d->axisY = g_vecAxisY;
+            d->axisZ = g_vecAxisZ;
+            model->skeleton->AddBone(d);
+        }
+        model->skeleton->CreateAnims(int(anims.size()));
+        for (const std::string& name : anims) {
+            auto* a = new cMeshAnim;
+            a->SetName(name.c_str());
+            a->length = 2.0f;
+            model->skeleton->AddAnim(a);
+        }
+        c->m_model2 = model;
+        c->m_flags |= ENTF_HAS_MODEL2;
+        return model;
+    }
+};
+
+TEST_F(CutSceneTest, LandingRidesTheCutSceneModelAndPostsItsBitsWhenTheAnimationEnds)
+{
+    cObjCapitalShip* c = Carrier({});
+    cModel* cs = CutSceneModel(c, {"LAUNCH1", "LAND1"});
+    cObjShip* player = NewShip();
+    cWorldHarness::Import("cObjCamera");
+    cLogCapture log;
+    gEventFlags = 0;
+    g_gameTime = 50.0f;
+    c->Use(CSHIP_USE_LAND, player->m_objectID);
+    EXPECT_EQ(player->m_parent, c);
+    EXPECT_TRUE(player->m_flags & ENTF_ON_MODEL2) << "on the cut-scene model";
+    EXPECT_EQ(Count("cObjCamera"), 1);
+    EXPECT_EQ(c->m_csEvent, 2);
+    g_gameTime = 50.01f;
+    world->Frame(0.02f);
+    EXPECT_FLOAT_EQ(c->m_csTime, -2.0f) << "playing";
+    EXPECT_EQ(cs->skeleton->curAnim, 1);
+    cs->skeleton->progress = 0.99f;
+    c->Update(0.0f);
+    EXPECT_EQ(gEventFlags & 2, 0);
+    cs->skeleton->progress = 1.0f;
+    c->Update(0.0f);
+    EXPECT_EQ(gEventFlags & 2, 2);
+    EXPECT_FLOAT_EQ(c->m_csTime, -1.0f);
+}
+
+TEST_F(CutSceneTest, AnUnknownAnimationLogsGoesIdleAndPostsNothing)
+{
+    cObjCapitalShip* c = Carrier({});
+    CutSceneModel(c, {"LAUNCH1"});
+    cLogCapture log;
+    gEventFlags = 0;
+    g_gameTime = 50.0f;
+    c->Use(CSHIP_USE_LAND, -1);
+    g_gameTime = 50.01f;
+    for (int i = 0; i < 10; ++i)
+        world->Frame(0.02f);
+    EXPECT_FLOAT_EQ(c->m_csTime, -1.0f);
+    EXPECT_EQ(gEventFlags, 0);
+    EXPECT_EQ(Occurrences(log.DebugText(), "WARNING: Cutscene anim not found 'LAND1'(this could lead to memory leaks) !"),
+              1);
+    // Attach codes name their dummies; an ID whose object is gone attaches nobody.
+    cObjShip* ship = NewShip();
+    c->Use(CSHIP_USE_ATTACH5, ship->m_objectID);
+    EXPECT_STREQ(c->m_shipAnim, "ATTACH5");
+    c->Use(CSHIP_USE_ATTACH1, 9999);
+    EXPECT_STREQ(c->m_shipAnim, "ATTACH1");
+}
+
+}  // namespace
