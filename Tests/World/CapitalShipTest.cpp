@@ -436,3 +436,33 @@ TEST_F(CutSceneTest, AnUnknownAnimationLogsGoesIdleAndPostsNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// A level script's carrier: the docking setters and constants from script source.
+TEST_F(LandingTest, AScriptCarrierSetsUpItsDockingSignal)
+{
+    ASSERT_TRUE(Build({{"carrier.prs", R"(
+class Carrier based cObjCapitalShip {
+  void Spawn() {
+    SetCapFlag(CPS_FLAGS_CANDOCK);
+    SetSigRange(500.0);
+    SetSigText("Dock at the carrier");
+    SetSigText("");
+    SetSignal(CSHIP_USE_ATTACH5);
+  }
+}
+)"}}));
+    WithLocation();
+    int id = cWorldHarness::Create("Carrier", 1);
+    auto* c = dynamic_cast<cObjCapitalShip*>(Native(id));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->m_capFlags, uint32_t(CPS_FLAGS_CANDOCK));
+    EXPECT_FLOAT_EQ(c->m_sigRange, 500.0f);
+    EXPECT_STREQ(c->m_sigText, "Dock at the carrier") << "an empty text keeps the old one";
+    EXPECT_EQ(c->m_signal, 12);
+    EXPECT_EQ(c->isCapital, 1);
+    EXPECT_TRUE(c->m_brainFlags & BRAIN_FLAGS_NOBANCK);
+}
+
+}  // namespace
