@@ -100,7 +100,7 @@ void cObjCamera::Use(int code, int)
     if (!g_location)
         return;
     if (code == CAMERA_USE_ACTIVATE)
-        Activate();
+        StartSequence();
     else if (code == CAMERA_USE_DEACTIVATE)
         Deactivate();
     else if (code == CAMERA_USE_SIMPLE)
@@ -145,9 +145,9 @@ void cObjCamera::UpdateInactive(float dt)
     cBaseEntity::UpdateInactive(dt);
 }
 
-void cObjCamera::Activate()
+void cObjCamera::StartSequence()
 {
-    TRACE_BEGIN("cObjCamera::Activate");
+    TRACE_BEGIN("cObjCamera::StartSequence");
     // A second activation would save the sequence's own camera mode and HUD state as the
     // ones to restore.
     if (camFlags & CAMF_ACTIVE)

@@ -61,7 +61,8 @@ public:
     int32_t fadeState;
 
 private:
-    void Activate();
+    // Not the entity's own Activate, which wakes an object that was inactivated.
+    void StartSequence();
     void ActivateSimple();
     void Wake();
     void Deactivate();

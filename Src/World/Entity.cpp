@@ -43,10 +43,11 @@ cBaseEntity* Lookup(int objectID, uint32_t serial)
 }
 
 // An entity whose body the native Spawn would have registered: a script Spawn left it out.
+// Without a physics manager no Spawn could have.
 int BodyLeftOut(cBaseClass* object)
 {
     auto* e = dynamic_cast<cBaseEntity*>(object);
-    return e && e->m_phys && !(e->m_phys->flags & PHYSF_IN_MANAGER) ? 1 : 0;
+    return g_physManager && e && e->m_phys && !(e->m_phys->flags & PHYSF_IN_MANAGER) ? 1 : 0;
 }
 
 [[maybe_unused]] const bool s_spawnCheck = (g_nativeSpawnNeeded = &BodyLeftOut, true);

@@ -309,8 +309,10 @@ TEST_F(TriggerTest, AShipDyingInsideAnEventLeavesItsPairsAlone)
     world->Run(1.1f);
     cBaseEntity* left = EntityByID(id);  // dead and removed, or still dying
     EXPECT_TRUE(!left || (left->m_flags & ENTF_DYING));
-    EXPECT_FALSE(loc->IsTrgPair(t[0], ship));
-    EXPECT_FALSE(loc->IsTrgPair(t[1], ship)) << "the second pair went with the first event";
+    // The ship may be freed: its pairs are looked for by its ID.
+    for (int i = 0; i <= loc->trgPairs->last; ++i)
+        if (tTriggerPair* p = loc->trgPairs->items[i])
+            EXPECT_NE(p->shipID, id) << "the second pair went with the first event";
     EXPECT_TRUE(loc->IsTrgPair(t[1], bystander));
 }
 
