@@ -17,15 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<const char*> names = PadGateNames(base, int(size));
     if (size < 10 && !names.empty())
         std::abort();
-    const char* next = reinterpret_cast<const char*>(base) + 8;
+    const char* text = reinterpret_cast<const char*>(base);
+    size_t next = 8;
     for (const char* name : names) {
-        if (name != next)
+        size_t at = size_t(name - text);
+        if (at != next || at >= size)
             std::abort();
-        size_t room = size - size_t(name - reinterpret_cast<const char*>(base));
-        const void* end = std::memchr(name, 0, room);
+        const void* end = std::memchr(name, 0, size - at);
         if (!end || !*name)
             std::abort();
-        next = static_cast<const char*>(end) + 1;
+        next = size_t(static_cast<const char*>(end) - text) + 1;
     }
     return 0;
 }
