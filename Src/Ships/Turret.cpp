@@ -152,6 +152,7 @@ int cObjTurret::Download(void* block, int size)
                     m_gunBulletType);
     static const char* const kSlots[2] = {"PR1", "PR2"};
     for (int i = 0; i < 2; ++i) {
+        delete m_guns[i];
         auto* gun = new cObjWeapon(m_gunReload, 0.0f, m_gunBulletType);
         gun->m_owner = this;
         if (type)
