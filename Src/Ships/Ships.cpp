@@ -413,8 +413,6 @@ void cObjShip::GetSteering(float& hValue, float& hLag, float& vValue, float& vLa
     vLag = leanPitch;
 }
 
-IMPLEMENT_REPLICATOR(cObjCapitalShip, cObjShip)
-EXPORT_PARENT_ONLY(cObjCapitalShip, cObjShip)
 
 IMPLEMENT_REPLICATOR(cObjTurret, cBaseEntity)
 EXPORT_PARENT_ONLY(cObjTurret, cBaseEntity)

@@ -163,6 +163,11 @@ public:
     // The effect the mesh names for the kind (SHP_FX_*), made at the point; its handle or -1.
     int SpawnMeshFX(int kind, const tVector3& pos, const tVector3& dir, float scale, int scaleFlags);
     void PlayFightAnim();
+    // The explosion sound at the ship's position.
+    void PlayExplosionSound();
+    // Once the explosions were tried: hidden when the last has emitted, removed when it is
+    // over; without one the ship goes at once.
+    void FollowExplosion();
     // The player's lock-on: the lock cone flag and the lock timer.
     void UpdateLock(float dt);
     void GenerateRandomPath();
@@ -229,30 +234,40 @@ public:
     bool explosionTried = false;
 };
 
-class cObjCapitalShip : public cObjShip {
-    DECLARE_REPLICATOR()
-public:
-    cExportInf* ScrExport() override;
-};
-
 class cFile;
 class cModel;
 
 // A gun turret of a capital ship or station, spawned by an entity dummy of the carrier's mesh,
-// which hands it the dummy's property block: three model names and eight parameters.
+// which hands it the dummy's property block: three model names and eight parameters. Its pose
+// reads in the carrier model's frame.
 class cObjTurret : public cBaseEntity {
     DECLARE_REPLICATOR()
 public:
+    cObjTurret();
     ~cObjTurret() override;
     void DestroyClass() override { delete this; }
     cExportInf* ScrExport() override;
+    void Update(float dt) override;
+    void Draw() override;
+    void SetTarget(cBaseClass* object) override;
+    float UpdateAIPair(void* pair) override;
+    // 1 always; a block that does not parse leaves the turret inert (no range, no guns).
     int Download(void* block, int size) override;
-    // The block from a file: 1 when the 32 parameter bytes were read, 0 on a short read.
+    // The block from a file: 1 when all of it was read, 0 on a short read or an overlong name
+    // (nothing is then applied).
     int Load(void* file) override;
-    // The pose in the carrier model's frame.
     void UpdateWorldMatrix() override;
+    virtual void FirePrimary();
+    // 1 when the world point lies within the yaw and pitch limits.
+    virtual int InSight(const tVector3& point);
     virtual void SetBaseModel(const char* name);
     virtual void SetSupportModel(const char* name);
+
+    // A world direction in the carrier model's frame.
+    tVector3 ToParentFrame(const tVector3& v) const;
+    // One limited yaw and pitch step toward the unit direction (carrier frame); drops a
+    // target outside the limits, marks the turret aligned when neither step was cut.
+    void Aim(const tVector3& direction, float dt);
 
     cModel* m_baseModel = nullptr;     // owned; turns with the aim
     cModel* m_supportModel = nullptr;  // owned; fixed at the rest orientation
@@ -263,9 +278,14 @@ public:
     int32_t m_gunBulletType = 0;
     float m_gunReload = 0;
     float m_rangeSq = 0;
-    tVector3 m_restUp = {0, 0, 0}, m_restForward = {0, 0, 0}, m_restRight = {0, 0, 0};
+    tVector3 m_restUp = {0, 0, 0};
+    int32_t m_lastGun = -1;
+    tVector3 m_restForward = {0, 0, 0}, m_restRight = {0, 0, 0};
+    cObjWeapon* m_guns[2] = {nullptr, nullptr};  // owned; either may be missing
     tVector3 m_aimForward = {0, 0, 0}, m_aimRight = {0, 0, 0};
     float m_targetDistSq = 0;
+    float m_pitch = 0, m_yaw = 0;  // radians
 };
 
 #include "Ships/Rocket.h"
+#include "Ships/CapitalShip.h"

@@ -250,6 +250,17 @@ void cObjShip::PrepareToRemove()
     g_log.Print(LOG_TALVER, "Destroy mass: %f SqM %f M: %f\n", 20.0f * m * m, m * m, m);
 }
 
+void cObjShip::PlayExplosionSound()
+{
+    if (!g_shipHooks.createSoundAs || !g_shipHooks.playSound)
+        return;
+    // Class -1 would be refused by the sound manager, leaving the explosion silent.
+    int sound = g_shipHooks.createSoundAs("Sounds\\Fxs\\explo1.wav", 0, 128);
+    int playing = sound >= 0 ? g_shipHooks.playSound(sound) : -1;
+    if (playing >= 0 && g_shipHooks.placePlaying)
+        g_shipHooks.placePlaying(playing, m_pos);
+}
+
 void cObjShip::UpdateDead(float dt)
 {
     if (deathTimer > 0.0f) {
@@ -267,25 +278,25 @@ void cObjShip::UpdateDead(float dt)
             explosionFx = CreateFX(name, g_vecZero, m_axisZ, m_radius, FXSCALE_SIZE);
         if (const char* ring = mesh ? mesh->GetEData(0, SHP_FX_ERING) : nullptr)
             CreateFX(ring, g_vecZero, g_vecAxisY, m_radius, FXSCALE_SIZE);
-        if (explosionFx >= 0 && g_shipHooks.createSoundAs && g_shipHooks.playSound) {
-            // Class -1 would be refused by the sound manager, leaving the explosion silent.
-            int sound = g_shipHooks.createSoundAs("Sounds\\Fxs\\explo1.wav", 0, 128);
-            int playing = sound >= 0 ? g_shipHooks.playSound(sound) : -1;
-            if (playing >= 0 && g_shipHooks.placePlaying)
-                g_shipHooks.placePlaying(playing, m_pos);
-        }
-        if (explosionFx < 0) {
-            g_log.Print(LOG_TALVER, "Ship %s has no explosion effect, removed without one\n",
-                        GetName() ? GetName() : "(noname)");
-            m_flags |= ENTF_HIDDEN | ENTF_REMOVE;
-        }
+        if (explosionFx >= 0)
+            PlayExplosionSound();
     }
-    if (explosionFx >= 0) {
-        iEntityFX* fx = GetFX(explosionFx);
-        if (!fx || fx->EmitOver())
-            m_flags |= ENTF_HIDDEN;
-        if (!fx || fx->Finished())
-            m_flags |= ENTF_REMOVE;
-    }
+    if (explosionTried)
+        FollowExplosion();
     cBaseEntity::UpdateDead(dt);
+}
+
+void cObjShip::FollowExplosion()
+{
+    if (explosionFx < 0) {
+        g_log.Print(LOG_TALVER, "Ship %s has no explosion effect, removed without one\n",
+                    GetName() ? GetName() : "(noname)");
+        m_flags |= ENTF_HIDDEN | ENTF_REMOVE;
+        return;
+    }
+    iEntityFX* fx = GetFX(explosionFx);
+    if (!fx || fx->EmitOver())
+        m_flags |= ENTF_HIDDEN;
+    if (!fx || fx->Finished())
+        m_flags |= ENTF_REMOVE;
 }

@@ -83,6 +83,9 @@ public:
     virtual void Start() {}
     // Multiplies sizes (FXSCALE_SIZE), lives (FXSCALE_LIFE) and speeds (FXSCALE_SPEED).
     virtual void Scale(float, int) {}
+    // The size vector: base size, size range and end size.
+    virtual tVector3 GetSize() { return {1, 1, 1}; }
+    virtual void SetSize(const tVector3&) {}
 };
 
 // The effect manager as entities see it: a new effect of the prototype name (the caller's), or

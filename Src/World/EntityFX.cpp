@@ -43,6 +43,13 @@ public:
             p.speedRange *= scale;
         }
     }
+    tVector3 GetSize() override { return {ps->params.sizeBase, ps->params.sizeRange, ps->params.sizeEnd}; }
+    void SetSize(const tVector3& s) override
+    {
+        ps->params.sizeBase = s.x;
+        ps->params.sizeRange = s.y;
+        ps->params.sizeEnd = s.z;
+    }
     cParticleSystem* System() const { return ps.get(); }
 
 private:

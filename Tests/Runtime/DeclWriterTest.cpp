@@ -62,9 +62,9 @@ TEST_F(DeclWriterTest, TheFileReadsBackAsTheSameTree)
     const int n = g_replicators->GetSize();
     ASSERT_EQ(n, 20);
     const int classes = n + 1;
-    ASSERT_EQ(g_infTable->last + 1, classes + 349 + 126);
+    ASSERT_EQ(g_infTable->last + 1, classes + 356 + 126);
     EXPECT_EQ(g_importFncCount, 126);
-    EXPECT_EQ(g_importVarCount, 349);
+    EXPECT_EQ(g_importVarCount, 356);
 
     const cImpTree* root = Inf(0);
     EXPECT_STREQ(root->m_name, "cBaseClass");
