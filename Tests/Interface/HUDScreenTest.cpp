@@ -13,9 +13,12 @@
 #include "World/Location.h"
 
 #include "Support/BlockFont.h"
+#include "Support/DataTree.h"
 #include "Support/LogCapture.h"
+#include "ScripterFixture.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -109,7 +112,14 @@ protected:
         if (IsSkipped())
             return;
         RegisterNativeClasses(RegisterGameClasses); // the data's declarations name the game's classes
-        InitFileSystem(ZD_BINARY_DIR "/Data");
+        // The built shaders and fonts, with declarations of this program's own exports: the data
+        // folder's declaration file also names the game's, which this program does not have.
+        for (const char* folder : {"Shaders", "Fonts"})
+            for (const auto& entry : std::filesystem::directory_iterator(std::string(ZD_BINARY_DIR "/Data/") + folder))
+                data.File(std::string(folder) + "/" + entry.path().filename().string(),
+                          ReadWholeFile(entry.path().string()));
+        data.File("Scripts/linker.slk", LinkerBytes());
+        InitFileSystem(data.Path().c_str());
         ASSERT_EQ(InitScripter(nullptr, "Scripts\\linker.slk"), 1);
         booted = true;
         ASSERT_GE(StartFlat2D(), 0);
@@ -145,6 +155,7 @@ protected:
         return rows;
     }
     bool booted = false;
+    cDataTree data{"gamefonts"};
     cLogCapture log;
 };
 

@@ -88,7 +88,7 @@ protected:
         ASSERT_EQ(render->Select(), 1);
         ASSERT_EQ(render->Restart(), 1);
         data.File("Scripts/linker.slk", LinkerBytes());
-        for (const char* name : {"Shaders/shaders.shp", "Shaders/base.scr"})
+        for (const char* name : {"Shaders/shaders.shp", "Shaders/base.scr", "Shaders/game.scr"})
             data.File(name, ReadWholeFile(std::string(ZD_SOURCE_DIR "/Data/") + name));
         RegisterNativeClasses(RegisterGameClasses);
         InitFileSystem(data.Path().c_str());

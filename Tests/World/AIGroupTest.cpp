@@ -250,7 +250,7 @@ void DoLooseGame() { Note("lost"); }
     world->Run(0.5f);
     EXPECT_EQ(NativeJournal(), "") << "changing sides loses no ship";
     dynamic_cast<cBaseEntity*>(Native(enemy))->Die(nullptr);
-    world->Run(0.5f);
+    world->Run(8.0f); // a dying ship tumbles up to 5.5 s before it explodes and goes
     EXPECT_EQ(Manager().GetObject(enemy), nullptr) << "dead and removed";
     EXPECT_EQ(NativeJournal(), "won\n");
     Manager().RemoveObject(turncoat);
