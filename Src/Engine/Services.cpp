@@ -7,6 +7,7 @@
 #include "Engine/Console.h"
 #include "Input/Input.h"
 #include "Input/InputNatives.h"
+#include "Interface/HUD.h"
 #include "Interface/InterfaceFX.h"
 #include "Render/Font.h"
 #include "Render/Render.h"
@@ -14,6 +15,7 @@
 #include "Ships/AIGroup.h"
 #include "Ships/Ships.h"
 #include "Sound/DummySounds.h"
+#include "Sound/Sound.h"
 #include "Sound/SoundManager.h"
 #include "Sound/SoundNatives.h"
 #include "World/DummyEntities.h"
@@ -22,13 +24,39 @@
 cRender* (*g_makeRender)() = &CreateRenderDX;
 
 // The ships read the debug and slide switches and make their sounds through these.
-static void InstallShipHooks()
+void InstallShipHooks()
 {
     g_shipHooks.debug = &shpdebug;
     g_shipHooks.invSlide = &invSlide;
     g_shipHooks.createSound = [](const char* file) {
         return g_soundManager ? g_soundManager->CreateSound(file, 0, 128, 0) : -1;
     };
+    g_shipHooks.createSoundAs = [](const char* file, int soundClass, int flags) {
+        return g_soundManager ? g_soundManager->CreateSound(file, soundClass, flags, 0) : -1;
+    };
+    g_shipHooks.create3DSound = [](const char* file, int soundClass, float minDistance, float maxDistance, int loop) {
+        if (!g_soundManager)
+            return -1;
+        int index = g_soundManager->Create3DSound(file, soundClass, minDistance, maxDistance, 0);
+        if (cSound* sound = index >= 0 && loop ? g_soundManager->GetSound(index) : nullptr)
+            sound->loopFlag |= 1;
+        return index;
+    };
+    g_shipHooks.playSound = [](int sound) { return g_soundManager ? g_soundManager->PlaySound(sound) : -1; };
+    g_shipHooks.placePlaying = [](int playing, const tVector3& p) {
+        cSound* sound = g_soundManager ? g_soundManager->GetPlaying(playing) : nullptr;
+        if (!sound)
+            return 0;
+        const float position[3] = {p.x, p.y, p.z};
+        sound->SetPosition(position);
+        return 1;
+    };
+    g_shipHooks.stopSound = [](int playing) {
+        if (g_soundManager)
+            g_soundManager->StopSound(playing);
+    };
+    g_shipHooks.hudAnim = [](const char* name) { return cHUDBase::GetHUDAnim(name); };
+    g_shipHooks.playHUDAnim = [](int index, int soundOnly) { cHUDBase::PlayHUDAnim(index, soundOnly); };
     ConnectGroupsToWorld();
 }
 

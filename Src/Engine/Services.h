@@ -12,6 +12,8 @@ void InitWorldEvents();
 void DoneInterfaceFX();
 // Makes the renderer when API is 0 and none exists.
 void InitRender();
+// Connects the ships to the sounds, the HUD, groups and the configuration switches (InitRender does it).
+void InstallShipHooks();
 void InitGlobalFonts(const char* fontName);
 void InitConsole(const char* shaderName);
 void InitInput(void* instance, void* window);

@@ -1,5 +1,6 @@
 #include "Ships/Ships.h"
 #include "Ships/AIGroup.h"
+#include "Ships/Turn.h"
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Core/NotThereYet.h"
@@ -16,7 +17,7 @@
 #include <cmath>
 #include <new>
 
-tShipHooks g_shipHooks = {nullptr, nullptr, nullptr};
+tShipHooks g_shipHooks = {};
 
 namespace {
 
@@ -30,8 +31,6 @@ void NotThereYetOnce(bool& said, const char* what)
         NotThereYet(LOG_AI, what);
     }
 }
-
-float Clamp1(float v) { return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v); }
 
 // Moves v toward goal by at most step.
 float Approach(float v, float goal, float step)
@@ -156,8 +155,7 @@ void cObjShip::Update(float dt)
             w->Update(dt);
 
     if (m_ctrlFlags & SHIPCTRL_PLAYER) {
-        static bool said = false;
-        NotThereYetOnce(said, "cObjShip lock-on");
+        UpdateLock(dt);
         if (!(m_ctrlFlags & SHIPCTRL_AUTOPILOT))
             return;
     }
@@ -398,29 +396,6 @@ void cObjShip::GetInterfaceData()
     d->status = 0;
 }
 
-void cObjShip::AddItem(cBaseItem* item, const char* slotName, int slotIndex)
-{
-    if (!item)
-        return;
-    if (items.empty())
-        items.reserve(2);
-    items.push_back(item);
-    item->owner = this;
-    item->SetOnSlot(slotName, slotIndex);
-}
-
-void cObjShip::SetNrPrimary(int count)
-{
-    // Slots past the last one would index outside the weapon slots.
-    if (count < 0 || count >= SHIP_WEAPON_SLOTS) {
-        g_log.Print(LOG_TALVER, "SetNrPrimary: %d primary slots asked for, %d slots exist\n", count,
-                    SHIP_WEAPON_SLOTS);
-        return;
-    }
-    nrPrimary = count;
-    secondarySlot = count;
-}
-
 void cObjShip::AddPair(int id)
 {
     if (pairs.empty())
@@ -431,9 +406,11 @@ void cObjShip::AddPair(int id)
 int cObjShip::RemovePair(int id)
 {
     auto it = std::find(pairs.begin(), pairs.end(), int16_t(id));
-    if (it != pairs.end())
-        pairs.erase(it);
-    return cBaseEntity::RemovePair(id);
+    if (it == pairs.end())
+        return 0;
+    *it = pairs.back();
+    pairs.pop_back();
+    return 1;
 }
 
 void cObjShip::GetSteering(float& hValue, float& hLag, float& vValue, float& vLag)
@@ -444,44 +421,17 @@ void cObjShip::GetSteering(float& hValue, float& hLag, float& vValue, float& vLa
     vLag = leanPitch;
 }
 
-// Flight, combat and brain: each built on its own; until then they say so.
+// The brain, its targets and formation flight: not built yet, they say so.
 void cObjShip::DrawAIDebug() { cBaseEntity::DrawAIDebug(); }
 void cObjShip::UpdateInactive(float dt) { cBaseEntity::UpdateInactive(dt); }
-void cObjShip::InflictDamage(float damage, cBaseEntity* attacker, const tVector3* point, const tVector3* normal)
-{
-    cBaseEntity::InflictDamage(damage, attacker, point, normal);
-}
-void cObjShip::PrepareToRemove() { cBaseEntity::PrepareToRemove(); }
-void cObjShip::UpdateDead(float dt) { cBaseEntity::UpdateDead(dt); }
-void cObjShip::Die(cBaseEntity* killer) { cBaseEntity::Die(killer); }
 void cObjShip::UpdateBrain(float)
 {
     static bool said = false;
     NotThereYetOnce(said, "cObjShip::UpdateBrain");
 }
 float cObjShip::UpdateAIPair(void* pair) { return cBaseEntity::UpdateAIPair(pair); }
-void cObjShip::SetNodTarget(int index) { cBaseEntity::SetNodTarget(index); }
-void cObjShip::FlyShip(float)
-{
-    static bool said = false;
-    NotThereYetOnce(said, "cObjShip::FlyShip");
-}
-void cObjShip::FirePrimary() { NotThereYet(LOG_AI, "cObjShip::FirePrimary"); }
-void cObjShip::FireSecondary() { NotThereYet(LOG_AI, "cObjShip::FireSecondary"); }
-void cObjShip::NextFireMode()
-{
-    if (m_ctrlFlags & SHIPCTRL_FIREMODE_LATCH)
-        return;
-    m_ctrlFlags |= SHIPCTRL_FIREMODE_LATCH;
-    NotThereYet(LOG_AI, "cObjShip::NextFireMode");
-}
-void cObjShip::FaceTarget(float) { NotThereYet(LOG_AI, "cObjShip::FaceTarget"); }
-void cObjShip::MoveTo(float) { NotThereYet(LOG_AI, "cObjShip::MoveTo"); }
-void cObjShip::SetPathTarget(float, float, float) { NotThereYet(LOG_AI, "cObjShip::SetPathTarget"); }
-void cObjShip::AddPathPath(const tVector3&) { NotThereYet(LOG_AI, "cObjShip::AddPathPath"); }
 void cObjShip::StartAttack() { NotThereYet(LOG_AI, "cObjShip::StartAttack"); }
 void cObjShip::StartFormation(cObjShip*) { NotThereYet(LOG_AI, "cObjShip::StartFormation"); }
-void cObjShip::DoPathFrom(const char*) { NotThereYet(LOG_AI, "cObjShip::DoPathFrom"); }
 void cObjShip::DesignateTarget(cBaseEntity*) { NotThereYet(LOG_AI, "cObjShip::DesignateTarget"); }
 void cObjShip::AbortTarget() { NotThereYet(LOG_AI, "cObjShip::AbortTarget"); }
 void cObjShip::StopFormation() { NotThereYet(LOG_AI, "cObjShip::StopFormation"); }
@@ -495,18 +445,12 @@ int cObjShip::GetATarget()
     NotThereYet(LOG_AI, "cObjShip::GetATarget");
     return 0;
 }
-void cObjShip::AddWeapon(int, float, float, int, const char*, int) { NotThereYet(LOG_AI, "cObjShip::AddWeapon"); }
-const tBulletType* cObjShip::GetWeaponDef() { return nullptr; }
-float cObjShip::GetWeaponLock() { return 0.0f; }
 
 IMPLEMENT_REPLICATOR(cObjCapitalShip, cObjShip)
 EXPORT_PARENT_ONLY(cObjCapitalShip, cObjShip)
 
 IMPLEMENT_REPLICATOR(cObjTurret, cBaseEntity)
 EXPORT_PARENT_ONLY(cObjTurret, cBaseEntity)
-
-IMPLEMENT_REPLICATOR(cObjRocket, cBaseEntity)
-EXPORT_PARENT_ONLY(cObjRocket, cBaseEntity)
 
 IMPLEMENT_REPLICATOR(cObjAField, cBaseEntity)
 EXPORT_PARENT_ONLY(cObjAField, cBaseEntity)

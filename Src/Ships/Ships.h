@@ -1,5 +1,6 @@
 // Ships, capital ships, turrets, rockets and asteroid fields.
 #pragma once
+#include "Ships/Items.h"
 #include "World/Entity.h"
 #include "World/WorldHooks.h"
 
@@ -68,26 +69,24 @@ enum { ITM_WEAPON_LASER = 1, ITM_WEAPON_LAUNCHER = 2 };
 enum { SHPUSE_FLYON_PATH = 100 };
 enum { SHIP_WEAPON_SLOTS = 7 };
 
-struct tBulletType;
-
-// An item a ship carries; weapons and launchers derive from it. The ship owns every item.
-class cBaseItem {
-public:
-    virtual ~cBaseItem() = default;
-    virtual void Update(float) {}
-    virtual void SetOnSlot(const char*, int) {}
-    virtual int BulletType() { return -1; }
-    // Rounds left, as the HUD shows them.
-    virtual float Ammo() { return 0.0f; }
-    cBaseEntity* owner = nullptr;
-};
-
 // What ships need of the floors beside and above them; each may be null, and the ship goes without.
 struct tShipHooks {
     const int* debug;     // log each ship's pose every frame
     const int* invSlide;  // 1 inverts the slide inputs
     // A sound index for the file, or -1; null without a sound manager.
     int (*createSound)(const char* file);
+    // A sound of the class (or -1 for no class) with the buffer flags, or -1.
+    int (*createSoundAs)(const char* file, int soundClass, int flags);
+    // A 3D sound, looping when asked, or -1.
+    int (*create3DSound)(const char* file, int soundClass, float minDistance, float maxDistance, int loop);
+    // A playing index, or -1.
+    int (*playSound)(int sound);
+    // Moves a playing sound; 0 when nothing plays under that index.
+    int (*placePlaying)(int playing, const tVector3& position);
+    void (*stopSound)(int playing);
+    // The HUD animation of that name, or -1; plays one (1: its sound only).
+    int (*hudAnim)(const char* name);
+    void (*playHUDAnim)(int index, int soundOnly);
 };
 extern tShipHooks g_shipHooks;
 
@@ -158,6 +157,12 @@ public:
     int AnimCount() const { return int(animNames.size()); }
     const char* AnimName(int i) const { return i >= 0 && i < AnimCount() ? animNames[i].c_str() : nullptr; }
     int ItemCount() const { return int(items.size()); }
+    // The effect the mesh names for the kind (SHP_FX_*), made at the point; its handle or -1.
+    int SpawnMeshFX(int kind, const tVector3& pos, const tVector3& dir, float scale, int scaleFlags);
+    void PlayFightAnim();
+    // The player's lock-on: the lock cone flag and the lock timer.
+    void UpdateLock(float dt);
+    void GenerateRandomPath();
 
     float deathTimer = 0.0f;
     tVector3 deathSpin = {0, 0, 0};
@@ -188,7 +193,7 @@ public:
     float formationRangeSq = 6250000.0f;
     float trgReach = 20.0f;
     float targetDistSq = 9999999.0f;
-    cBaseEntity* attackTarget = nullptr;
+    tEntityRef attackTarget;
     float nextObstacleCheck = 0.0f;
     float targetDist = 0.0f;
     float slideUp = 0.0f, slideRight = 0.0f;
@@ -208,6 +213,8 @@ public:
     float maxSpeed = 100.0f;
     float boostMaxSpeed = 115.0f;
     int32_t explosionFx = -1;
+    // The death effects were tried: a mesh without an explosion ends its death without one.
+    bool explosionTried = false;
 };
 
 class cObjCapitalShip : public cObjShip {
@@ -222,14 +229,10 @@ public:
     cExportInf* ScrExport() override;
 };
 
-class cObjRocket : public cBaseEntity {
-    DECLARE_REPLICATOR()
-public:
-    cExportInf* ScrExport() override;
-};
-
 class cObjAField : public cBaseEntity {
     DECLARE_REPLICATOR()
 public:
     cExportInf* ScrExport() override;
 };
+
+#include "Ships/Rocket.h"

@@ -72,6 +72,8 @@ class iEntityFX {
 public:
     virtual ~iEntityFX() = default;
     virtual int Finished() = 0;
+    // Emission is over (the effect may still show its last particles).
+    virtual int EmitOver() { return Finished(); }
     virtual void Update(float dt) = 0;
     virtual void Draw() {}
     virtual void SetPos(const tVector3&) {}

@@ -13,6 +13,7 @@ class cEntityParticles : public iEntityFX {
 public:
     explicit cEntityParticles(cParticleSystem* system) : ps(system) {}
     int Finished() override { return (ps->params.state & PS_FINISHED) != 0; }
+    int EmitOver() override { return (ps->params.state & (PS_EMIT_OVER | PS_FINISHED)) != 0; }
     void Update(float dt) override { ps->Update(dt); }
     void Draw() override { ps->Draw(); }
     void SetPos(const tVector3& p) override { ps->SetPos(p); }

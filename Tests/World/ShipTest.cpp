@@ -1,36 +1,12 @@
 // Ships: command handling through the body, reserves, the HUD record and the script interface.
-#include "Ships/Ships.h"
-#include "World/Phys.h"
-#include "WorldFixture.h"
+#include "ShipFixture.h"
 
 #include <cmath>
 
 namespace {
 
-class ShipTest : public LocatedWorldTest {
+class ShipTest : public ShipWorldTest {
 protected:
-    cObjShip* NewShip()
-    {
-        cObjShip* s = dynamic_cast<cObjShip*>(world->Spawn("cObjShip"));
-        EXPECT_NE(s, nullptr);
-        return s;
-    }
-    static cPhysObj* Body(cObjShip* s) { return dynamic_cast<cPhysObj*>(s->m_phys); }
-    // The forces or torques queued on the body since the last physics step, summed.
-    static tVector3 Sum(const cVecList& list)
-    {
-        tVector3 sum = {0, 0, 0};
-        for (int i = 0; i <= list.last; ++i)
-            sum = Vec3Add(sum, list.items[i]);
-        return sum;
-    }
-    static tVector3 Force(cObjShip* s) { return Sum(Body(s)->forces); }
-    static tVector3 Torque(cObjShip* s) { return Sum(Body(s)->torques); }
-    static void Clear(cObjShip* s)
-    {
-        Body(s)->forces.last = -1;
-        Body(s)->torques.last = -1;
-    }
     static void Post(cObjShip* s, uint32_t bits, float yaw = 0, float pitch = 0, float throttle = 0, float change = 0)
     {
         tShipCommand c = {bits, {yaw, pitch, throttle, change}};

@@ -12,6 +12,8 @@ EXPORT_PARENT_ONLY(cTestRock, cBaseEntity)
 IMPLEMENT_REPLICATOR(cTestFlyer, cBaseEntity)
 IMPLEMENT_REPLICATOR(cTestTask, cAITask)
 EXPORT_PARENT_ONLY(cTestTask, cAITask)
+IMPLEMENT_REPLICATOR(cTestShip, cObjShip)
+EXPORT_PARENT_ONLY(cTestShip, cObjShip)
 
 cExportInf* cTestFlyer::ScrExport()
 {
@@ -64,6 +66,7 @@ void RegisterWorldTestClasses()
     cTestRock::Register();
     cTestFlyer::Register();
     cTestTask::Register();
+    cTestShip::Register();
 }
 
 void s_MakeBody(int id, float mass, float radius, float x, float vx)

@@ -11,6 +11,7 @@
 #include "World/WorldHooks.h"
 #include "World/ZoneMan.h"
 #include "Ships/AI.h"
+#include "Ships/Ships.h"
 
 #include <memory>
 #include <string>
@@ -57,6 +58,15 @@ public:
     }
     cBaseEntity* parent = nullptr;
     int calls = 0;
+};
+
+// A ship that notes the statistics its kills and hits report.
+class cTestShip : public cObjShip {
+    DECLARE_REPLICATOR()
+public:
+    cExportInf* ScrExport() override;
+    void Record(int kind) override { records.push_back(kind); }
+    std::vector<int> records;
 };
 
 // A ship as the world sees one: a faction, an index in its list, and the pair IDs it got.

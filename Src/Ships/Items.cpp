@@ -1,0 +1,192 @@
+#include "Ships/Items.h"
+#include "Core/Log.h"
+#include "Mesh/MeshDummy.h"
+#include "Script/Runtime/ClassManager.h"
+#include "Ships/Rocket.h"
+#include "Ships/Ships.h"
+#include "World/Bullets.h"
+#include "World/Phys.h"
+
+#include <cmath>
+
+void tEntityRef::Set(cBaseEntity* e)
+{
+    id = e ? e->m_objectID : -1;
+    serial = e ? e->GetSerial() : 0;
+}
+
+cBaseEntity* tEntityRef::Get() const
+{
+    if (id < 0)
+        return nullptr;
+    cBaseEntity* e = EntityByID(id);
+    return e && e->GetSerial() == serial ? e : nullptr;
+}
+
+void cBaseItem::Update(float dt)
+{
+    m_cooldown -= dt;
+    if (m_cooldown < 0.0f)
+        m_cooldown = 0.0f;
+}
+
+void cBaseItem::Use()
+{
+    m_cooldown += m_reloadTime;
+    // The mesh's effects tied to this slot by their mask light up (muzzle flashes).
+    if (m_slot && m_owner && m_owner->m_model)
+        m_owner->m_model->fxFlags |= m_slot->fxMask;
+}
+
+int cBaseItem::SetOnSlot(const char* name, int& index)
+{
+    if (!m_owner || !m_owner->m_model || !m_owner->m_model->mesh)
+        return 0;
+    const cMesh* mesh = m_owner->m_model->mesh;
+    if (name) {
+        index = mesh->GetStatic(name);
+        m_slotIndex = index;
+    }
+    if (index < 0 || index >= mesh->StaticCount())
+        return 0;
+    m_slotIndex = index;
+    m_slot = mesh->statics->Get(index);
+    return 1;
+}
+
+tVector3 cBaseItem::SlotDir(const tVector3& d) const
+{
+    const tMatrix4& w = m_owner->m_world;
+    return {d.x * w.m[0][0] + d.y * w.m[1][0] + d.z * w.m[2][0], d.x * w.m[0][1] + d.y * w.m[1][1] + d.z * w.m[2][1],
+            d.x * w.m[0][2] + d.y * w.m[1][2] + d.z * w.m[2][2]};
+}
+
+tVector3 cBaseItem::SlotPoint() const
+{
+    const tMatrix4& w = m_owner->m_world;
+    return Vec3Add(SlotDir(m_slot->pos), {w.m[3][0], w.m[3][1], w.m[3][2]});
+}
+
+cObjWeapon::cObjWeapon(float reload, float energyCost, int bulletType)
+    : m_energyCost(energyCost), m_bulletType(bulletType)
+{
+    m_reloadTime = reload;
+}
+
+const tBulletType* cObjWeapon::Type()
+{
+    const tBulletType* t = g_bulletManager ? g_bulletManager->GetType(m_bulletType) : nullptr;
+    if (!t && !m_typeRefused) {
+        m_typeRefused = true;
+        g_log.Print(LOG_TALVER, "Weapon: bullet type %d is not registered, the weapon does not fire\n", m_bulletType);
+    }
+    return t;
+}
+
+void cObjWeapon::Use()
+{
+    if (!m_owner || m_cooldown > 0.0f || !m_slot)
+        return;
+    // The bullet manager expects a registered type.
+    if (!Type())
+        return;
+    tVector3 p = SlotPoint();
+    tVector3 d = SlotDir(m_slot->axisZ);
+    cBaseEntity* target = m_owner->GetTargetEntity();
+    if ((m_owner->m_ctrlFlags & SHIPCTRL_PLAYER) && target) {
+        tVector3 v = Vec3Sub(target->m_pos, p);
+        float dist = std::sqrt(Vec3LengthSq(v));
+        if (dist != 0.0f)
+            v = Vec3Scale(v, 1.0f / dist);
+        float c = Vec3Dot(d, v);
+        if (c > 0.9f) {
+            float a = std::acos(std::min(1.0f, std::max(-1.0f, c)));
+            if (std::sin(a) * dist < 3.0f * target->m_radius)
+                d = v;
+        }
+    }
+    g_bulletManager->Fire(m_bulletType, p, d, m_owner);
+    cBaseItem::Use();
+}
+
+void cObjLauncher::Use()
+{
+    if (!m_owner || m_cooldown > 0.0f || !m_slot)
+        return;
+    if (m_ammo <= 0)
+        return;
+    --m_ammo;
+    const tBulletType* t = Type();
+    if (!t || !g_classManager)
+        return;
+    const char* cls = t->instanceClass ? t->instanceClass : "(none)";
+    int id = g_classManager->CreateInstance(t->instanceClass, 1, 1);
+    if (id < 0) {
+        g_log.Print(LOG_TALVER, "Launcher: class %s cannot be created\n", cls);
+        return;
+    }
+    cObjRecord* record = g_classManager->GetObject(id);
+    cObjRocket* rocket = nullptr;
+    if (record && g_classManager->IsBasedOn(id, "cObjRocket"))
+        rocket = dynamic_cast<cObjRocket*>(record->ResolveNative());
+    if (!rocket) {
+        g_log.Print(LOG_TALVER, "Launcher: class %s is not a cObjRocket, nothing launched\n", cls);
+        g_classManager->DeferRemove(id);
+        return;
+    }
+    rocket->SetOwner(m_owner);
+    rocket->m_speed = t->speed;
+    if (rocket->m_phys)
+        rocket->m_phys->maxSpeed = t->speed * 0.33333334f;
+
+    tVector3 p = SlotPoint();
+    tVector3 f = SlotDir(m_slot->axisZ);
+    tVector3 u = SlotDir(m_slot->axisY);
+    tVector3 r = Vec3Cross(u, f);
+    rocket->SetPos(p);
+    if (rocket->m_phys) {
+        rocket->m_phys->SetAxisZ(f);
+        rocket->m_phys->SetAxisY(u);
+        rocket->m_phys->SetAxisX(r);
+    }
+    rocket->m_axisZ = f;
+    rocket->m_axisY = u;
+    rocket->m_axisX = r;
+
+    // The player's rockets home only while the target sits in the lock cone.
+    if ((m_owner->m_ctrlFlags & SHIPCTRL_PLAYER) && !(m_owner->m_ctrlFlags & SHIPCTRL_LOCK_CONE))
+        rocket->SetTarget(nullptr);
+    else
+        rocket->SetTarget(m_owner->GetTargetEntity());
+
+    if (t->model)
+        rocket->SetModel(t->model);
+    rocket->SetMass(t->size);
+    rocket->SetPitchSpd(t->spacing);
+    rocket->m_bulletType = m_bulletType;
+    rocket->InitSound();
+
+    if (rocket->m_phys) {
+        tVector3 push = Vec3Scale(f, t->speed * 0.3f);
+        if (m_owner->m_phys)
+            push = Vec3Add(push, m_owner->m_phys->Vel());
+        rocket->m_phys->AddLinImpulse(push);
+    }
+    rocket->m_damage = t->damage;
+    rocket->m_lifeSpan = t->life;
+    if (t->fireSound >= 0 && g_shipHooks.playSound) {
+        int playing = g_shipHooks.playSound(t->fireSound);
+        if (playing >= 0 && g_shipHooks.placePlaying)
+            g_shipHooks.placePlaying(playing, p);
+    }
+    cBaseItem::Use();
+}
+
+cBaseItem* CreateWeapon(int kind, float reload, float energyCost, int bulletType)
+{
+    if (kind == ITM_WEAPON_LASER)
+        return new cObjWeapon(reload, energyCost, bulletType);
+    if (kind == ITM_WEAPON_LAUNCHER)
+        return new cObjLauncher(reload, energyCost, bulletType);
+    return nullptr;
+}
