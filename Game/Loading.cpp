@@ -1,5 +1,6 @@
 // Level loading, the loading screens, the game's HUD items, and the map and player natives.
 #include "MainApp.h"
+#include "ObjPlayer.h"
 
 #include "HUDTimer.h"
 
@@ -93,6 +94,8 @@ void cMainApp::Loading()
         if (cObjShip* ship = dynamic_cast<cObjShip*>(g_player))
             ship->SetFaction(0, 1);
         profile.StartLevel();
+        if (cObjPlayer* pilot = dynamic_cast<cObjPlayer*>(g_player))
+            pilot->profile = &profile;
     }
     cCameraControl* cam = g_location->camera;
     if (g_player) {
