@@ -55,6 +55,20 @@ void CloseApplication()
         WndDestroy(window);
 }
 
+// A configuration file that does not compile is named in a message box; the start goes on with
+// the values set so far.
+void RunConfiguration(const char* name)
+{
+    try {
+        InitConfiguration(name);
+    } catch (...) {
+        g_log.Print(LOG_SYSTEM, "Broken data file: %s\n", name);
+        char text[300];
+        std::snprintf(text, sizeof text, "The game data is broken: %s does not compile (see game.dbg).", name);
+        GfxMessageBox(text, "Critical ERROR ...", GFXMB_ICONERROR);
+    }
+}
+
 void RunGame(void* instance)
 {
     InitFileSystem(".\\..\\Data");
@@ -64,8 +78,8 @@ void RunGame(void* instance)
     if (!InitScripter(&CustomExport, "Scripts\\linker.slk"))
         return;
     DataFilePresent("config.cfg");
-    InitConfiguration("cfg\\setup.prs");
-    InitConfiguration("config.cfg");
+    RunConfiguration("cfg\\setup.prs");
+    RunConfiguration("config.cfg");
     if (g_scriptVM)
         g_scriptVM->Execute("SetupQV");
     InitRender();

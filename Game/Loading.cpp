@@ -74,8 +74,7 @@ const char* Shown(const char* text)
 void cMainApp::Loading()
 {
     TRACE_BEGIN("cMainApp::Loading");
-    if (g_scriptVM)
-        g_scriptVM->SmartLoadPrj(g_mapName, CFG_CHUNK_MASK);
+    LoadProject(g_mapName);
     if (g_scriptVM)
         g_scriptVM->Execute("PlayerSetup");
     g_player = CreatePlayer();
@@ -184,7 +183,7 @@ void cMainApp::InitInterface()
 void cMainApp::InitMenu()
 {
     TRACE_BEGIN("cMainApp::InitMenu");
-    if (!g_scriptVM || !g_scriptVM->SmartLoadPrj("scripts\\menu\\menu.prs", CFG_CHUNK_MASK)) {
+    if (!LoadProject("scripts\\menu\\menu.prs")) {
         g_log.Print(LOG_SYSTEM, "Unable to load menu scripts !\n");
         return;
     }

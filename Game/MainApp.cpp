@@ -89,10 +89,6 @@ void RunScript(const char* function)
         g_scriptVM->Execute(function);
 }
 
-int LoadProject(const char* name)
-{
-    return g_scriptVM ? g_scriptVM->SmartLoadPrj(name, CFG_CHUNK_MASK) : 0;
-}
 
 // The HUDs were rebuilt by their script: the game's own items go in again.
 void AddGameItems()
@@ -102,6 +98,19 @@ void AddGameItems()
 }
 
 }  // namespace
+
+int LoadProject(const char* name)
+{
+    if (!g_scriptVM)
+        return 0;
+    // A project that does not compile throws out of the machine; its errors are in the log already.
+    try {
+        return g_scriptVM->SmartLoadPrj(name, CFG_CHUNK_MASK);
+    } catch (...) {
+        g_log.Print(LOG_SYSTEM, "Script project %s did not load\n", name ? name : "(null)");
+        return 0;
+    }
+}
 
 void Use2DShader(int id)
 {

@@ -110,6 +110,10 @@ extern cCampaign* g_curCampaign;
 // Copies a map name into g_mapName; a name that does not fit is refused with a log line (0).
 int StoreMapName(const char* name);
 
+// Loads a script project into the game's machine; 0, with a log line, when it did not load
+// (a project that does not compile never ends the game).
+int LoadProject(const char* name);
+
 // Makes the shader current in the 2D batch, flushing what was queued with the one before.
 void Use2DShader(int id);
 

@@ -20,7 +20,11 @@ namespace {
 // A renderer that takes only the modes the test allows and whose frames run.
 class cModeRender : public cFakeRender {
 public:
-    int Init(tWndHandle, int) override { return 1; }
+    int Init(tWndHandle w, int) override
+    {
+        shown = w;
+        return 1;
+    }
     int Select() override
     {
         tried.push_back(std::to_string(XRes) + "x" + std::to_string(YRes) + "x" + std::to_string(BPP) + "/" +
@@ -30,8 +34,12 @@ public:
     int Restart() override
     {
         ready = 1;
+        // Without a window manager the focus follows the pointer: the game window gets it here.
+        if (shown)
+            WndInjectSystemEvent(shown, WNDSYS_FOCUS_GAINED);
         return 1;
     }
+    tWndHandle shown = 0;
     int StartFrame() override { return 1; }
     std::vector<std::string> tried;
     int (*accept)(cModeRender&) = [](cModeRender&) { return 1; };
@@ -103,22 +111,18 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& line
     }
 }
 
-TEST(GameStart, ServicesStartInOrderAndCloseInReverse)
+// Runs the whole game in tree/Bin over tree/Data with the test's renderer, as a fresh process
+// would start (no map asked for, intro and legal screen off unless the data says otherwise);
+// GameMain's result and the log it wrote.
+int RunGameIn(const cDataTree& tree, std::string* logText)
 {
-    if (!HasDisplay())
-        GTEST_SKIP() << "needs a display for the window";
     tModeConfig keep;
     int intro = ShowIntro, legal = ShowLegalScreen;
-    cDataTree tree("gamestart");
-    tree.Folder("Bin");
-    // The configuration asks for a map that builds no location: the game quits by itself.
-    tree.File("Data/Scripts/linker.slk", ReadWholeFile(ZD_BINARY_DIR "/Data/Scripts/linker.slk"));
-    tree.File("Data/config.cfg", "cfg\\start.scr\n");
-    tree.File("Data/cfg/start.scr", "void Settup() { Windowed = 1; ShowIntro = 0; ShowLegalScreen = 0; map(\"Void\"); }\n");
-    tree.File("Data/Void.prs", "void.scr\n");
-    tree.File("Data/void.scr", "void PlayerSetup() { AddDebugString(\"no location here\"); }\n");
     cRender* (*savedMaker)() = g_makeRender;
     g_makeRender = []() -> cRender* { return new cModeRender; };
+    ShowIntro = 0;
+    ShowLegalScreen = 0;
+    g_mapName[0] = 0;
     int code;
     {
         cWorkDir here(tree.Path("Bin"));
@@ -127,8 +131,24 @@ TEST(GameStart, ServicesStartInOrderAndCloseInReverse)
     g_makeRender = savedMaker;
     ShowIntro = intro;
     ShowLegalScreen = legal;
-    EXPECT_EQ(code, 0);
-    std::string text = ReadWholeFile(tree.Path("Bin/game.dbg"));
+    *logText = ReadWholeFile(tree.Path("Bin/game.dbg"));
+    return code;
+}
+
+TEST(GameStart, ServicesStartInOrderAndCloseInReverse)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "needs a display for the window";
+    cDataTree tree("gamestart");
+    tree.Folder("Bin");
+    // The configuration asks for a map that builds no location: the game quits by itself.
+    tree.File("Data/Scripts/linker.slk", ReadWholeFile(ZD_BINARY_DIR "/Data/Scripts/linker.slk"));
+    tree.File("Data/config.cfg", "cfg\\start.scr\n");
+    tree.File("Data/cfg/start.scr", "void Settup() { Windowed = 1; ShowIntro = 0; ShowLegalScreen = 0; map(\"Void\"); }\n");
+    tree.File("Data/Void.prs", "void.scr\n");
+    tree.File("Data/void.scr", "void PlayerSetup() { AddDebugString(\"no location here\"); }\n");
+    std::string text;
+    EXPECT_EQ(RunGameIn(tree, &text), 0);
     ExpectInOrder(text, {"Initializing file system to .\\..\\Data",
                          "[SCRIPTER]: Creating scripter !",
                          "[SCRIPTER]: MSREP cObjPlayer",
@@ -158,18 +178,32 @@ TEST(GameStart, ServicesStartInOrderAndCloseInReverse)
                          "--** Ended Logging **"});
 }
 
+TEST(GameStart, ABrokenConfigurationIsNamedInTheLogAndWithoutAStartMapTheGameEnds)
+{
+    if (!HasDisplay())
+        GTEST_SKIP() << "needs a display for the window";
+    cDataTree tree("gamestart_broken");
+    tree.Folder("Bin");
+    tree.File("Data/Scripts/linker.slk", ReadWholeFile(ZD_BINARY_DIR "/Data/Scripts/linker.slk"));
+    tree.File("Data/config.cfg", "cfg\\broken.scr\n");
+    tree.File("Data/cfg/broken.scr", "void Settup()\n{\n    Windowed = 1\n    map(\"MapMenu\");\n}\n");
+    tree.File("Data/MapMenu.prs", "menu.scr\n");
+    tree.File("Data/menu.scr", "void PlayerSetup() { AddDebugString(\"must not load\"); }\n");
+    std::string text;
+    EXPECT_EQ(RunGameIn(tree, &text), 0);
+    ExpectInOrder(text, {"[SCRIPTER]: Parsing file: cfg\\broken.scr", "line : 4", "Broken data file: config.cfg",
+                         "No start map",
+                         "Closing file system !"});
+    EXPECT_EQ(text.find("must not load"), std::string::npos) << "no project is opened for an empty map name";
+}
+
 TEST(GameStart, WithoutTheDeclarationFileTheGameSaysSoAndEnds)
 {
     cDataTree tree("gamestart_bare");
     tree.Folder("Bin");
     tree.Folder("Data");
-    int code;
-    {
-        cWorkDir here(tree.Path("Bin"));
-        code = GameMain(nullptr);
-    }
-    EXPECT_EQ(code, 0);
-    std::string text = ReadWholeFile(tree.Path("Bin/game.dbg"));
+    std::string text;
+    EXPECT_EQ(RunGameIn(tree, &text), 0);
     ExpectInOrder(text, {"Missing data file: Scripts\\linker.slk", "Closing file system !"});
     EXPECT_EQ(text.find("Initializing application"), std::string::npos);
 }
