@@ -101,6 +101,7 @@ TEST_F(FightTest, AnAttackerFliesItsPathAndDestroysItsEnemy)
     WithLocation();
     cLogCapture log;
     cMeshFolder folder({{"ship.zdm", ShipMesh()},
+                        {"rocket.zdm", CubeMeshFile(1.0f)},
                         {"Fx/explosion.fxg", FileBytes(ZD_BINARY_DIR "/Data/Fx/explosion.fxg")},
                         {"Sounds/Fxs/explo1.wav", PcmWave(1, 8000, 8, Ramp(400))},
                         {"Sounds/Engines/rocket.wav", PcmWave(1, 8000, 8, Ramp(800))}});
@@ -146,10 +147,10 @@ TEST_F(FightTest, AnAttackerFliesItsPathAndDestroysItsEnemy)
     g_location->AddFaction(&factions[0]);
     g_location->AddFaction(&factions[1]);
     g_location->SetFactionStatus(0, 1, FAC_ST_ENEMY);
-    g_bulletManager->AddBulletType(0, "laser", 3.0f, 600.0f, 1.0f, 1.0f, 10.0f, 0.0f, 0, BULLET_FLAGR_LASER, "",
+    g_bulletManager->AddBulletType(0, "laser", 3.0f, 600.0f, 1.0f, 1.0f, 2.0f, 0.0f, 0, BULLET_FLAGR_LASER, "",
                                    nullptr, nullptr, nullptr, nullptr, nullptr);
-    g_bulletManager->AddBulletType(0, "rocket", 8.0f, 400.0f, 1.0f, 300.0f, 30.0f, 16.0f, 1000, 0, "", "Raider",
-                                   nullptr, nullptr, nullptr, nullptr);
+    g_bulletManager->AddBulletType(0, "rocket", 10.0f, 450.0f, 1.0f, 950.0f, 30.0f, 16.0f, 1000, 0, "", "Raider",
+                                   "rocket.zdm", nullptr, nullptr, nullptr);
 
     auto* attacker = dynamic_cast<cTestShip*>(Native(cWorldHarness::Create("Attacker", 1)));
     auto* enemy = dynamic_cast<cObjShip*>(Native(cWorldHarness::Create("Enemy", 1)));
@@ -193,7 +194,9 @@ TEST_F(FightTest, AnAttackerFliesItsPathAndDestroysItsEnemy)
         if (!died) {
             attacker->targetDistSq = Vec3LengthSq(Vec3Sub(enemy->m_pos, attacker->m_pos));
             tShipCommand fire = {SHIPCMD_FIRE_SECONDARY, {0, 0, 0, 0}};
-            if (attacker->m_brainFlags & SHIPBRAIN_ALIGNED)
+            tVector3 to = Vec3Sub(enemy->m_pos, attacker->m_pos);
+            Vec3Normalize(to);
+            if (Vec3Dot(to, attacker->m_axisZ) > 0.98f)
                 attacker->PostCommand(fire);
         }
         world->Frame(dt);
@@ -225,6 +228,7 @@ TEST_F(FightTest, AnAttackerFliesItsPathAndDestroysItsEnemy)
     EXPECT_EQ(s_explosionSounds, 1) << log.FileText();
     EXPECT_EQ(std::count(attacker->records.begin(), attacker->records.end(), 3), 1) << "credited with the kill";
     EXPECT_GT(std::count(attacker->records.begin(), attacker->records.end(), 1), 0) << "gun hits";
+    EXPECT_EQ(std::count(attacker->records.begin(), attacker->records.end(), 2), 1) << "the rocket hit";
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct tSlotSpec {
+struct tSlotPlace {
     std::string name;
     tVector3 pos;
     uint32_t fxMask;
@@ -44,13 +44,13 @@ protected:
     }
     // Gives the entity a sphere model of radius 5 with these slots (facing +z) and extra texts
     // (type, text) under id 0.
-    static void Arm(cBaseEntity* e, const std::vector<tSlotSpec>& slots,
+    static void Arm(cBaseEntity* e, const std::vector<tSlotPlace>& slots,
                     const std::vector<std::pair<int, std::string>>& extras = {})
     {
         auto* model = new cSphereModel(5.0f);
         if (!slots.empty())
             model->mesh->CreateStatics(int(slots.size()));
-        for (const tSlotSpec& s : slots) {
+        for (const tSlotPlace& s : slots) {
             auto* d = new cMeshDummy;
             d->SetName(s.name.c_str());
             d->pos = s.pos;

@@ -146,7 +146,7 @@ TEST_F(WeaponsTest, SlotsThatDoNotExistLeaveTheItemUnplaced)
     int type = Type(1.0f, 100.0f, 1.0f);
     struct Case {
         const char* what;
-        std::vector<tSlotSpec> slots;
+        std::vector<tSlotPlace> slots;
         const char* name;
         int index;
         int placedAt;  // -1: not placed
