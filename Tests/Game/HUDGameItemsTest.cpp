@@ -46,6 +46,7 @@ TEST(HUDIndicator, IconRowIsCentredAndUsesTheStatusBitsAtlasCells)
     cFakeRender render;
     _tInterfaceData data = {};
     data.status = 0x1 | 0x4;
+    _tInterfaceData* savedData = g_interfaceData;
     g_interfaceData = &data;
     int savedX = XRes;
     XRes = 640;
@@ -70,7 +71,7 @@ TEST(HUDIndicator, IconRowIsCentredAndUsesTheStatusBitsAtlasCells)
     EXPECT_FLOAT_EQ(render.triangles[2].coords[0].y, 0.5f) << "first row";
     XRes = savedX;
     HUDIndArr = 1;
-    g_interfaceData = nullptr;
+    g_interfaceData = savedData;
 }
 
 TEST(HUDIndicator, RegisteredItemsFollowTheirBitsBothWaysAndGoWithTheIndicator)
@@ -82,6 +83,7 @@ TEST(HUDIndicator, RegisteredItemsFollowTheirBitsBothWaysAndGoWithTheIndicator)
     cHUDItem* mode = new cHUDItem;
     int a = hud.AddItem(match, 0, -1), b = hud.AddItem(mode, 0, -1);
     _tInterfaceData data = {};
+    _tInterfaceData* savedData = g_interfaceData;
     g_interfaceData = &data;
     HUDIndArr = 0;
     auto indicator = std::make_unique<cHUDIndicator>();
@@ -101,7 +103,7 @@ TEST(HUDIndicator, RegisteredItemsFollowTheirBitsBothWaysAndGoWithTheIndicator)
     indicator.reset();
     EXPECT_EQ(g_indElements, nullptr);
     HUDIndArr = 1;
-    g_interfaceData = nullptr;
+    g_interfaceData = savedData;
     g_activeHUD = saved;
 }
 

@@ -194,8 +194,8 @@ TEST_F(PlayerTest, AfterburnerEffectsFollowTheFlagsEdgesOnce)
 
 TEST_F(PlayerTest, StatusBitsAndTheFinalRemoval)
 {
-    _tInterfaceData data = {};
-    g_interfaceData = &data;
+    ASSERT_NE(g_interfaceData, nullptr) << "the location's record";
+    _tInterfaceData& data = *g_interfaceData;
     player->m_fireMode = 1;
     Command(SHIPCMD_MATCH_SPEED);
     player->m_ctrlFlags |= SHIPCTRL_LOCK_CONE;
@@ -207,7 +207,6 @@ TEST_F(PlayerTest, StatusBitsAndTheFinalRemoval)
     player->lockTimer = 0.5f;
     player->GetInterfaceData();
     EXPECT_EQ(data.status, PLAYER_ST_FIREMODE0);
-    g_interfaceData = nullptr;
 
     player->FinalRemove();
     EXPECT_TRUE(g_gameFlags & GAME_PLAYERGONE);
