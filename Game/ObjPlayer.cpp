@@ -11,6 +11,7 @@
 #include "Interface/InterfaceFX.h"
 #include "Interface/Menu.h"
 #include "Platform/LowHeap.h"
+#include "Mesh/MeshManager.h"
 #include "Render/Font.h"
 #include "Render/Render.h"
 #include "Render/RenderSettings.h"
@@ -22,6 +23,7 @@
 #include "World/Phys.h"
 #include "World/ZoneMan.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -436,7 +438,199 @@ void cObjPlayer::SetHUDMode()
 }
 
 IMPLEMENT_REPLICATOR(cPlayerTurret, cObjPlayer)
-EXPORT_PARENT_ONLY(cPlayerTurret, cObjPlayer)
+
+namespace {
+
+constexpr float kTurretTurn = 5.5f;
+
+// v turned about the unit axis u by phi.
+tVector3 Turn(const tVector3& v, const tVector3& u, float phi)
+{
+    float c = std::cos(phi), s = std::sin(phi);
+    tVector3 x = {u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+    float d = Vec3Dot(u, v) * (1.0f - c);
+    return {v.x * c + x.x * s + u.x * d, v.y * c + x.y * s + u.y * d, v.z * c + x.z * s + u.z * d};
+}
+
+tMatrix4 Frame(const tVector3& r, const tVector3& u, const tVector3& f, const tVector3& p, const tMatrix4* parent)
+{
+    tMatrix4 m = {{{r.x, r.y, r.z, 0}, {u.x, u.y, u.z, 0}, {f.x, f.y, f.z, 0}, {p.x, p.y, p.z, 1}}};
+    if (!parent)
+        return m;
+    tMatrix4 out = {};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k)
+                out.m[i][j] += m.m[i][k] * parent->m[k][j];
+    return out;
+}
+
+}  // namespace
+
+cPlayerTurret::cPlayerTurret()
+{
+    // It sits on its host's model: the ship's body goes.
+    RemPhysics();
+    delete m_phys;
+    m_phys = nullptr;
+}
+
+cPlayerTurret::~cPlayerTurret()
+{
+    delete baseModel;
+    delete supportModel;
+}
+
+cExportInf* cPlayerTurret::ScrExport()
+{
+    cExportInf* inf = NewClassExport("cObjPlayer");
+    if (!inf)
+        return nullptr;
+    cExportKey* methods[] = {
+        ExportFnc<&cPlayerTurret::SetBaseEnt>("SetBaseEnt"),
+        ExportFnc<&cPlayerTurret::SetBaseModel>("SetBaseModel"),
+        ExportFnc<&cPlayerTurret::SetSupportModel>("SetSupportModel"),
+    };
+    for (cExportKey* k : methods)
+        if (k)
+            inf->AddFunction(k);
+    return inf;
+}
+
+void cPlayerTurret::SetBaseEnt(const char* name)
+{
+    if (name && *name)
+        baseEntityName = name;
+}
+
+namespace {
+
+// Replaces a drawn part by the mesh's model; a mesh that does not load leaves none, with a log line.
+void LoadPart(cModel*& part, const char* meshName)
+{
+    delete part;
+    part = g_meshManager && meshName ? g_meshManager->GetMesh(meshName) : nullptr;
+    if (!part)
+        g_log.Print(LOG_TALVER, "Unable to load mesh: %s\n", meshName ? meshName : "(null)");
+}
+
+}  // namespace
+
+void cPlayerTurret::SetBaseModel(const char* meshName) { LoadPart(baseModel, meshName); }
+void cPlayerTurret::SetSupportModel(const char* meshName) { LoadPart(supportModel, meshName); }
+
+int cPlayerTurret::ReadBlock(const uint8_t* data, int size)
+{
+    if (!data || size <= 0)
+        return 0;
+    // The names are not used: each is skipped by its count, never past the block's end.
+    int at = 0;
+    for (int name = 0; name < 3; ++name) {
+        int32_t length = 0;
+        if (size - at < 4)
+            return 0;
+        std::memcpy(&length, data + at, 4);
+        at += 4;
+        if (length >= 2) {
+            if (length > size - at)
+                return 0;
+            at += length;
+        }
+    }
+    if (size - at < int(sizeof turretParams))
+        return 0;
+    std::memcpy(turretParams, data + at, sizeof turretParams);
+    return 1;
+}
+
+int cPlayerTurret::Download(void* data, int size)
+{
+    int whole = ReadBlock(static_cast<const uint8_t*>(data), size);
+    if (!whole) {
+        std::memset(turretParams, 0, sizeof turretParams);
+        g_log.Print(LOG_TALVER, "Player turret: a short property block, the turret stays still\n");
+    }
+    restUp = m_axisY;
+    restForward = yawForward = m_axisZ;
+    restRight = yawRight = m_axisX;
+    for (int i = 0; i < 4; ++i)
+        turretParams[i] = std::cos(turretParams[i] * 0.017453292f);
+    // Without its block the turret has no turn factor: it does not move.
+    turretParams[4] = whole ? kTurretTurn : 0.0f;
+    return 1;
+}
+
+void cPlayerTurret::UpdateWorldMatrix()
+{
+    m_world = Frame(m_axisX, m_axisY, m_axisZ, m_pos, m_parentMatrix);
+}
+
+void cPlayerTurret::UpdateModel(float dt)
+{
+    if (!m_model)
+        return;
+    m_model->owner = &m_world;
+    m_model->Update(dt);
+    m_model->UpdateAABB();
+    const tVector3& lo = m_model->worldMin;
+    const tVector3& hi = m_model->worldMax;
+    const float box[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+    std::copy(box, box + 6, m_modelBox);
+    m_box = m_modelBox;
+}
+
+void cPlayerTurret::Draw()
+{
+    if (g_render && baseModel) {
+        g_render->SetWorldMat(Frame(yawRight, restUp, yawForward, m_pos, m_parentMatrix));
+        baseModel->Draw(-1);
+    }
+    if (g_render && supportModel) {
+        g_render->SetWorldMat(Frame(restRight, restUp, restForward, m_pos, m_parentMatrix));
+        supportModel->Draw(-1);
+    }
+    cBaseEntity::Draw();
+}
+
+void cPlayerTurret::PostCommand(const tShipCommand& c)
+{
+    TRACE_BEGIN("cPlayerTurret::PostCommand");
+    if (m_flags & ENTF_DYING)
+        return;
+    AnswerSignals(c);
+    CommandKeys(c);
+    m_command = c;
+    m_ctrlFlags &= ~(SHIPCTRL_AFTERBURNER | SHIPCTRL_AFTERBURNER_LOCKED);
+    if (c.bits & SHIPCMD_NEXT_FIRE_MODE)
+        NextFireMode();
+    else
+        m_ctrlFlags &= ~SHIPCTRL_FIREMODE_LATCH;
+    yawAngle = c.axes[SHIPCMD_YAW] * turretParams[4] * lastDt;
+    if (std::fabs(yawAngle) > 0.001f) {
+        for (tVector3* v : {&m_axisX, &m_axisY, &m_axisZ, &yawForward, &yawRight})
+            *v = Turn(*v, restUp, yawAngle);
+    }
+    pitchAngle = c.axes[SHIPCMD_PITCH] * turretParams[4] * lastDt;
+    if (pitchAngle != 0.0f) {
+        float d = Vec3Dot(restUp, Turn(m_axisZ, m_axisX, -pitchAngle));
+        float phi = -pitchAngle;
+        float limit = d < turretParams[2] ? turretParams[2] : d > turretParams[3] ? turretParams[3] : 2.0f;
+        if (limit != 2.0f) {
+            float d0 = std::clamp(Vec3Dot(restUp, m_axisZ), -1.0f, 1.0f);
+            phi = std::acos(limit) - std::acos(d0);
+        }
+        m_axisY = Turn(m_axisY, m_axisX, phi);
+        m_axisZ = Turn(m_axisZ, m_axisX, phi);
+    }
+    m_ctrlFlags &= ~SHIPCTRL_SLIDING;
+    if (c.bits & SHIPCMD_FIRE_PRIMARY)
+        FirePrimary();
+    if (c.bits & SHIPCMD_FIRE_SECONDARY)
+        FireSecondary();
+    ClearCommand(m_command);
+    m_brainFlags &= ~(SHIPBRAIN_PRIMARY_FIRED | SHIPBRAIN_SECONDARY_FIRED);
+    TRACE_END;
+}
 
 void RegisterGameClasses()
 {

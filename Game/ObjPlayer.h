@@ -5,6 +5,8 @@
 #include "Ships/Ships.h"
 #include "World/Targets.h"
 
+#include <string>
+
 class cProfile;
 
 // Bits of cObjPlayer::playerFlags.
@@ -75,7 +77,32 @@ private:
 class cPlayerTurret : public cObjPlayer {
     DECLARE_REPLICATOR()
 public:
+    cPlayerTurret();
+    ~cPlayerTurret() override;
+    void DestroyClass() override { delete this; }
     cExportInf* ScrExport() override;
+    void Draw() override;
+    void UpdateModel(float dt) override;
+    // Reads the dummy's property block: three counted names (skipped), then eight floats.
+    int Download(void* data, int size) override;
+    void PostCommand(const tShipCommand& c) override;
+    void UpdateWorldMatrix() override;
+
+    virtual void SetBaseEnt(const char* name);
+    virtual void SetBaseModel(const char* meshName);
+    virtual void SetSupportModel(const char* meshName);
+
+    // The block's words; 1 when all of them were there.
+    int ReadBlock(const uint8_t* data, int size);
+
+    cModel* baseModel = nullptr;
+    cModel* supportModel = nullptr;
+    std::string baseEntityName;
+    float turretParams[8] = {};  // inert (no turn factor, no limits) until a block arrives
+    tVector3 restUp = {0, 0, 0};
+    tVector3 yawForward = {0, 0, 0}, yawRight = {0, 0, 0};
+    tVector3 restForward = {0, 0, 0}, restRight = {0, 0, 0};
+    float yawAngle = 0.0f, pitchAngle = 0.0f;
 };
 
 // The game's registrar: hand it to RegisterNativeClasses before the runtime starts.

@@ -7,7 +7,10 @@
 #include "Support/LogCapture.h"
 #include "World/Location.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -210,6 +213,94 @@ TEST_F(PlayerTest, StatusBitsAndTheFinalRemoval)
 
     player->FinalRemove();
     EXPECT_TRUE(g_gameFlags & GAME_PLAYERGONE);
+}
+
+// A turret dummy's block: three counted names (the first longer than any name buffer), then
+// the eight words, with the pitch limits 100 (lowest aim) and 10 degrees (highest aim) from up.
+std::string TurretBlock(int cutAt = -1)
+{
+    std::string b;
+    auto name = [&b](const std::string& text) {
+        int32_t n = int32_t(text.size());
+        b.append(reinterpret_cast<const char*>(&n), 4);
+        b += text;
+    };
+    name(std::string(300, 'm'));
+    name("base.zdm");
+    name("");
+    const float words[8] = {0, 0, 100, 10, 0, 0, 0, 0};
+    b.append(reinterpret_cast<const char*>(words), sizeof words);
+    return cutAt < 0 ? b : b.substr(0, size_t(cutAt));
+}
+
+float DegreesFrom(const tVector3& a, const tVector3& b)
+{
+    return std::acos(std::clamp(Vec3Dot(a, b), -1.0f, 1.0f)) * 57.29578f;
+}
+
+TEST_F(PlayerTest, TurretAimsWithinItsPitchLimitsAndYawsFreely)
+{
+    auto* turret = dynamic_cast<cPlayerTurret*>(world->Spawn("cPlayerTurret"));
+    ASSERT_NE(turret, nullptr);
+    EXPECT_EQ(turret->m_phys, nullptr) << "a turret has no body";
+    std::string block = TurretBlock();
+    EXPECT_EQ(turret->Download(block.data(), int(block.size())), 1);
+    turret->lastDt = 0.02f;
+    auto aim = [&](float yaw, float pitch, int frames) {
+        for (int i = 0; i < frames; ++i) {
+            tShipCommand c = {};
+            c.axes[SHIPCMD_YAW] = yaw;
+            c.axes[SHIPCMD_PITCH] = pitch;
+            turret->PostCommand(c);
+        }
+    };
+    tVector3 before = turret->m_axisZ;
+    aim(0.009f, 0.0f, 10);
+    ExpectVec(turret->m_axisZ, before.x, before.y, before.z, "a yaw below the threshold");
+    aim(0.0f, 1.0f, 200);
+    EXPECT_NEAR(DegreesFrom(turret->m_axisZ, turret->restUp), 10.0f, 0.01f) << "held up";
+    aim(0.0f, -1.0f, 300);
+    EXPECT_NEAR(DegreesFrom(turret->m_axisZ, turret->restUp), 100.0f, 0.01f) << "held down";
+    aim(0.0f, 0.5f, 5);
+    float pitched = DegreesFrom(turret->m_axisZ, turret->restUp);
+    EXPECT_LT(pitched, 100.0f);
+
+    // A whole circle of yaw: the base frame turns, the support frame stays.
+    float turned = 0.0f;
+    tVector3 rest = turret->restForward;
+    bool movedAway = false;
+    while (turned < 2.0f * 3.14159265f) {
+        aim(1.0f, 0.0f, 1);
+        turned += turret->yawAngle;
+        movedAway |= Vec3Dot(turret->yawForward, rest) < -0.9f;
+    }
+    EXPECT_TRUE(movedAway) << "the base part went all the way round";
+    ExpectVec(turret->restForward, rest.x, rest.y, rest.z, "the support part");
+    EXPECT_NEAR(DegreesFrom(turret->m_axisZ, turret->restUp), pitched, 0.01f) << "yaw keeps the pitch";
+
+    // A block that ends early leaves the turret still.
+    auto* inert = dynamic_cast<cPlayerTurret*>(world->Spawn("cPlayerTurret"));
+    ASSERT_NE(inert, nullptr);
+    cLogCapture log;
+    std::string cut = TurretBlock(int(block.size()) - 5);
+    inert->Download(cut.data(), int(cut.size()));
+    EXPECT_NE(log.FileText().find("short property block"), std::string::npos);
+    inert->lastDt = 0.02f;
+    tVector3 still = inert->m_axisZ;
+    tShipCommand c = {};
+    c.axes[SHIPCMD_YAW] = 1.0f;
+    c.axes[SHIPCMD_PITCH] = 1.0f;
+    inert->PostCommand(c);
+    ExpectVec(inert->m_axisZ, still.x, still.y, still.z, "an inert turret");
+
+    // A dying turret ignores even the target keys.
+    cObjShip* enemy = ShipOf(1);
+    (void)enemy;
+    turret->m_flags |= ENTF_DYING;
+    c = {};
+    c.bits = SHIPCMD_NEXT_TARGET;
+    turret->PostCommand(c);
+    EXPECT_EQ(turret->GetTargetEntity(), nullptr);
 }
 
 }  // namespace
