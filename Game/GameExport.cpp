@@ -1,6 +1,7 @@
 // The game's script exports, and the campaign natives they name.
 #include "MainApp.h"
 
+#include "HUDGameItems.h"
 #include "HUDPDA.h"
 #include "HUDTimer.h"
 
@@ -21,20 +22,6 @@ float HUDIndXS = 0.0f, HUDIndYS = 0.0f, HUDIndSX = 0.0f, HUDIndSY = 0.0f, HUDInd
       HUDIndPY = 0.0f;
 
 namespace {
-
-// Natives of HUD items that come later.
-void s_HUDSetTargetDir(float, float, float, float, float, float, float, float)
-{
-    NotThereYet(LOG_GAME, "HUDSetTargetDir");
-}
-void s_HUDSetMissionGlow(float, int, const char*)
-{
-    NotThereYet(LOG_GAME, "HUDSetMissionGlow");
-}
-void s_HUDIndElement(int)
-{
-    NotThereYet(LOG_GAME, "HUDIndElement");
-}
 
 void FillMenuText(int itemID, const char* text)
 {
@@ -160,8 +147,8 @@ void CustomExport()
     ExportVar("m_win", &m_win);
     ExportVar("m_loose", &m_loose);
     ExportVar("m_offCampaign", &m_offCampaign);
-    ExportNative<&s_HUDSetTargetDir>("HUDSetTargetDir");
-    ExportNative<&s_HUDSetMissionGlow>("HUDSetMissionGlow");
+    ExportNative<&cHUDSelection::SetTargetDir>("HUDSetTargetDir");
+    ExportNative<&cHUDSelection::SetMisGlow>("HUDSetMissionGlow");
     ExportVar("g_selFlags", &g_selFlags);
     ExportVar("HUDtrgLock", &HUDtrgLock);
     ExportVar("HUDtrgBase", &HUDtrgBase);
@@ -172,7 +159,7 @@ void CustomExport()
     ExportVar("HUDradSize", &HUDradSize);
     ExportVar("HUDradX", &HUDradX);
     ExportVar("HUDradY", &HUDradY);
-    ExportNative<&s_HUDIndElement>("HUDIndElement");
+    ExportNative<&cHUDIndicator::AddElement>("HUDIndElement");
     ExportVar("HUDIndArr", &HUDIndArr);
     for (auto [name, value] : {std::pair{"HUDIndXS", &HUDIndXS}, {"HUDIndYS", &HUDIndYS}, {"HUDIndSX", &HUDIndSX},
                                {"HUDIndSY", &HUDIndSY}, {"HUDIndMX", &HUDIndMX}, {"HUDIndMY", &HUDIndMY},

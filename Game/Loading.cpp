@@ -1,6 +1,8 @@
 // Level loading, the loading screens, the game's HUD items, and the map and player natives.
 #include "MainApp.h"
+#include "ObjPlayer.h"
 
+#include "HUDGameItems.h"
 #include "HUDTimer.h"
 
 #include "Core/Exceptions.h"
@@ -92,6 +94,8 @@ void cMainApp::Loading()
         if (cObjShip* ship = dynamic_cast<cObjShip*>(g_player))
             ship->SetFaction(0, 1);
         profile.StartLevel();
+        if (cObjPlayer* pilot = dynamic_cast<cObjPlayer*>(g_player))
+            pilot->profile = &profile;
     }
     cCameraControl* cam = g_location->camera;
     if (g_player) {
@@ -161,22 +165,18 @@ cBaseEntity* cMainApp::CreatePlayer()
 void cMainApp::InitInterface()
 {
     TRACE_BEGIN("cMainApp::InitInterface");
-    // Target selection, status indicator and radar are plain items until their own kinds
-    // exist; they hold their places in every HUD.
-    cHUDItem* selection = new cHUDItem;
-    for (uint32_t colour : {0xFF00FF00u, 0xFFFF0000u, 0xFFAFAFAFu, 0xFF0000FFu}) {
-        (void)colour;
-        selection->SetParam1(0.0f);
-    }
-    selection->Link(-1, 9);
-    selection->Link(-1, 19);
+    cHUDSelection* selection = new cHUDSelection;
+    for (uint32_t colour : {0xFF00FF00u, 0xFFFF0000u, 0xFFAFAFAFu, 0xFF0000FFu})
+        selection->SetParam1(0.0f, colour);
+    selection->Link(-1, HLK_PAR_SLENT);
+    selection->Link(-1, HLK_PAR_MSENT);
     if (AddToAll(selection) >= 0 && g_HUDShaderList && !g_HUDShaderList->empty())
         selection->shaderID = g_HUDShaderList->front();
-    AddToAll(new cHUDItem);
+    AddToAll(new cHUDIndicator);
     cHUDTimer* timerItem = new cHUDTimer;
     if (AddToAll(timerItem) >= 0)
         g_hudTimer = timerItem;
-    AddToAll(new cHUDItem);
+    AddToAll(new cHUDRadar);
     TRACE_END;
 }
 

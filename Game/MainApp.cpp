@@ -33,7 +33,7 @@ cMainApp* g_mainApp = nullptr;
 char g_mapName[MAP_NAME_SIZE] = {};
 char* g_playerClass = nullptr;
 int g_lsActive = 0;
-int g_gameFlags = 0;
+
 int ShowLegalScreen = 1, ShowIntro = 1;
 int g_legalScreenMs = 5000;
 void (*g_framePresented)() = nullptr;

@@ -2,6 +2,7 @@
 // by script, the declaration file's game block, the loading screens.
 #include <gtest/gtest.h>
 
+#include "HUDPDA.h"
 #include "HUDTimer.h"
 #include "MainApp.h"
 #include "ObjPlayer.h"
@@ -11,6 +12,9 @@
 #include "Engine/ExportTables.h"
 #include "Engine/Scripter.h"
 #include "Engine/Services.h"
+#include "Input/Input.h"
+#include "Interface/Menu.h"
+#include "Interface/MenuItem.h"
 #include "Interface/HUD.h"
 #include "Interface/HUDText.h"
 #include "Render/Shader.h"
@@ -19,6 +23,7 @@
 #include "Script/Runtime/Export.h"
 #include "Script/Runtime/VMachine.h"
 #include "Support/DataTree.h"
+#include "Support/FakeInput.h"
 #include "Support/FakeRender.h"
 #include "Support/LogCapture.h"
 #include "World/Location.h"
@@ -26,6 +31,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
 #include <string>
 #include <vector>
@@ -438,3 +444,122 @@ TEST(LoadingScreen, TheShaderFollowsTheKindAndTheMapName)
 }
 
 }  // namespace
+
+// The fight from the pilot's seat through the game frame: T targets the one enemy, its kill is
+// counted for the PDA; the pilot's own death shows the big message and, once the wreck is
+// removed, the menu at page 100.
+class cSide : public iWorldFaction {
+public:
+    void SetNumber(int) override {}
+    cPtrArray<cBaseEntity>* Fighters() override { return &fighters; }
+    cPtrArray<cBaseEntity>* Capitals() override { return &capitals; }
+    void AddFighter(cBaseEntity* s) override { fighters.Append(s); }
+    void AddCapital(cBaseEntity* s) override { capitals.Append(s); }
+    cBaseEntity* FindShip(const char*) override { return nullptr; }
+    cPtrArray<cBaseEntity> fighters{4, 4}, capitals{4, 4};
+};
+
+const char kDuelLevel[] = R"(
+class Arena based cLocation {
+    void Spawn() { SetNrFactions(2); SetFactionStatus(0, 1, FAC_ST_ENEMY); SetSpawn(0.0, 0.0, 0.0); }
+}
+class Raider based cObjShip {
+    void Spawn() { SetMaxHull(30.0); }
+}
+void PlayerSetup() { SetPlayerClass("cObjPlayer"); }
+void LocationSetup()
+{
+    ScrCreateClass("Arena", 1);
+    CreateNewHUD();
+    iGlVar1 = ScrCreateClass("Raider", 1);
+}
+)";
+
+TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
+{
+    Start({{"Duel.prs", "duel.scr\n"}, {"duel.scr", kDuelLevel}});
+    cFakeInpSystem* sys = new cFakeInpSystem;
+    cFakeInpSystem::Install(sys);
+    tInputConfig savedInput = g_inputConfig;
+    int noStick = 0, noFF = 0;
+    g_inputConfig = {&noStick, &noFF, &XRes, &YRes};
+    g_input = new cInput;
+    ASSERT_EQ(g_input->Init(nullptr, nullptr), 1);
+    cMenuBase* menu = new cMenuBase;
+    g_gameMenu = menu;
+    cMenuPage* debrief = new cMenuPage;
+    debrief->id = 100;
+    menu->pages.push_back(debrief);
+    cFakeFont font{10, 16};
+    cFont* savedFont = g_HUDFont;
+    g_HUDFont = &font;
+    cthirdperson = 0;
+    int savedGod = god;
+    god = 0;
+
+    InitHUD();
+    StoreMapName("Duel");
+    app.state = STATE_LOAD;
+    app.Step();
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+    EXPECT_EQ(pilot->profile, &app.profile);
+    auto* raider = dynamic_cast<cObjShip*>(EntityByID(iGlVar1));
+    ASSERT_NE(raider, nullptr);
+    raider->SetPos(0.0f, 0.0f, 400.0f);
+    // The sides stand in for the faction objects a level spawns.
+    cSide sides[2];
+    g_location->AddFaction(&sides[0]);
+    g_location->AddFaction(&sides[1]);
+    pilot->SetFaction(0, 1);
+    pilot->factionIndex = 0;
+    raider->SetFaction(1, 1);
+    raider->factionIndex = 0;
+
+    auto frame = [&](std::vector<int> down) {
+        for (int code = 0; code < 256; ++code) {
+            bool d = std::find(down.begin(), down.end(), code) != down.end();
+            if (bool(g_input->buttons[code] & 0x80) != d)
+                sys->keyboard->Key(code, d);
+        }
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+    };
+    for (int i = 0; i < 4; ++i)
+        frame({});
+    frame({0x14});  // T
+    frame({});
+    EXPECT_EQ(pilot->GetTargetEntity(), raider);
+
+    raider->InflictDamage(50.0f, pilot, nullptr, nullptr);
+    EXPECT_TRUE(raider->WillDie());
+    EXPECT_EQ(app.profile.levelCounters[4], 1) << "the kill is the pilot's";
+    EXPECT_NE(cHUDPDA::StatsText({{0, 0, 0, 0, app.profile.levelCounters[4], 0}, {}}).find("Ships destroyed: 1"),
+              std::string::npos);
+
+    pilot->InflictDamage(pilot->m_hull, raider, nullptr, nullptr);
+    EXPECT_EQ(cthirdperson, 1);
+    bool shown = false;
+    for (int i = 0; g_activeHUD && i < g_activeHUD->ItemCount(); ++i)
+        if (auto* text = dynamic_cast<cHUDText*>(g_activeHUD->GetItem(i)))
+            shown |= text->text == "Ship destroyed !";
+    for (int i = 0; i < 1000 && !(g_gameFlags & GAME_PLAYERGONE); ++i) {
+        EXPECT_FALSE(menu->IsOpen());
+        frame({});
+    }
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(g_gameFlags & GAME_PLAYERGONE) << "the wreck was removed";
+    EXPECT_TRUE(menu->IsOpen());
+    EXPECT_EQ(menu->TopPage(), debrief);
+
+    god = savedGod;
+    g_HUDFont = savedFont;
+    g_gameMenu = nullptr;
+    delete menu;
+    DoneInput();
+    cFakeInpSystem::Uninstall();
+    g_inputConfig = savedInput;
+    g_gameFlags = 0;
+    cthirdperson = 0;
+}
