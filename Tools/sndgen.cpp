@@ -173,7 +173,7 @@ int main(int argc, char** argv)
         return 2;
     }
     std::string root = std::string(argv[1]) + "/Sounds";
-    for (const char* dir : {"", "/Menu", "/Music", "/Ship"})
+    for (const char* dir : {"", "/Menu", "/Music", "/Ship", "/Fxs"})
         mkdir((root + dir).c_str(), 0777);
     struct tOut {
         const char* name;
@@ -188,6 +188,8 @@ int main(int argc, char** argv)
         {"Music/menuloop.wav", MenuLoop()},
         {"Ship/gun.wav", Gun()},
         {"Ship/explosion.wav", Explosion()},
+        // The blast every dying ship plays.
+        {"Fxs/explo1.wav", Explosion()},
         {"Ship/engine.wav", Engine()},
         {"Ship/afterburner.wav", Afterburner()},
     };

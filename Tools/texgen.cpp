@@ -295,7 +295,8 @@ cImage Logo()
 }
 
 // A hull plate: noise-tinted metal cut into panels by darker seams, with rivets and lights.
-cImage Hull()
+// The tint colours the plates, so each faction's ships get their own paint from one pattern.
+cImage Hull(tColour tint = {0.92f, 0.95f, 1.0f, 1})
 {
     cImage img(256, 256);
     for (int y = 0; y < 256; ++y)
@@ -304,7 +305,7 @@ cImage Hull()
             int px = x / 64, py = (y + (px % 2) * 16) / 32;
             float panel = 0.9f + 0.1f * Random(px, py, 11);
             float g = (0.45f + 0.25f * n) * panel;
-            img.At(x, y) = {g * 0.92f, g * 0.95f, g, 1};
+            img.At(x, y) = {g * tint.r, g * tint.g, g * tint.b, 1};
             bool seam = x % 64 == 0 || (y + (px % 2) * 16) % 32 == 0;
             if (seam)
                 img.At(x, y) = {g * 0.4f, g * 0.42f, g * 0.45f, 1};
@@ -435,6 +436,7 @@ int main(int argc, char** argv)
     out.push_back({"Screens/lsanim.png", LoadStrip()});
     out.push_back({"Screens/logo.png", Logo()});
     out.push_back({"Models/hull.png", Hull()});
+    out.push_back({"Models/hullred.png", Hull({1.0f, 0.45f, 0.35f, 1})});
     out.push_back({"Models/crate.png", Crate()});
     out.push_back({"Models/rock.png", Rock()});
     out.push_back({"Models/glass.png", Glass()});

@@ -28,6 +28,12 @@
 //                                     an irregular rock about radius r: the same seed gives the
 //                                     same shape at every level of detail
 //   obj <shader> <path>               Wavefront geometry (v, vt, vn, f; polygons become fans)
+//   loft <shader> slices z rx ry cy ...  a body along z through elliptic rings (centre height cy);
+//                                     a ring of radius 0 closes the end
+//   wing <shader> root tip span sweep thick [half]  a tapered wing pair spanning x (half: the
+//                                     right one only, a fin once turned); root centred at z 0
+//   turn <x|y|z> degrees              turns the last shape about an axis through the origin
+//   scale sx sy sz                    stretches the last shape (positive factors)
 //   at x y z                          moves the last shape
 //   distances d1 d2 ...               switch distances of levels 1, 2, ...
 //   dummy <kind> <name> x y z         kind: plain ps mfx ent extra sound; forward +z, up +y
@@ -49,6 +55,7 @@
 //                                     statics as for a mesh)
 //   octree <cell> <budget>            edge of its root cells (0 picks one) and the triangles a
 //                                     cell may hold before it is split
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -198,6 +205,99 @@ void Rock(tShape& s, float r, int slices, int stacks, float roughness, uint32_t 
         tVector3 n = sum[{v.x, v.y, v.z}];
         Vec3Normalize(n);
         v.nx = n.x, v.ny = n.y, v.nz = n.z;
+    }
+}
+
+// A flat quad with the normal of its plane; texture coordinates projected on its largest face.
+void FlatQuad(tShape& s, const tVector3 (&p)[4])
+{
+    tVector3 n = Vec3Cross(Vec3Sub(p[1], p[0]), Vec3Sub(p[3], p[0]));
+    float len = sqrtf(Vec3Dot(n, n));
+    if (len < 1e-9f)
+        n = Vec3Cross(Vec3Sub(p[2], p[1]), Vec3Sub(p[0], p[1])), len = sqrtf(Vec3Dot(n, n));
+    if (len > 0)
+        n = {n.x / len, n.y / len, n.z / len};
+    tVertex v[4];
+    for (int k = 0; k < 4; ++k) {
+        bool side = fabsf(n.x) > fabsf(n.y) && fabsf(n.x) > fabsf(n.z);
+        float u = side ? p[k].z : p[k].x, w = side ? p[k].y : p[k].z;
+        v[k] = {p[k].x, p[k].y, p[k].z, n.x, n.y, n.z, u / 4, w / 4};
+    }
+    Quad(s, v[0], v[1], v[2], v[3]);
+}
+
+// A tapered wing from x 0 (root) to x span, thinner at the tip; 'half' leaves out the left one.
+void Wing(tShape& s, float root, float tip, float span, float sweep, float thick, bool half)
+{
+    for (int side = 1; side >= (half ? 1 : -1); side -= 2) {
+        float x = side * span, t = thick / 2, tt = thick / 4;
+        float lead = root / 2 - sweep;
+        // Corners: root lead/trail, tip lead/trail, top (+y) and bottom (-y).
+        tVector3 rlT{0, t, root / 2}, rtT{0, t, -root / 2}, tlT{x, tt, lead}, ttT{x, tt, lead - tip};
+        tVector3 rlB{0, -t, root / 2}, rtB{0, -t, -root / 2}, tlB{x, -tt, lead}, ttB{x, -tt, lead - tip};
+        // Counter-clockwise seen from outside for the right wing; the left one mirrors the order.
+        auto face = [&](tVector3 a, tVector3 b, tVector3 c, tVector3 d) {
+            if (side > 0)
+                FlatQuad(s, {a, b, c, d});
+            else
+                FlatQuad(s, {d, c, b, a});
+        };
+        face(rlT, tlT, ttT, rtT);  // top
+        face(rlB, rtB, ttB, tlB);  // bottom
+        face(rlB, tlB, tlT, rlT);  // leading edge
+        face(rtT, ttT, ttB, rtB);  // trailing edge
+        face(tlB, ttB, ttT, tlT);  // tip
+    }
+}
+
+// A body along z through elliptic rings {z, rx, ry, cy}; smooth normals from the surface itself.
+int Loft(tShape& s, const std::vector<std::array<float, 4>>& rings, int slices)
+{
+    int n = (int)rings.size();
+    if (n < 2 || slices < 3 || s.verts.size() + (size_t)n * (slices + 1) > 65535)
+        return 0;
+    auto at = [&](int r, int i) {
+        r = std::clamp(r, 0, n - 1);
+        float a = 2 * kPi * i / slices;
+        const auto& g = rings[(size_t)r];
+        return tVector3{g[1] * cosf(a), g[3] + g[2] * sinf(a), g[0]};
+    };
+    float z0 = rings.front()[0];
+    uint16_t base = (uint16_t)s.verts.size();
+    for (int r = 0; r < n; ++r)
+        for (int i = 0; i <= slices; ++i) {
+            tVector3 p = at(r, i);
+            tVector3 du = Vec3Sub(at(r, i + 1), at(r, i - 1));
+            tVector3 dv = Vec3Sub(at(r + 1, i), at(r - 1, i));
+            tVector3 nn = Vec3Cross(du, dv);
+            float len = sqrtf(Vec3Dot(nn, nn));
+            const auto& g = rings[(size_t)r];
+            if (len < 1e-6f || (g[1] <= 0 && g[2] <= 0))
+                nn = {0, 0, r == 0 ? -1.0f : 1.0f}, len = 1;
+            s.verts.push_back({p.x, p.y, p.z, nn.x / len, nn.y / len, nn.z / len, 2.0f * i / slices,
+                               (p.z - z0) / 4});
+        }
+    for (int r = 0; r + 1 < n; ++r)
+        for (int i = 0; i < slices; ++i) {
+            uint16_t a = (uint16_t)(base + r * (slices + 1) + i), b = (uint16_t)(a + slices + 1);
+            s.idx.insert(s.idx.end(), {a, (uint16_t)(a + 1), b, (uint16_t)(a + 1), (uint16_t)(b + 1), b});
+        }
+    return 1;
+}
+
+// Turns positions and normals of a shape by a rotation matrix (rows).
+void Transform(tShape& s, const float (&m)[3][3], const float (&nm)[3][3])
+{
+    for (tVertex& v : s.verts) {
+        float p[3] = {v.x, v.y, v.z}, n[3] = {v.nx, v.ny, v.nz}, q[3], w[3];
+        for (int r = 0; r < 3; ++r) {
+            q[r] = m[r][0] * p[0] + m[r][1] * p[1] + m[r][2] * p[2];
+            w[r] = nm[r][0] * n[0] + nm[r][1] * n[1] + nm[r][2] * n[2];
+        }
+        float len = sqrtf(w[0] * w[0] + w[1] * w[1] + w[2] * w[2]);
+        if (len > 0)
+            w[0] /= len, w[1] /= len, w[2] /= len;
+        v = {q[0], q[1], q[2], w[0], w[1], w[2], v.u, v.v};
     }
 }
 
@@ -528,6 +628,47 @@ int cBuilder::Statement(std::istringstream& in, const std::string& w)
         in >> path;
         if (!LoadObj(s, path))
             return Fail("cannot read " + path);
+    } else if (w == "loft") {
+        tShape& s = NewShape(in);
+        int slices;
+        std::vector<std::array<float, 4>> rings;
+        std::array<float, 4> g;
+        if (!(in >> slices))
+            return Fail("loft <shader> slices z rx ry cy ...");
+        while (in >> g[0] >> g[1] >> g[2] >> g[3]) {
+            if (g[1] < 0 || g[2] < 0 || (!rings.empty() && g[0] <= rings.back()[0]))
+                return Fail("loft: rings go forward in z with radii of 0 or more");
+            rings.push_back(g);
+        }
+        if (!Loft(s, rings, slices))
+            return Fail("loft: at least two rings and three slices, within 65535 vertices");
+    } else if (w == "wing") {
+        tShape& s = NewShape(in);
+        float root, tip, span, sweep, thick;
+        std::string half;
+        if (!(in >> root >> tip >> span >> sweep >> thick) || root <= 0 || tip < 0 || span <= 0 || thick <= 0)
+            return Fail("wing <shader> root tip span sweep thick [half]");
+        in >> half;
+        Wing(s, root, tip, span, sweep, thick, half == "half");
+    } else if (w == "turn") {
+        std::string axis;
+        float deg;
+        if (lods.empty() || lods.back().empty() || !(in >> axis >> deg) ||
+            (axis != "x" && axis != "y" && axis != "z"))
+            return Fail("turn <x|y|z> degrees after a shape");
+        float c = cosf(deg * kPi / 180), sn = sinf(deg * kPi / 180);
+        int a = axis[0] - 'x', u = (a + 1) % 3, v = (a + 2) % 3;
+        float m[3][3] = {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}};
+        m[a][a] = 1;
+        m[u][u] = c, m[u][v] = -sn, m[v][u] = sn, m[v][v] = c;
+        Transform(lods.back().back(), m, m);
+    } else if (w == "scale") {
+        float x, y, z;
+        if (lods.empty() || lods.back().empty() || !(in >> x >> y >> z) || x <= 0 || y <= 0 || z <= 0)
+            return Fail("scale sx sy sz (positive) after a shape");
+        const float m[3][3] = {{x, 0, 0}, {0, y, 0}, {0, 0, z}};
+        const float nm[3][3] = {{1 / x, 0, 0}, {0, 1 / y, 0}, {0, 0, 1 / z}};
+        Transform(lods.back().back(), m, nm);
     } else if (w == "at") {
         float x, y, z;
         if (lods.empty() || lods.back().empty() || !(in >> x >> y >> z))

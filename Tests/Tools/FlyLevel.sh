@@ -1,0 +1,54 @@
+#!/bin/sh
+# FlyLevel.sh BIN_DIR DATA_DIR MAP OUT_DIR
+# Starts the game straight into MAP on the assembled data, on the display in DISPLAY, lets it fly
+# for two seconds, saves a screenshot, quits with F10 and fails on any log line of a file or a
+# script function the level asked for and did not get.
+set -u
+bin=$1 data=$2 map=$3 out=$4
+fail() { echo "FlyLevel: $*" >&2; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
+for tool in xdotool import; do
+    command -v $tool >/dev/null 2>&1 || { echo "FlyLevel: $tool is missing (test.sh installs it)"; exit 77; }
+done
+[ -n "${DISPLAY:-}" ] || { echo "FlyLevel: no display"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/Bin" "$out"
+cp -r "$data" "$work/Data"
+sed -i "s/map(\"[A-Za-z0-9]*\")/map(\"$map\")/" "$work/Data/Cfg/game.scr"
+grep -q "map(\"$map\")" "$work/Data/Cfg/game.scr" || fail "cannot point the start map at $map"
+log="$work/Bin/game.dbg"
+
+cd "$work/Bin" || exit 1
+ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &
+pid=$!
+n=0
+while ! grep -q -F "Closing loading screen!" "$log" 2>/dev/null; do
+    n=$((n + 1))
+    [ $n -gt 300 ] && fail "the level never finished loading"
+    kill -0 "$pid" 2>/dev/null || { cat "$log"; fail "the game ended while loading"; }
+    sleep 0.1
+done
+sleep 2
+win=$(xdotool search --name "Zorvan Drift" | head -1)
+[ -n "$win" ] || fail "no game window"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/$map.png"
+xdotool keydown F10; sleep 0.2; xdotool keyup F10
+n=0
+while kill -0 "$pid" 2>/dev/null; do
+    n=$((n + 1))
+    [ $n -gt 100 ] && fail "F10 did not quit"
+    sleep 0.1
+done
+wait "$pid"
+code=$?
+pid=
+cp "$log" "$out/$map.dbg"
+[ $code -eq 0 ] || fail "exit code $code"
+# A HUD message's trigger names no target: its lookup of the empty name is no missing file.
+bad=$(grep -E "not found|Missing data file|Unable to (load|link|open|find)|cannot be opened|did not load|Error\(s\)" "$log" |
+      grep -v -F "Trigger's Target not found: !")
+[ -z "$bad" ] || fail "the level asked for what is not there:
+$bad"
+echo "FlyLevel: $map loaded, flew and quit cleanly"
