@@ -509,6 +509,14 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
     raider->SetPos(0.0f, 0.0f, 400.0f);
     // The sides stand in for the faction objects a level spawns.
     cSide sides[2];
+    // The location outlives this body: its places must not name the sides once they go.
+    struct tSidesOut {
+        ~tSidesOut()
+        {
+            for (int i = 0; g_location && g_location->factions && i <= g_location->factions->last; ++i)
+                g_location->factions->items[i] = nullptr;
+        }
+    } sidesOut;
     g_location->AddFaction(&sides[0]);
     g_location->AddFaction(&sides[1]);
     pilot->SetFaction(0, 1);
