@@ -10,6 +10,7 @@
 #include "Support/DataTree.h"
 #include "Support/FakeRender.h"
 #include "Support/LogCapture.h"
+#include "Support/PrivateDisplay.h"
 
 #include <cstdlib>
 #include <string>
@@ -128,8 +129,14 @@ int RunGameIn(const cDataTree& tree, std::string* logText)
     g_mapName[0] = 0;
     int code;
     {
+        // A display of its own: another test's window taking the focus would make the game wait,
+        // inactive, for a message that never comes.
+        WndShutdown();
+        cPrivateDisplay display;
+        EXPECT_TRUE(display.Up());
         cWorkDir here(tree.Path("Bin"));
         code = GameMain(nullptr);
+        WndShutdown();
     }
     g_makeRender = savedMaker;
     ShowIntro = intro;
