@@ -23,14 +23,14 @@
 
 class MenuScreenFixture : public ScripterTest {
 protected:
-    // The display and the configuration for a w x h window; false when the test skips.
-    bool OpenScreen(int w, int h)
+    // The display (screen: Xvfb's WxHxD) and the configuration for a w x h window; false when the test skips.
+    bool OpenScreen(int w, int h, const char* screen = "640x480x24")
     {
         if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
             return false;
         // Other tests' windows on a shared display would take the focus and with it the exclusive mouse.
         WndShutdown();
-        display.reset(new cPrivateDisplay);
+        display.reset(new cPrivateDisplay(screen));
         EXPECT_TRUE(display->Up());
         width = w;
         height = h;
@@ -112,7 +112,8 @@ protected:
         g_gameMenu->Draw();
         cGfxSurface* back = render->GetBackBuffer();
         EXPECT_EQ(render->EndFrame(), 1);
-        std::vector<uint32_t> pixels(size_t(width) * height);
+        // The mode's size: a mode change resizes the back buffer.
+        std::vector<uint32_t> pixels(size_t(XRes) * size_t(YRes));
         EXPECT_EQ(back->ReadPixels(pixels.data(), uint32_t(pixels.size())), GFX_OK);
         return pixels;
     }

@@ -1,7 +1,7 @@
 // A menu script compiled from source and run as the game runs it, on the real GL device, driven by
 // mouse events injected into the window system (needs a display: Xvfb with Mesa does). Leaves
 // menu_main.png, menu_options.png and menu_dragged.png in the working directory for looking at.
-#include "ScripterFixture.h"
+#include "MenuScreenFixture.h"
 
 #include "Engine/Console.h"
 #include "Engine/ExportTables.h"
@@ -97,103 +97,19 @@ void MenuSetup()
 }
 )";
 
-class MenuScreenTest : public ScripterTest {
+class MenuScreenTest : public MenuScreenFixture {
 protected:
     void SetUp() override
     {
-        if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        if (!OpenScreen(640, 480, "1024x768x24")) // room for bigger modes
             GTEST_SKIP() << "needs Xvfb (test.sh installs it)";
-        // Other tests' windows on a shared display would take the focus and with it the exclusive mouse.
-        WndShutdown();
-        display.reset(new cPrivateDisplay("1024x768x24")); // room for bigger modes
-        ASSERT_TRUE(display->Up());
-        Windowed = 1, XRes = 640, YRes = 480, BPP = 32, ZBPP = 24;
-        savedInput = g_inputConfig;
-        g_inputConfig = {&useJoystick, &useForceFB, &XRes, &YRes};
-        savedSpeed = mouseSpd;
-        mouseSpd = 0.075f; // one pixel a count
         fGlVar1 = 0.0f;
         Start({{"menu.prs", "menu.src\n"}, {"menu.src", kMenuScript}});
         ASSERT_EQ(Load("menu.prs"), 1) << Scripter();
-
-        tWndClass wc = {0, &WndDefProc, nullptr, nullptr, "MenuScreenTest"};
-        ASSERT_EQ(WndRegisterClass(&wc), 1);
-        window = WndCreate("MenuScreenTest", "menu", WNDS_CAPTION, 640, 480, nullptr);
-        ASSERT_NE(window, 0u);
-        WndShow(window, WND_SW_SHOWNORMAL);
-        render = new cRenderDX;
-        g_render = render;
-        ASSERT_EQ(render->Init(window, 0), 1);
-        ASSERT_EQ(render->Select(), 1);
-        ASSERT_EQ(render->Restart(), 1);
+        StartDevices();
         g_shaderManager->AddShader(new cFlatShader(false), "flat");
-
-        g_input = new cInput;
-        ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);
-        // The server's own mapping and focus events come first, so they cannot take the focus back later.
-        for (int i = 0; i < 30; ++i) {
-            Drain();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
-        Drain();
-        cInputDevice* mouse = g_input->FindDevice(INPUT_MOUSE);
-        ASSERT_NE(mouse, nullptr);
-        mouse->Aquire();
-        g_input->Update();
-
-        console = new cConsole;
-        g_console = console;
-        savedFont = g_boldFont;
         g_boldFont = &font; // also for the menu a reload makes
         InitGameMenu();
-    }
-    void TearDown() override
-    {
-        DestroyGameMenu();
-        g_boldFont = savedFont;
-        g_console = nullptr;
-        delete console;
-        DoneInput();
-        g_render = nullptr;
-        delete render;
-        if (window)
-            WndDestroy(window);
-        WndShutdown();
-        display.reset();
-        g_inputConfig = savedInput;
-        mouseSpd = savedSpeed;
-        ScripterTest::TearDown();
-    }
-    void Drain()
-    {
-        tWndMsg msg;
-        while (WndPeekMessage(&msg))
-            WndDispatchMessage(&msg);
-    }
-    // One game frame: the pump, the input, the menu, the console's commands, then the drawing.
-    // The back buffer as read back.
-    std::vector<uint32_t> Frame()
-    {
-        Drain();
-        g_input->Update();
-        g_gameMenu->Update(0.05f);
-        console->Update(0.05f);
-        EXPECT_EQ(render->StartFrame(), 1);
-        render->Clear(0xFF000000, 1);
-        g_gameMenu->Draw();
-        cGfxSurface* back = render->GetBackBuffer();
-        EXPECT_EQ(render->EndFrame(), 1);
-        std::vector<uint32_t> pixels(size_t(XRes) * size_t(YRes));
-        EXPECT_EQ(back->ReadPixels(pixels.data(), uint32_t(pixels.size())), GFX_OK);
-        return pixels;
-    }
-    std::vector<uint32_t> Frames(int n)
-    {
-        std::vector<uint32_t> last;
-        for (int i = 0; i < n; ++i)
-            last = Frame();
-        return last;
     }
     void MoveBy(int dx, int dy) { InpInjectMouseMotion(dx, dy); }
     // Moves the cursor to (x, y) and clicks there.
@@ -210,21 +126,9 @@ protected:
     {
         return pixels[size_t(y) * size_t(XRes) + size_t(x)] & 0xFFFFFF;
     }
-    int TopPageId() const
-    {
-        cMenuPage* top = g_gameMenu->TopPage();
-        return top ? top->id : -1;
-    }
 
     tSavedConfig saved;
-    tInputConfig savedInput{};
-    float savedSpeed = 0.5f;
-    std::unique_ptr<cPrivateDisplay> display;
-    tWndHandle window = 0;
-    cRenderDX* render = nullptr;
-    cConsole* console = nullptr;
     cBlockFont font;
-    cFont* savedFont = nullptr;
 };
 
 TEST_F(MenuScreenTest, AButtonSwapsPagesAndASliderSetsItsVariable)
