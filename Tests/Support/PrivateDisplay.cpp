@@ -25,10 +25,10 @@ cPrivateDisplay::cPrivateDisplay(const char* screen, bool readable)
         // The server keeps its screen in a file there.
         if (!screenDir.empty())
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-fbdir", screenDir.c_str(),
-                   "-nolisten", "tcp", static_cast<char*>(nullptr));
+                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
         else
             execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
+                   "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
     close(fds[1]);
