@@ -433,16 +433,24 @@ void cBulletManager::Update(float dt)
         if (found[i].target)
             Hit(found[i].bullet, found[i].target, found[i].point, found[i].normal);
     found.clear();
+    bool anyDead = false;
+    for (int i = 0; i <= bullets.last; ++i) {
+        bullets.items[i]->Update(dt);
+        anyDead |= bullets.items[i]->Dead();
+    }
+    if (!anyDead)
+        return;
+    // One walk drops the pairs of every bullet that ended; a walk per bullet made a battle's
+    // cost grow with the cube of its size.
+    DropPairsIf([](const tBulletPair* p) { return p->bullet->Dead(); });
     for (int i = 0; i <= bullets.last;) {
         cBaseBullet* b = bullets.items[i];
-        b->Update(dt);
         if (!b->Dead()) {
             ++i;
             continue;
         }
-        DropPairsIf([b](const tBulletPair* p) { return p->bullet == b; });
         delete b;
-        bullets.Remove(i);  // the last bullet moves here and is updated next
+        bullets.Remove(i);  // the last bullet moves here
     }
     TRACE_END;
 }

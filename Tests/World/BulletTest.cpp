@@ -321,6 +321,33 @@ TEST_F(BulletTest, ABulletMovesItsLastStepAndGoes)
     EXPECT_EQ(bullets->bullets.last, -1);
 }
 
+// Bullets ending in one update leave with all their pairs; those that stay move once each (the
+// last one too, moved into an ended one's place), keep the order the removals leave and their pairs.
+TEST_F(BulletTest, EndedBulletsLeaveWithTheirPairsAndTheRestMoveOnce)
+{
+    Ship("Near", 1, 200);
+    Ship("Far", 1, 250);
+    int brief = Type(100, 0.1f), lasting = Type(100);
+    // Lives by slot: brief, lasting, brief, lasting, brief, lasting. The bullets sit apart on y.
+    for (int i = 0; i < 6; ++i)
+        bullets->Fire(i % 2 ? lasting : brief, {0, float(i), 0}, {1, 0, 0}, nullptr);
+    EXPECT_EQ(bullets->PairCount(), 12);
+    bullets->Update(0.2f);
+    // Slot 0 takes slot 5; slot 2 takes slot 4, which ended as well, then slot 3.
+    ASSERT_EQ(bullets->bullets.last, 2);
+    const float order[3] = {5, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_FLOAT_EQ(bullets->bullets.items[i]->position.y, order[i]) << i;
+        EXPECT_FLOAT_EQ(bullets->bullets.items[i]->position.x, 20.0f) << i;
+    }
+    EXPECT_EQ(bullets->PairCount(), 6);
+    for (tBulletPair* p = bullets->pairs; p; p = p->next)
+        EXPECT_FALSE(p->bullet->Dead());
+    bullets->Update(3.0f);
+    EXPECT_EQ(bullets->bullets.last, -1);
+    EXPECT_EQ(bullets->PairCount(), 0);
+}
+
 }  // namespace
 
 namespace {
