@@ -386,6 +386,55 @@ cImage Flare()
     return img;
 }
 
+// A banded gas giant, wrapping around u: bands across v torn by turbulence.
+cImage Planet()
+{
+    cImage img(256, 128);
+    const tColour light = {0.86f, 0.72f, 0.52f, 1}, dark = {0.55f, 0.33f, 0.22f, 1}, pale = {0.93f, 0.88f, 0.78f, 1};
+    img.Paint([&](int x, int y) {
+        float u = x / 256.0f, v = y / 128.0f;
+        float turb = Fbm(u * 2.0f, v * 2.0f, 4, 71) - 0.5f;
+        float band = 0.5f + 0.5f * std::sin((v + 0.08f * turb) * 38.0f);
+        tColour c = Mix(dark, light, band);
+        return Mix(c, pale, std::clamp((Fbm(u * 4.0f, v * 8.0f, 3, 72) - 0.55f) * 3.0f, 0.0f, 1.0f));
+    });
+    return img;
+}
+
+// A grey moon: mottled ground with a scatter of dark crater rims.
+cImage Moon()
+{
+    cImage img(128, 64);
+    img.Paint([](int x, int y) {
+        float n = Fbm(x / 128.0f, y / 64.0f, 5, 81);
+        float g = 0.35f + 0.4f * n;
+        return tColour{g, g, g * 1.05f, 1};
+    });
+    uint32_t seed = 83;
+    for (int i = 0; i < 40; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        int cx = int(seed >> 16) % 128, cy = 8 + int(seed >> 8) % 48, r = 2 + int(seed >> 4) % 5;
+        for (int y = -r - 1; y <= r + 1; ++y)
+            for (int x = -r - 1; x <= r + 1; ++x) {
+                float d = std::sqrt(float(x * x + y * y)) / r;
+                if (d <= 1.2f)
+                    img.Blend((cx + x + 128) % 128, cy + y, {0.15f, 0.15f, 0.17f, 1}, d < 0.8f ? 0.35f : 0.6f);
+            }
+    }
+    return img;
+}
+
+// A planet's halo ring: bright at the silhouette (u 0), gone at its outer edge (u 1).
+cImage Halo()
+{
+    cImage img(64, 4, {1, 1, 1, 0});
+    img.Paint([](int x, int) {
+        float t = x / 63.0f;
+        return tColour{1, 1, 1, std::pow(1.0f - t, 2.0f)};
+    });
+    return img;
+}
+
 cImage Glass()
 {
     cImage img(64, 64);
@@ -445,6 +494,9 @@ int main(int argc, char** argv)
     out.push_back({"Fx/explosion.png", Explosion()});
     out.push_back({"Fx/smoke.png", Smoke()});
     out.push_back({"Fx/flare.png", Flare()});
+    out.push_back({"Models/planet.png", Planet()});
+    out.push_back({"Models/moon.png", Moon()});
+    out.push_back({"Fx/halo.png", Halo()});
     for (size_t i = 0; i < out.size(); ++i) {
         std::string name = out[i].name ? out[i].name : std::string("Sky/") + faces[i] + ".png";
         if (!out[i].image.Save(root + "/" + name)) {
