@@ -1,6 +1,9 @@
 // sndgen DATA_DIR: synthesises the game's sounds into DATA_DIR/Sounds as 16-bit mono WAVE
 // files: menu blips, guns, an explosion, engine and afterburner loops and a streamed music
 // loop. A fixed noise generator makes every run write the same bytes.
+// sndgen --zip FILE: writes the sounds that ship inside an archive, under their data folder
+// names ("Sounds/..."), into the ".zip" FILE instead; the first form leaves them out.
+#include <cstring>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -8,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -59,29 +63,106 @@ tSamples Sweep(float seconds, float f0, float f1, float decay, float level)
     });
 }
 
-bool WriteWave(const std::string& path, const tSamples& s)
+void Put16(std::string& out, uint32_t v)
+{
+    out += char(v & 0xFF);
+    out += char((v >> 8) & 0xFF);
+}
+
+void Put32(std::string& out, uint32_t v)
+{
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+// A 16-bit mono RIFF WAVE file.
+std::string WaveBytes(const tSamples& s)
+{
+    std::string out;
+    uint32_t bytes = uint32_t(s.size() * 2);
+    out += "RIFF";
+    Put32(out, 36 + bytes);
+    out += "WAVEfmt ";
+    Put32(out, 16);
+    Put16(out, 1);
+    Put16(out, 1);
+    Put32(out, kRate);
+    Put32(out, kRate * 2);
+    Put16(out, 2);
+    Put16(out, 16);
+    out += "data";
+    Put32(out, bytes);
+    for (float x : s)
+        Put16(out, uint16_t(int16_t(std::clamp(x, -1.0f, 1.0f) * 32000.0f)));
+    return out;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes)
 {
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f)
         return false;
-    auto u32 = [&](uint32_t v) { std::fwrite(&v, 4, 1, f); };
-    auto u16 = [&](uint16_t v) { std::fwrite(&v, 2, 1, f); };
-    uint32_t bytes = uint32_t(s.size() * 2);
-    std::fwrite("RIFF", 1, 4, f);
-    u32(36 + bytes);
-    std::fwrite("WAVEfmt ", 1, 8, f);
-    u32(16);
-    u16(1);
-    u16(1);
-    u32(kRate);
-    u32(kRate * 2);
-    u16(2);
-    u16(16);
-    std::fwrite("data", 1, 4, f);
-    u32(bytes);
-    for (float x : s)
-        u16(uint16_t(int16_t(std::clamp(x, -1.0f, 1.0f) * 32000.0f)));
-    return std::fclose(f) == 0;
+    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+uint32_t Crc32(const std::string& bytes)
+{
+    uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : bytes) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k)
+            crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+    }
+    return ~crc;
+}
+
+// A ".zip" of stored members with their sizes in the local headers, a central directory and its
+// end record; time stamps fixed at 1 January 2000.
+std::string ZipBytes(const std::vector<std::pair<std::string, std::string>>& members)
+{
+    std::string out, central;
+    const uint32_t kTime = 0, kDate = (20u << 9) | (1u << 5) | 1u;
+    for (const auto& m : members) {
+        uint32_t offset = uint32_t(out.size()), crc = Crc32(m.second), size = uint32_t(m.second.size());
+        auto header = [&](std::string& to, bool isCentral) {
+            Put32(to, isCentral ? 0x02014B50u : 0x04034B50u);
+            if (isCentral)
+                Put16(to, 20);  // made by
+            Put16(to, 10);      // needed to extract: stored
+            Put16(to, 0);       // flags
+            Put16(to, 0);       // method: stored
+            Put16(to, kTime);
+            Put16(to, kDate);
+            Put32(to, crc);
+            Put32(to, size);
+            Put32(to, size);
+            Put16(to, uint32_t(m.first.size()));
+            Put16(to, 0);  // extra
+            if (isCentral) {
+                Put16(to, 0);  // comment
+                Put16(to, 0);  // disk
+                Put16(to, 0);  // internal attributes
+                Put32(to, 0);  // external attributes
+                Put32(to, offset);
+            }
+            to += m.first;
+        };
+        header(out, false);
+        out += m.second;
+        header(central, true);
+    }
+    uint32_t centralOffset = uint32_t(out.size());
+    out += central;
+    Put32(out, 0x06054B50u);
+    Put16(out, 0);
+    Put16(out, 0);
+    Put16(out, uint32_t(members.size()));
+    Put16(out, uint32_t(members.size()));
+    Put32(out, uint32_t(central.size()));
+    Put32(out, centralOffset);
+    Put16(out, 0);
+    return out;
 }
 
 // Fades the first and last few milliseconds so that a cut never clicks.
@@ -168,36 +249,53 @@ tSamples MenuLoop()
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: sndgen DATA_DIR\n");
+    bool zip = argc == 3 && std::strcmp(argv[1], "--zip") == 0;
+    if (argc != 2 && !zip) {
+        std::fprintf(stderr, "usage: sndgen DATA_DIR | sndgen --zip FILE\n");
         return 2;
     }
     std::string root = std::string(argv[1]) + "/Sounds";
-    for (const char* dir : {"", "/Menu", "/Music", "/Ship", "/Fxs"})
-        mkdir((root + dir).c_str(), 0777);
+    if (!zip)
+        for (const char* dir : {"", "/Menu", "/Music", "/Ship", "/Fxs"})
+            mkdir((root + dir).c_str(), 0777);
     struct tOut {
         const char* name;
         tSamples samples;
+        bool inZip;
     } out[] = {
-        {"Menu/over.wav", Sweep(0.05f, 1400, 1600, 60, 0.35f)},
-        {"Menu/click.wav", Click()},
-        {"Menu/error.wav", Sweep(0.25f, 220, 180, 6, 0.5f)},
-        {"Menu/open.wav", Sweep(0.16f, 400, 900, 12, 0.45f)},
-        {"Menu/close.wav", Sweep(0.16f, 900, 400, 12, 0.45f)},
-        {"Menu/select.wav", Sweep(0.07f, 1500, 1500, 40, 0.4f)},
-        {"Music/menuloop.wav", MenuLoop()},
-        {"Ship/gun.wav", Gun()},
-        {"Ship/explosion.wav", Explosion()},
-        // The blast every dying ship plays.
-        {"Fxs/explo1.wav", Explosion()},
-        {"Ship/engine.wav", Engine()},
-        {"Ship/afterburner.wav", Afterburner()},
+        {"Menu/over.wav", Sweep(0.05f, 1400, 1600, 60, 0.35f), false},
+        {"Menu/click.wav", Click(), false},
+        {"Menu/error.wav", Sweep(0.25f, 220, 180, 6, 0.5f), false},
+        {"Menu/open.wav", Sweep(0.16f, 400, 900, 12, 0.45f), false},
+        {"Menu/close.wav", Sweep(0.16f, 900, 400, 12, 0.45f), false},
+        {"Menu/select.wav", Sweep(0.07f, 1500, 1500, 40, 0.4f), false},
+        {"Music/menuloop.wav", MenuLoop(), false},
+        {"Ship/gun.wav", Gun(), false},
+        {"Ship/explosion.wav", Explosion(), false},
+        // The blast every dying ship plays, from the data folder's "Sounds.zip".
+        {"Fxs/explo1.wav", Explosion(), true},
+        {"Ship/engine.wav", Engine(), false},
+        {"Ship/afterburner.wav", Afterburner(), false},
     };
+    std::vector<std::pair<std::string, std::string>> members;
     for (tOut& o : out) {
-        if (!WriteWave(root + "/" + o.name, o.samples)) {
-            std::fprintf(stderr, "sndgen: cannot write %s/%s\n", root.c_str(), o.name);
+        std::string path = root + "/" + o.name;
+        if (o.inZip != zip) {
+            // A loose copy from an older build would be found before the archive's.
+            if (!zip)
+                std::remove(path.c_str());
+            continue;
+        }
+        if (zip) {
+            members.push_back({std::string("Sounds/") + o.name, WaveBytes(o.samples)});
+        } else if (!WriteFile(path, WaveBytes(o.samples))) {
+            std::fprintf(stderr, "sndgen: cannot write %s\n", path.c_str());
             return 1;
         }
+    }
+    if (zip && !WriteFile(argv[2], ZipBytes(members))) {
+        std::fprintf(stderr, "sndgen: cannot write %s\n", argv[2]);
+        return 1;
     }
     return 0;
 }
