@@ -37,6 +37,7 @@ int g_lsActive = 0;
 int ShowLegalScreen = 1, ShowIntro = 1;
 int g_legalScreenMs = 5000;
 void (*g_framePresented)() = nullptr;
+void (*g_frameStage)(int) = nullptr;
 
 namespace {
 
@@ -282,7 +283,11 @@ void cMainApp::Step()
             state = STATE_GAME;
         break;
     case STATE_GAME:
+        if (g_frameStage)
+            g_frameStage(FRAME_STAGE_UPDATE);
         Update(frameTime);
+        if (g_frameStage)
+            g_frameStage(FRAME_STAGE_DRAW);
         RenderFrame();
         break;
     case STATE_MAPCHANGE:

@@ -119,6 +119,10 @@ void Use2DShader(int id);
 
 // Called after every presented game frame; benchmarks time the start and map changes with it.
 extern void (*g_framePresented)();
+// Called in every game frame before the world's update (FRAME_STAGE_UPDATE) and before the draw
+// (FRAME_STAGE_DRAW); a benchmark splits the frame's time with it.
+enum { FRAME_STAGE_UPDATE, FRAME_STAGE_DRAW };
+extern void (*g_frameStage)(int stage);
 
 // How long the legal screen stays; tests shorten it.
 extern int g_legalScreenMs;

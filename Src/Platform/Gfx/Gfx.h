@@ -383,6 +383,10 @@ public:
     virtual int32_t UnlockRect(uint32_t level) = 0;
 };
 
+// Seconds the devices have spent in Present (the driver finishing the frame, and the swap);
+// benchmarks read it.
+extern double g_gfxPresentSeconds;
+
 class cGfxDevice : public cGfxResource {
 public:
     virtual int32_t TestCooperativeLevel() = 0;

@@ -7,6 +7,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "Platform/Gfx/Gfx.h"
 #include "Platform/Gfx/GfxGLProgram.h"
 #include "Platform/WindowSdl.h"
+
+double g_gfxPresentSeconds = 0.0;
 
 namespace {
 
@@ -629,6 +632,7 @@ int32_t cDeviceGL::Reset(tGfxPresentParams* p)
 
 int32_t cDeviceGL::Present()
 {
+    const auto start = std::chrono::steady_clock::now();
     MakeCurrent();
     int ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(window, &ww, &wh);
@@ -647,6 +651,7 @@ int32_t cDeviceGL::Present()
                       wh - r.y - r.h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
     SDL_GL_SwapWindow(window);
     BindTarget();
+    g_gfxPresentSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return GFX_OK;
 }
 

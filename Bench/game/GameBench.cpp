@@ -1,0 +1,166 @@
+// game_bench [LEVEL] [SECONDS]: the real game flying LEVEL (default "BenchBattle", the
+// benchmark's own battle of 50 AI fighters in two factions) at 800x600 in a window, on the display
+// in DISPLAY (Xvfb: Mesa's llvmpipe). On the level's first frame every faction is ordered to attack. After three seconds of warm-up it measures SECONDS (default
+// 20) of frames and prints the frames per second and the milliseconds per frame spent in the
+// simulation (the world's update), the draw submission (the draw up to the device's present) and
+// the GL driver (present: the driver finishing the frame, and the swap). Works on a copy of the
+// data folder the build assembled, with the benchmark's levels added.
+#include "BenchFiles.h"
+#include "GameMain.h"
+#include "MainApp.h"
+
+#include "Platform/Gfx/Gfx.h"
+#include "Platform/Window.h"
+#include "Script/Runtime/ClassManager.h"
+#include "Ships/Faction.h"
+#include "World/Bullets.h"
+#include "World/Location.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using tClock = std::chrono::steady_clock;
+
+constexpr double kWarmUp = 3.0;
+
+std::string s_level = "BenchBattle";
+double s_seconds = 20.0;
+
+struct tFrame {
+    double sim, submit, driver, whole;
+};
+
+tClock::time_point s_levelStart, s_updateStart, s_drawStart, s_lastPresent, s_measureStart;
+double s_presentAtDraw = 0.0;
+bool s_inLevel = false, s_measuring = false, s_done = false;
+std::vector<tFrame> s_frames;
+int s_shipsAtStart = -1, s_shipsAtEnd = -1, s_mostBullets = 0;
+
+double Ms(tClock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+int ShipsAlive()
+{
+    int n = 0;
+    if (g_classManager)
+        for (int id = 0; id <= g_classManager->LastIndex(); ++id)
+            if (g_classManager->GetObject(id) && g_classManager->IsBasedOn(id, "cObjShip"))
+                ++n;
+    return n;
+}
+
+void OnStage(int stage)
+{
+    if (stage == FRAME_STAGE_UPDATE) {
+        s_updateStart = tClock::now();
+    } else {
+        s_drawStart = tClock::now();
+        s_presentAtDraw = g_gfxPresentSeconds;
+    }
+}
+
+void OnPresented()
+{
+    tClock::time_point now = tClock::now();
+    if (!s_inLevel) {
+        if (g_mapName != s_level)
+            return;
+        s_inLevel = true;
+        s_levelStart = now;
+        // Every faction's fighters go for their enemies at once, as a level's attack order does.
+        for (int i = 0; g_location && g_location->factions && i <= g_location->factions->last; ++i)
+            if (auto* f = dynamic_cast<cAIFaction*>(g_location->factions->items[i]))
+                f->Attack();
+    } else if (!s_measuring && std::chrono::duration<double>(now - s_levelStart).count() >= kWarmUp) {
+        s_measuring = true;
+        s_measureStart = now;
+        s_shipsAtStart = ShipsAlive();
+    } else if (s_measuring) {
+        double render = Ms(now - s_drawStart), driver = (g_gfxPresentSeconds - s_presentAtDraw) * 1000.0;
+        s_frames.push_back({Ms(s_drawStart - s_updateStart), render - driver, driver, Ms(now - s_lastPresent)});
+        if (g_bulletManager)
+            s_mostBullets = std::max(s_mostBullets, g_bulletManager->bullets.last + 1);
+        if (std::chrono::duration<double>(now - s_measureStart).count() >= s_seconds && !s_done) {
+            s_done = true;
+            s_shipsAtEnd = ShipsAlive();
+            WndPostQuitMessage(0);
+        }
+    }
+    s_lastPresent = now;
+}
+
+void Report(const char* what, std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    std::printf("%-18s %8.3f %8.3f %8.3f %8.3f\n", what, sum / v.size(), v[v.size() / 2], v[v.size() * 9 / 10],
+                v.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc > 1)
+        s_level = argv[1];
+    if (argc > 2)
+        s_seconds = std::max(1.0, std::atof(argv[2]));
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "game_bench: needs a display\n");
+        return 1;
+    }
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    setenv("ZD_NO_MSGBOX", "1", 0);
+    const std::string root = bench::TempDir("game_bench_");
+    const char* dir = root.c_str();
+    std::string copy = "mkdir -p '" + root + "/Bin' && cp -r '" ZD_BINARY_DIR "/Data' '" + root + "/Data' && cp -r '" +
+                       ZD_BENCH_DATA_DIR "/.' '" + root + "/Data/'";
+    // The mode: 800x600 in a window without waiting for the vertical blank; straight into the level.
+    const std::string mode = "void SetupQV()\n{\n    useSound = 1;\n    useJoystick = 0;\n    useForceFB = 0;\n"
+                             "    XRes = 800;\n    YRes = 600;\n    Windowed = 1;\n    VSync = 0;\n    BPP = 32;\n}\n";
+    const std::string start = "void Settup()\n{\n    ShowIntro = 0;\n    ShowLegalScreen = 0;\n    map(\"" + s_level +
+                              "\");\n}\n";
+    if (root == "/tmp" || std::system(copy.c_str()) != 0 || chdir((root + "/Bin").c_str()) != 0) {
+        std::fprintf(stderr, "game_bench: cannot lay out the data in %s\n", dir);
+        return 1;
+    }
+    bench::WriteFile(root + "/Data/Cfg/configQV.scr", mode);
+    bench::WriteFile(root + "/Data/Cfg/game.scr", start);
+    g_frameStage = &OnStage;
+    g_framePresented = &OnPresented;
+    GameMain(nullptr);
+    if (s_frames.size() < 2) {
+        std::fprintf(stderr, "game_bench: the level %s did not run (see %s/Bin/game.dbg)\n", s_level.c_str(), dir);
+        return 1;
+    }
+    double wall = 0;
+    std::vector<double> sim, submit, driver, whole;
+    for (const tFrame& f : s_frames) {
+        sim.push_back(f.sim);
+        submit.push_back(f.submit);
+        driver.push_back(f.driver);
+        whole.push_back(f.whole);
+        wall += f.whole;
+    }
+    std::printf("level %s at 800x600: %zu frames in %.1f s, %.1f frames per second\n", s_level.c_str(),
+                s_frames.size(), wall / 1000.0, s_frames.size() * 1000.0 / wall);
+    std::printf("ships alive %d -> %d, most bullets in flight %d\n", s_shipsAtStart, s_shipsAtEnd, s_mostBullets);
+    std::printf("%-18s %8s %8s %8s %8s\n", "ms per frame", "mean", "median", "90%", "worst");
+    Report("simulation", sim);
+    Report("draw submission", submit);
+    Report("GL driver", driver);
+    Report("whole frame", whole);
+    std::string clean = "rm -rf '" + root + "'";
+    return std::system(clean.c_str()) == 0 ? 0 : 1;
+}
