@@ -427,11 +427,16 @@ void cBulletManager::Update(float dt)
     TRACE_BEGIN("cBulletManager::Update");
     const float now = g_gameTime, horizon = 2.0f * dt;
     found.clear();
-    DropPairsIf([&](tBulletPair* p) { return TestPair(p, now, horizon); });
+    // A bullet whose life runs out in this update (the same sum as cBaseBullet::Update's) has its
+    // pairs tested once more and leaves them in this walk, which saves walking the pairs again.
+    DropPairsIf([&](tBulletPair* p) { return TestPair(p, now, horizon) || p->bullet->life - dt <= 0.0f; });
     // A hit's damage may remove an entity, which clears its entries here.
+    bool hit = false;
     for (size_t i = 0; i < found.size(); ++i)
-        if (found[i].target)
+        if (found[i].target) {
             Hit(found[i].bullet, found[i].target, found[i].point, found[i].normal);
+            hit = true;
+        }
     found.clear();
     bool anyDead = false;
     for (int i = 0; i <= bullets.last; ++i) {
@@ -440,9 +445,10 @@ void cBulletManager::Update(float dt)
     }
     if (!anyDead)
         return;
-    // One walk drops the pairs of every bullet that ended; a walk per bullet made a battle's
-    // cost grow with the cube of its size.
-    DropPairsIf([](const tBulletPair* p) { return p->bullet->Dead(); });
+    // The bullets that hit still hold pairs: one walk drops those of all of them (a walk per
+    // bullet made a battle's cost grow with the cube of its size).
+    if (hit)
+        DropPairsIf([](const tBulletPair* p) { return p->bullet->Dead(); });
     for (int i = 0; i <= bullets.last;) {
         cBaseBullet* b = bullets.items[i];
         if (!b->Dead()) {

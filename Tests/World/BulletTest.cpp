@@ -346,6 +346,16 @@ TEST_F(BulletTest, EndedBulletsLeaveWithTheirPairsAndTheRestMoveOnce)
     bullets->Update(3.0f);
     EXPECT_EQ(bullets->bullets.last, -1);
     EXPECT_EQ(bullets->PairCount(), 0);
+
+    // A bullet in its last update still hits what it reaches in it (a frame places the ships and
+    // starts the game clock that pairs are tested by).
+    world->Frame();
+    events.Take();
+    bullets->Fire(brief, {190, 0, 0}, {1, 0, 0}, nullptr);
+    bullets->Update(0.1f);
+    EXPECT_NE(events.Take().find("damage 10 to Near"), std::string::npos);
+    EXPECT_EQ(bullets->bullets.last, -1);
+    EXPECT_EQ(bullets->PairCount(), 0);
 }
 
 }  // namespace
