@@ -144,7 +144,7 @@ void cObjCapitalShip::StartCamera(int useCS)
         return;
     Attach(camera, m_camAnim, useCS);
     // The HUD is hidden during the sequence, and the camera goes at its end.
-    camera->camFlags |= cObjCamera::CAMF_HIDE_HUD | 0x20;
+    camera->camFlags |= cObjCamera::CAMF_HIDE_HUD | cObjCamera::CAMF_REMOVE_AT_END;
     camera->Use(CAMERA_USE_SIMPLE, -1);
 }
 
@@ -180,6 +180,7 @@ void cObjCapitalShip::Use(int code, int objectID)
         if (g < 0 || !(*m_gates)[size_t(g)])
             break;
         cLandingGate* gate = (*m_gates)[size_t(g)];
+        ship->Notify(2);  // a player's ship hands its flight to the autopilot
         ship->AbortPath();
         tVector3 at = DummyWorldPos(gate->m_dummy);
         ship->SetPathTarget(at.x, at.y, at.z);
