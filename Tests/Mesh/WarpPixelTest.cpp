@@ -2,7 +2,6 @@
 // does): the clip plane through the teleport effect hides the part of the hull that has passed it.
 #include <memory>
 
-#include "Core/FileManager.h"
 #include "Mesh/MeshManager.h"
 #include "Mesh/Model.h"
 #include "Render/Camera.h"
@@ -24,14 +23,10 @@ class WarpPixels : public cGLScreenTest {};
 TEST_F(WarpPixels, TheClipPlaneCutsTheHullThatHasPassedIt)
 {
     cFileManager files(".zip", ".get");
-    files.AddDir(ZD_BINARY_DIR "/Data");
-    g_fileManager = &files;
-    ASSERT_EQ(render->Init(window, 0), 1);
-    ASSERT_EQ(render->Select(), 1);
-    ASSERT_EQ(render->Restart(), 1);
-    g_shaderManager->AddShader(new cLitShader({1, 0.4f, 0.3f, 1}, {0.4f, 0.2f, 0.2f, 1}), "HullRed");
-    g_shaderManager->AddShader(new cLitShader({0.3f, 0.6f, 1, 1}, {0.1f, 0.2f, 0.3f, 1}), "Glass");
-    render->SetGlobalLight(0xFFFFFFFF, 0xFFFFFFFF, 0xFF404040, {0.3f, -1, 0.6f});
+    ASSERT_EQ(StartOnData(files, ZD_BINARY_DIR "/Data",
+                          {{"HullRed", new cLitShader({1, 0.4f, 0.3f, 1}, {0.4f, 0.2f, 0.2f, 1})},
+                           {"Glass", new cLitShader({0.3f, 0.6f, 1, 1}, {0.1f, 0.2f, 0.3f, 1})}}),
+              1);
     g_entityFXMaker = [](const char*) -> iEntityFX* { return new cStillFX; };
 
     auto ship = std::make_unique<cObjCapitalShip>();
