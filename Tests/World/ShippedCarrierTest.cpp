@@ -228,7 +228,7 @@ TEST_F(ShippedCarrierTest, LandingRidesTheCutSceneModelAndPostsItsBitsOnlyWhenTh
     cLogCapture log;
     gEventFlags = 0;
 
-    g_gameTime = 50.0f;  // the cut-scene starts once the game clock has passed its start time
+    g_gameTime = 0.0f;  // asked for at the level's first moment, it still plays
     Run("Land");
     EXPECT_EQ(wing->m_parent, dockyard);
     EXPECT_TRUE(wing->m_flags & ENTF_ON_MODEL2) << "it rides the cut-scene model";
