@@ -52,6 +52,10 @@ void InstallShipHooks()
         sound->SetPosition(position);
         return 1;
     };
+    g_shipHooks.setPlayingVolume = [](int playing, float volume) {
+        if (cSound* sound = g_soundManager ? g_soundManager->GetPlaying(playing) : nullptr)
+            sound->SetVolume(volume);
+    };
     g_shipHooks.stopSound = [](int playing) {
         if (g_soundManager)
             g_soundManager->StopSound(playing);

@@ -261,6 +261,9 @@ int cObjCapitalShip::PlayHere(int sound)
     int playing = g_shipHooks.playSound(sound);
     if (playing >= 0 && g_shipHooks.placePlaying)
         g_shipHooks.placePlaying(playing, m_pos);
+    // The ship's own engine sounds may have left the buffer turned down.
+    if (playing >= 0 && g_shipHooks.setPlayingVolume)
+        g_shipHooks.setPlayingVolume(playing, 1.0f);
     return playing;
 }
 

@@ -9,12 +9,20 @@
 #include "World/Targets.h"
 
 #include <cstring>
+#include <limits>
 
 namespace {
 
 int32_t ReadI32(const uint8_t* p)
 {
     return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+}
+
+// The cut-scene clock reads a start time above 0 as scheduled: one asked for at the level's
+// first moment (game time 0) would never start, and its level would wait for it for ever.
+float StartTime(float at)
+{
+    return at > 0.0f ? at : std::numeric_limits<float>::min();
 }
 
 cBaseClass* ObjectByID(int objectID)
@@ -144,7 +152,7 @@ void cObjCapitalShip::StartCamera(int useCS)
         return;
     Attach(camera, m_camAnim, useCS);
     // The HUD is hidden during the sequence, and the camera goes at its end.
-    camera->camFlags |= cObjCamera::CAMF_HIDE_HUD | 0x20;
+    camera->camFlags |= cObjCamera::CAMF_HIDE_HUD | cObjCamera::CAMF_REMOVE_AT_END;
     camera->Use(CAMERA_USE_SIMPLE, -1);
 }
 
@@ -163,7 +171,7 @@ void cObjCapitalShip::Use(int code, int objectID)
         if (auto* user = dynamic_cast<cBaseEntity*>(ObjectByID(objectID)); user && m_shipAnim[0])
             Attach(user, m_shipAnim, useCS);
         m_csEvent = launch ? 4 : 2;
-        m_csTime = launch ? g_gameTime + 5.0f : g_gameTime;
+        m_csTime = StartTime(launch ? g_gameTime + 5.0f : g_gameTime);
         break;
     }
     case CSHIP_USE_SIGNAL_OFF:
@@ -180,6 +188,7 @@ void cObjCapitalShip::Use(int code, int objectID)
         if (g < 0 || !(*m_gates)[size_t(g)])
             break;
         cLandingGate* gate = (*m_gates)[size_t(g)];
+        ship->Notify(2);  // a player's ship hands its flight to the autopilot
         ship->AbortPath();
         tVector3 at = DummyWorldPos(gate->m_dummy);
         ship->SetPathTarget(at.x, at.y, at.z);
@@ -208,7 +217,7 @@ void cObjCapitalShip::Use(int code, int objectID)
         std::strcpy(m_shipAnim, "MCAM1");
         StartCamera(0);
         m_csEvent = 0;
-        m_csTime = g_gameTime;
+        m_csTime = StartTime(g_gameTime);
         break;
     default:
         if (code >= CSHIP_USE_ATTACH1 && code <= CSHIP_USE_ATTACH5) {

@@ -85,6 +85,8 @@ struct tShipHooks {
     int (*playSound)(int sound);
     // Moves a playing sound; 0 when nothing plays under that index.
     int (*placePlaying)(int playing, const tVector3& position);
+    // Sets a playing sound's own volume (0 to 1).
+    void (*setPlayingVolume)(int playing, float volume);
     void (*stopSound)(int playing);
     // The HUD animation of that name, or -1; plays one (1: its sound only).
     int (*hudAnim)(const char* name);

@@ -215,6 +215,9 @@ void cObjCamera::Deactivate()
         g_eventHooks.setHUDHidden(0);
     if (g_eventHooks.fadeIn)
         g_eventHooks.fadeIn(1.0f, 0, 0xFF000000u, 1.0f);
+    // A cut-scene's camera is made for one sequence; left behind, each docking would add one.
+    if ((camFlags & CAMF_REMOVE_AT_END) && g_classManager)
+        g_classManager->DeferRemove(m_objectID);
     TRACE_END;
 }
 

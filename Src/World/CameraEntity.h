@@ -16,6 +16,7 @@ public:
         CAMF_SPLASH_SHOWN = 0x4,
         CAMF_HIDE_HUD = 0x8,
         CAMF_SIMPLE = 0x10,
+        CAMF_REMOVE_AT_END = 0x20,  // the camera goes when its sequence ends
         CAMF_LETTERBOX = 0x40,
         CAMF_SKIPPED = 0x40000000,
     };

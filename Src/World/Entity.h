@@ -125,7 +125,7 @@ public:
     tVector3 GetPos() override { return m_pos; }
     int LatentCare() override;
     virtual void UpdateModel(float dt);
-    virtual void Notify() {}
+    virtual void Notify(int) {}
     virtual const tVector3* GetAuxVector() { return &g_vecZero; }
     // The model of the mesh file; a second call releases the model held before.
     virtual void SetModel(const char* meshName);

@@ -19,15 +19,11 @@ class StationPixels : public cGLScreenTest {};
 TEST_F(StationPixels, TheBuiltStationDrawsWhatTheCameraSees)
 {
     cFileManager files(".zip", ".get");
-    files.AddDir(ZD_BINARY_DIR "/Data");
-    g_fileManager = &files;
-    ASSERT_EQ(render->Init(window, 0), 1);
-    ASSERT_EQ(render->Select(), 1);
-    ASSERT_EQ(render->Restart(), 1);
-    g_shaderManager->AddShader(new cLitShader({1, 0.4f, 0.3f, 1}, {0.4f, 0.2f, 0.2f, 1}), "Hull");
-    g_shaderManager->AddShader(new cLitShader({0.3f, 0.6f, 1, 1}, {0.1f, 0.2f, 0.3f, 1}), "Glass");
-    g_shaderManager->AddShader(new cLitShader({0.6f, 0.6f, 0.5f, 1}, {0.2f, 0.2f, 0.2f, 1}), "Rock");
-    render->SetGlobalLight(0xFFFFFFFF, 0xFFFFFFFF, 0xFF404040, {0.3f, -1, 0.6f});
+    ASSERT_EQ(StartOnData(files, ZD_BINARY_DIR "/Data",
+                          {{"Hull", new cLitShader({1, 0.4f, 0.3f, 1}, {0.4f, 0.2f, 0.2f, 1})},
+                           {"Glass", new cLitShader({0.3f, 0.6f, 1, 1}, {0.1f, 0.2f, 0.3f, 1})},
+                           {"Rock", new cLitShader({0.6f, 0.6f, 0.5f, 1}, {0.2f, 0.2f, 0.2f, 1})}}),
+              1);
     std::unique_ptr<cModel> station(g_meshManager->GetMesh("Meshes\\station.zdm"));
     ASSERT_NE(station, nullptr);
     auto* big = dynamic_cast<cMeshBig*>(station->mesh);

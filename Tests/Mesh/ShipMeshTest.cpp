@@ -90,13 +90,15 @@ TEST_F(ShipMeshes, CarrierTurretsNameTheirPiecesAndParameters)
     std::unique_ptr<cModel> carrier(manager.GetMesh("Meshes\\Ships\\carrier.zdm"));
     ASSERT_NE(carrier, nullptr);
     ASSERT_NE(carrier->mesh->skeleton, nullptr);
-    int turrets = 0;
+    int turrets = 0, gunners = 0;
     for (int i = 0; i < carrier->mesh->skeleton->BoneCount(); ++i) {
         auto* d = dynamic_cast<cMeshEntDummy*>(carrier->mesh->skeleton->bones->Get(i));
         if (!d)
             continue;
-        ++turrets;
-        ASSERT_STREQ(d->className, "cObjTurret");
+        // The gunner's place waits for the player's turret, which reads the same block.
+        bool gunner = d->flags & DF_BEPLAYER;
+        ++(gunner ? gunners : turrets);
+        ASSERT_STREQ(d->className, gunner ? "cPlayerTurret" : "cObjTurret");
         int at = 0;
         for (int piece = 0; piece < 3; ++piece) {
             ASSERT_LE(at + 4, d->propSize);
@@ -121,4 +123,5 @@ TEST_F(ShipMeshes, CarrierTurretsNameTheirPiecesAndParameters)
         EXPECT_FLOAT_EQ(outerYaw, 180.0f);
     }
     EXPECT_EQ(turrets, 3);
+    EXPECT_EQ(gunners, 1);
 }

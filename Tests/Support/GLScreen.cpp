@@ -83,6 +83,21 @@ int cGLScreenTest::StartFlat2D()
     return flat;
 }
 
+int cGLScreenTest::StartOnData(cFileManager& files, const char* folder,
+                               const std::vector<std::pair<const char*, cShader*>>& shaders)
+{
+    files.AddDir(folder);
+    g_fileManager = &files;
+    if (render->Init(window, 0) != 1 || render->Select() != 1 || render->Restart() != 1) {
+        ADD_FAILURE() << "the renderer did not start";
+        return 0;
+    }
+    for (const auto& [name, shader] : shaders)
+        g_shaderManager->AddShader(shader, name);
+    render->SetGlobalLight(0xFFFFFFFF, 0xFFFFFFFF, 0xFF404040, {0.3f, -1, 0.6f});
+    return 1;
+}
+
 void cGLScreenTest::TearDown()
 {
     g_render = nullptr;

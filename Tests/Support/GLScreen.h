@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
+
+#include "Core/FileManager.h"
 
 #include "Engine/Config.h"
 #include "Platform/Window.h"
@@ -62,6 +65,11 @@ protected:
     // The renderer started on the window with a blending flat shader for 2D and textured 2D; the
     // shader's ID, or -1 after a failure is reported.
     int StartFlat2D();
+    // The renderer started on the window over a data folder, mounted in files (and made the
+    // file manager), with the shaders under their names and the global light from above; 0
+    // after a failure is reported.
+    int StartOnData(cFileManager& files, const char* folder,
+                    const std::vector<std::pair<const char*, cShader*>>& shaders);
     // The back buffer after EndFrame, one ARGB word a pixel.
     std::vector<uint32_t> Read(cGfxSurface* back) const;
     // For looking at: the pixels as a picture.

@@ -41,6 +41,8 @@
 //   axes zx zy zz yx yy yz            orientation of the last dummy
 //   prop <key> <value...>             a property of the last dummy (AddFX, _float, Sound...)
 //   data <u32...>                     extra data words of the last dummy
+//   text <name...>                    names appended to its extra data, each ending in a NUL
+//                                     (the gates a landing pad leads from)
 //   anim <name> <length> [loop]       an animation of the mesh
 //   track <dummy>                     that dummy's keys in the last animation
 //   pos t x y z / rot t x y z w       keys of the last track
@@ -55,6 +57,10 @@
 //                                     statics as for a mesh)
 //   octree <cell> <budget>            edge of its root cells (0 picks one) and the triangles a
 //                                     cell may hold before it is split
+//
+//   nodes <file>                      a level's info nodes, written at once to <output>/<file>:
+//     node <name> <next> x y z [speed]  one node; next is the index of the following node, -1 ends
+//   endnodes
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -376,6 +382,7 @@ public:
     int Finish();
     // 1 while a particle system is open: every statement is one of its parameters.
     int InEffect() const { return ps != nullptr; }
+    int InNodes() const { return !nodesFile.empty(); }
 
 private:
     std::unique_ptr<cParticleSystem> ps;
@@ -383,6 +390,11 @@ private:
     int EffectStatement(std::istringstream& in, const std::string& word);
     int SpriteStatement(std::istringstream& in, const std::string& word);
     int SystemParam(std::istringstream& in, const std::string& word);
+
+    std::string nodesFile;
+    std::string nodeBytes;
+    int nodeCount = 0;
+    int NodeStatement(std::istringstream& in, const std::string& word);
 
     std::unique_ptr<cMesh> mesh;
     std::string file;
@@ -556,6 +568,8 @@ int cBuilder::Statement(std::istringstream& in, const std::string& w)
 {
     if (ps)
         return SystemParam(in, w);
+    if (InNodes() || w == "nodes")
+        return NodeStatement(in, w);
     if (w == "fx" || w == "glow" || w == "ring" || w == "flash" || w == "exhaust" || w == "trail")
         return EffectStatement(in, w);
     if (w == "mesh" || w == "level") {
@@ -723,6 +737,12 @@ int cBuilder::Statement(std::istringstream& in, const std::string& w)
             return Fail("data after a dummy");
         while (in >> v)
             dummy->AddExtraData(&v, 4);
+    } else if (w == "text") {
+        std::string name;
+        if (!dummy)
+            return Fail("text after a dummy");
+        while (in >> name)
+            dummy->AddExtraData(name.c_str(), int(name.size() + 1));
     } else if (w == "anim") {
         std::string name, loop;
         float length;
@@ -785,6 +805,56 @@ int cBuilder::Statement(std::istringstream& in, const std::string& w)
         return Fail("unknown statement '" + w + "'");
     }
     return 1;
+}
+
+// Info nodes: a count, then per node its counted name, the next index, position, three
+// angles (0), a reserved word (0) and the speed; little-endian words.
+int cBuilder::NodeStatement(std::istringstream& in, const std::string& w)
+{
+    auto put = [this](const void* v) {
+        uint32_t word;
+        memcpy(&word, v, 4);
+        for (int i = 0; i < 4; ++i)
+            nodeBytes += char((word >> (8 * i)) & 0xFF);
+    };
+    if (w == "nodes") {
+        if (InNodes() || mesh || !(in >> nodesFile))
+            return Fail("nodes <file> outside a mesh and other nodes");
+        nodeBytes.clear();
+        nodeCount = 0;
+        return 1;
+    }
+    if (w == "node") {
+        std::string name;
+        int32_t next;
+        float f[7] = {0, 0, 0, 0, 0, 0, 0};
+        if (!(in >> name >> next >> f[0] >> f[1] >> f[2]))
+            return Fail("node <name> <next> x y z [speed]");
+        in >> f[6];
+        int32_t len = int32_t(name.size()), reserved = 0;
+        put(&len);
+        nodeBytes += name;
+        put(&next);
+        for (int i = 0; i < 6; ++i)
+            put(&f[i]);
+        put(&reserved);
+        put(&f[6]);
+        ++nodeCount;
+        return 1;
+    }
+    if (w != "endnodes")
+        return Fail("'" + w + "' in a node list");
+    std::string path = MakeParent(outDir + "/" + nodesFile);
+    nodesFile.clear();
+    std::string head;
+    std::swap(head, nodeBytes);
+    put(&nodeCount);
+    std::swap(head, nodeBytes);
+    FILE* f = fopen(path.c_str(), "wb");
+    int ok = f && fwrite(head.data(), 1, head.size(), f) == head.size() &&
+             fwrite(nodeBytes.data(), 1, nodeBytes.size(), f) == nodeBytes.size();
+    ok = (f && fclose(f) == 0) && ok;
+    return ok || Fail("cannot write " + path);
 }
 
 // The last animation's tracks as an animation file, for meshes that add it by name.
@@ -933,6 +1003,8 @@ int main(int argc, char** argv)
     }
     if (ok && builder.InEffect())
         ok = builder.Fail("fx without endfx");
+    if (ok && builder.InNodes())
+        ok = builder.Fail("nodes without endnodes");
     g_render = nullptr;
     return ok ? 0 : 1;
 }
