@@ -11,7 +11,9 @@
 #include "Interface/InterfaceFX.h"
 #include "Interface/Menu.h"
 #include "Platform/LowHeap.h"
+#include "Mesh/MeshDummy.h"
 #include "Mesh/MeshManager.h"
+#include "Mesh/Model.h"
 #include "Render/Font.h"
 #include "Render/Render.h"
 #include "Render/RenderSettings.h"
@@ -49,6 +51,18 @@ void StopPlaying(int32_t& playing, int32_t reset)
 }
 
 }  // namespace
+
+bool cObjPlayer::ListedInFaction(int f) const
+{
+    if (!g_location || !g_location->factions || f < 0 || f > g_location->factions->last)
+        return false;
+    iWorldFaction* side = g_location->factions->items[f];
+    cPtrArray<cBaseEntity>* fighters = side ? side->Fighters() : nullptr;
+    for (int i = 0; fighters && i <= fighters->last; ++i)
+        if (fighters->items[i] == this)
+            return true;
+    return false;
+}
 
 cObjPlayer::cObjPlayer()
 {
@@ -106,7 +120,8 @@ void cObjPlayer::Update(float dt)
     if (g_soundManager && enginePlaying == -1) {
         int playing = engineSound >= 0 && g_shipHooks.playSound ? g_shipHooks.playSound(engineSound) : -1;
         enginePlaying = playing >= 0 ? playing : -3;
-        SetFaction(0, 1);
+        // The loading registered the pilot already: a second entry would list it twice.
+        SetFaction(0, ListedInFaction(0) ? 0 : 1);
     }
     bool afb = (m_ctrlFlags & SHIPCTRL_AFTERBURNER) != 0;
     if (afb && !(playerFlags & PLAYER_AFB_EFFECTS)) {
@@ -560,9 +575,55 @@ int cPlayerTurret::Download(void* data, int size)
     return 1;
 }
 
+void cPlayerTurret::Update(float dt)
+{
+    if (mounted && updatedFrame == g_frameCounter)
+        return;
+    updatedFrame = g_frameCounter;
+    cObjPlayer::Update(dt);
+}
+
+const tMatrix4* cPlayerTurret::Parent()
+{
+    if (!mounted)
+        return m_parentMatrix;
+    // A removed host's matrix went with it: the turret stays where it last was.
+    if (host.Get() && m_parentMatrix)
+        lastParent = *m_parentMatrix;
+    return &lastParent;
+}
+
 void cPlayerTurret::UpdateWorldMatrix()
 {
-    m_world = Frame(m_axisX, m_axisY, m_axisZ, m_pos, m_parentMatrix);
+    m_world = Frame(m_axisX, m_axisY, m_axisZ, m_pos, Parent());
+}
+
+void cPlayerTurret::PostLoad()
+{
+    TRACE_BEGIN("cPlayerTurret::PostLoad");
+    cObjPlayer::PostLoad();
+    if (mounted || baseEntityName.empty() || !g_location)
+        return;
+    cBaseEntity* ship = g_location->GetShip(baseEntityName.c_str());
+    cModel* model = ship ? ship->GetModel() : nullptr;
+    cMeshSkeleton* skeleton = model ? model->skeleton : nullptr;
+    for (int i = 0; skeleton && skeleton->bones && i <= skeleton->bones->last; ++i) {
+        auto* seat = dynamic_cast<cMeshEntDummy*>(skeleton->bones->items[i]);
+        if (!seat || !(seat->flags & DF_BEPLAYER) || seat->GetEntity())
+            continue;
+        host.Set(ship);
+        mounted = true;
+        m_parentMatrix = &ship->m_world;
+        seat->SetEntity(this);
+        // From now on the seat updates and draws the turret after its host has moved; the class
+        // manager doing it as well would run the turret twice a frame.
+        if (cObjRecord* r = g_classManager ? g_classManager->GetObject(m_objectID) : nullptr)
+            r->flags |= OBJF_NOT_UPDATED | OBJF_NOT_DRAWN;
+        UpdateWorldMatrix();
+        return;
+    }
+    g_log.Print(LOG_TALVER, "Player turret: no free seat on %s\n", baseEntityName.c_str());
+    TRACE_END;
 }
 
 void cPlayerTurret::UpdateModel(float dt)
@@ -582,11 +643,11 @@ void cPlayerTurret::UpdateModel(float dt)
 void cPlayerTurret::Draw()
 {
     if (g_render && baseModel) {
-        g_render->SetWorldMat(Frame(yawRight, restUp, yawForward, m_pos, m_parentMatrix));
+        g_render->SetWorldMat(Frame(yawRight, restUp, yawForward, m_pos, Parent()));
         baseModel->Draw(-1);
     }
     if (g_render && supportModel) {
-        g_render->SetWorldMat(Frame(restRight, restUp, restForward, m_pos, m_parentMatrix));
+        g_render->SetWorldMat(Frame(restRight, restUp, restForward, m_pos, Parent()));
         supportModel->Draw(-1);
     }
     cBaseEntity::Draw();

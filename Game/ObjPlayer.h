@@ -50,6 +50,8 @@ public:
     virtual void OnWillJump();
 
     void SetHUDMode();
+    // Whether the faction's fighter register holds this ship.
+    bool ListedInFaction(int f) const;
     const tVector3& GetJumpOffset() const { return jumpOffset; }
 
     tEntityRef missionEntity;  // held by ID: a removed entity reads as none
@@ -87,6 +89,10 @@ public:
     int Download(void* data, int size) override;
     void PostCommand(const tShipCommand& c) override;
     void UpdateWorldMatrix() override;
+    // Once a frame: the seat's mesh reaches its entity both when it updates and when it draws.
+    void Update(float dt) override;
+    // Mounts the turret on its host ship's first free "BePlayer" dummy.
+    void PostLoad() override;
 
     virtual void SetBaseEnt(const char* name);
     virtual void SetBaseModel(const char* meshName);
@@ -103,6 +109,16 @@ public:
     tVector3 yawForward = {0, 0, 0}, yawRight = {0, 0, 0};
     tVector3 restForward = {0, 0, 0}, restRight = {0, 0, 0};
     float yawAngle = 0.0f, pitchAngle = 0.0f;
+
+    // The host carries the mounted turret: its dummy updates and draws it in the host's frame.
+    tEntityRef host;
+    bool mounted = false;
+    int32_t updatedFrame = -1;
+
+private:
+    // The host's world matrix; the last one seen once the host is gone.
+    const tMatrix4* Parent();
+    tMatrix4 lastParent = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 };
 
 // The game's registrar: hand it to RegisterNativeClasses before the runtime starts.

@@ -22,16 +22,22 @@
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/Export.h"
 #include "Script/Runtime/VMachine.h"
+#include "Sound/SoundManager.h"
+#include "Sound/SoundNatives.h"
 #include "Support/DataTree.h"
 #include "Support/FakeInput.h"
 #include "Support/FakeRender.h"
 #include "Support/LogCapture.h"
+#include "World/Bullets.h"
+#include "World/DummyEntities.h"
+#include "World/EntityFX.h"
 #include "World/Location.h"
 #include "World/PhysMan.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -90,6 +96,10 @@ protected:
         ASSERT_EQ(InitScripter(&CustomExport, "Scripts\\linker.slk"), 1);
         InitPhysManager();
         ConnectHUDToWorld();
+        // What InitRender installs for the game: the seats of dummies, entity effects, ship hooks.
+        InstallDummyEntityHooks();
+        InstallEntityFXMaker();
+        InstallShipHooks();
         g_mainApp = &app;
         ShowLegalScreen = 0;
         ShowIntro = 0;
@@ -445,6 +455,51 @@ TEST(LoadingScreen, TheShaderFollowsTheKindAndTheMapName)
 
 }  // namespace
 
+// The devices of a whole-game test: keys and mouse buttons held and the mouse's move, set
+// frame by frame through the fake input system, read by the game's own input step.
+class cScriptedInput {
+public:
+    cScriptedInput()
+    {
+        sys = new cFakeInpSystem;
+        cFakeInpSystem::Install(sys);
+        saved = g_inputConfig;
+        g_inputConfig = {&noStick, &noFF, &XRes, &YRes};
+        g_input = new cInput;
+        ready = g_input->Init(nullptr, nullptr) == 1;
+    }
+    ~cScriptedInput()
+    {
+        DoneInput();
+        cFakeInpSystem::Uninstall();
+        g_inputConfig = saved;
+    }
+    // Scan codes, or INPUT_MOUSE_BUTTON0 + k for mouse button k.
+    void Hold(const std::vector<int>& down, int dx = 0, int dy = 0)
+    {
+        for (int code = 0; code < INPUT_MOUSE_BUTTON0 + INP_MOUSE_BUTTONS; ++code) {
+            bool d = std::find(down.begin(), down.end(), code) != down.end();
+            if (bool(g_input->buttons[code] & 0x80) == d)
+                continue;
+            if (code < 256)
+                sys->keyboard->Key(code, d);
+            else
+                sys->mouse->Record(INP_MOUSE_BUTTON0 + (code - INPUT_MOUSE_BUTTON0), d ? 0x80 : 0);
+        }
+        if (dx)
+            sys->mouse->Record(INP_MOUSE_X, dx);
+        if (dy)
+            sys->mouse->Record(INP_MOUSE_Y, dy);
+    }
+
+    cFakeInpSystem* sys;
+    bool ready = false;
+
+private:
+    tInputConfig saved;
+    int noStick = 0, noFF = 0;
+};
+
 // The fight from the pilot's seat through the game frame: T targets the one enemy, its kill is
 // counted for the PDA; the pilot's own death shows the big message and, once the wreck is
 // removed, the menu at page 100.
@@ -459,14 +514,39 @@ public:
     cPtrArray<cBaseEntity> fighters{4, 4}, capitals{4, 4};
 };
 
-const char kDuelLevel[] = R"(
+// A player's guns: two lasers of a fifth of a second's reload at the mesh's two gun places, the
+// energy to fire them, and (in the level's PlayerSetup) their bolt.
+std::string Guns(const char* left, const char* right)
+{
+    return std::string("        SetMaxEnergy(100.0);\n        SetPower(20.0);\n        SetMaxHull(100.0);\n"
+                       "        SetNrPrimary(2);\n") +
+           "        AddWeapon(ITM_WEAPON_LASER, 0.2, 5.0, 0, \"" + left + "\", -1);\n" +
+           "        AddWeapon(ITM_WEAPON_LASER, 0.2, 5.0, 0, \"" + right + "\", -1);\n    }\n}\n";
+}
+const char kBolt[] = "    AddBulletType(0, \"laser\", 2.0, 400.0, 0.6, 1.0, 10.0, 2.0, -16736001, 0, \"\", \"\", \"\", \"\", \"\", \"\");\n";
+
+const std::string kDuelLevel = R"(
 class Arena based cLocation {
     void Spawn() { SetNrFactions(2); SetFactionStatus(0, 1, FAC_ST_ENEMY); SetSpawn(0.0, 0.0, 0.0); }
 }
+class Pilot based cObjPlayer {
+    void Spawn()
+    {
+        cObjPlayer.Spawn();
+        SetModel("Meshes\Ships\lancer.zdm");
+)" + Guns("GunL", "GunR") + R"(
 class Raider based cObjShip {
-    void Spawn() { SetMaxHull(30.0); }
+    void Spawn()
+    {
+        cObjShip.Spawn();
+        SetModel("Meshes\Ships\raider.zdm");
+        SetMaxHull(30.0);
+    }
 }
-void PlayerSetup() { SetPlayerClass("cObjPlayer"); }
+void PlayerSetup()
+{
+)" + kBolt + R"(    SetPlayerClass("Pilot");
+}
 void LocationSetup()
 {
     ScrCreateClass("Arena", 1);
@@ -475,16 +555,20 @@ void LocationSetup()
 }
 )";
 
+// A shipped mesh of the build's data folder, for levels that fly real ships.
+std::string ShippedMesh(const char* rel)
+{
+    return ReadWholeFile(std::string(ZD_BINARY_DIR "/Data/") + rel);
+}
+
 TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
 {
-    Start({{"Duel.prs", "duel.scr\n"}, {"duel.scr", kDuelLevel}});
-    cFakeInpSystem* sys = new cFakeInpSystem;
-    cFakeInpSystem::Install(sys);
-    tInputConfig savedInput = g_inputConfig;
-    int noStick = 0, noFF = 0;
-    g_inputConfig = {&noStick, &noFF, &XRes, &YRes};
-    g_input = new cInput;
-    ASSERT_EQ(g_input->Init(nullptr, nullptr), 1);
+    Start({{"Duel.prs", "duel.scr\n"},
+           {"duel.scr", kDuelLevel},
+           {"Meshes/Ships/lancer.zdm", ShippedMesh("Meshes/Ships/lancer.zdm")},
+           {"Meshes/Ships/raider.zdm", ShippedMesh("Meshes/Ships/raider.zdm")}});
+    cScriptedInput input;
+    ASSERT_TRUE(input.ready);
     cMenuBase* menu = new cMenuBase;
     g_gameMenu = menu;
     cMenuPage* debrief = new cMenuPage;
@@ -496,6 +580,11 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
     cthirdperson = 0;
     int savedGod = god;
     god = 0;
+    // With sound the pilot's first update starts its engine and joins faction 0 once more.
+    int savedSound = useSound;
+    useSound = 1;
+    InitSound(nullptr);
+    ASSERT_NE(g_soundManager, nullptr);
 
     InitHUD();
     StoreMapName("Duel");
@@ -506,7 +595,7 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
     EXPECT_EQ(pilot->profile, &app.profile);
     auto* raider = dynamic_cast<cObjShip*>(EntityByID(iGlVar1));
     ASSERT_NE(raider, nullptr);
-    raider->SetPos(0.0f, 0.0f, 400.0f);
+    raider->SetPos(0.0f, 0.0f, 150.0f);
     // The sides stand in for the faction objects a level spawns.
     cSide sides[2];
     // The location outlives this body: its places must not name the sides once they go.
@@ -525,26 +614,34 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
     raider->factionIndex = 0;
 
     auto frame = [&](std::vector<int> down) {
-        for (int code = 0; code < 256; ++code) {
-            bool d = std::find(down.begin(), down.end(), code) != down.end();
-            if (bool(g_input->buttons[code] & 0x80) != d)
-                sys->keyboard->Key(code, d);
-        }
+        input.Hold(down);
         app.UpdateInput();
         app.Update(0.02f);
         app.RenderFrame();
     };
     for (int i = 0; i < 4; ++i)
         frame({});
+    EXPECT_EQ(std::count(sides[0].fighters.items, sides[0].fighters.items + sides[0].fighters.Count(), pilot), 1)
+        << "the pilot's first update leaves it listed once";
     frame({0x14});  // T
     frame({});
     EXPECT_EQ(pilot->GetTargetEntity(), raider);
 
-    raider->InflictDamage(50.0f, pilot, nullptr, nullptr);
-    EXPECT_TRUE(raider->WillDie());
+    // The left button held: the guns fire through the frame until the raider dies.
+    int frames = 0;
+    while (!raider->WillDie() && frames < 250) {
+        frame({INPUT_MOUSE_BUTTON0});
+        ++frames;
+    }
+    frame({});
+    EXPECT_TRUE(raider->WillDie()) << "after " << frames << " frames of fire";
+    EXPECT_GE(app.profile.levelCounters[0], 2) << "shots fired";
+    EXPECT_GE(app.profile.levelCounters[1], 3) << "hits";
     EXPECT_EQ(app.profile.levelCounters[4], 1) << "the kill is the pilot's";
-    EXPECT_NE(cHUDPDA::StatsText({{0, 0, 0, 0, app.profile.levelCounters[4], 0}, {}}).find("Ships destroyed: 1"),
-              std::string::npos);
+    frame({0x19});  // P opens the PDA with the level's counters
+    ASSERT_NE(pilot->pda.counters, nullptr);
+    EXPECT_NE(cHUDPDA::StatsText(*pilot->pda.counters).find("Ships destroyed: 1"), std::string::npos);
+    frame({});
 
     pilot->InflictDamage(pilot->m_hull, raider, nullptr, nullptr);
     EXPECT_EQ(cthirdperson, 1);
@@ -565,9 +662,125 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
     g_HUDFont = savedFont;
     g_gameMenu = nullptr;
     delete menu;
-    DoneInput();
-    cFakeInpSystem::Uninstall();
-    g_inputConfig = savedInput;
+    DoneSound();
+    useSound = savedSound;
     g_gameFlags = 0;
+    cthirdperson = 0;
+}
+
+// The gunner's seat through the game frame: the turret takes the freighter's free "BePlayer"
+// seat, sits in the freighter's frame as it turns, turns with the mouse, stops at its highest aim
+// and fires its guns with the left button.
+const std::string kGunnerLevel = R"(
+class Lane based cLocation {
+    void Spawn() { SetNrFactions(2); SetFactionStatus(0, 1, FAC_ST_ENEMY); SetSpawn(0.0, 0.0, 0.0); }
+}
+class Side based cAIFaction {
+}
+class Freighter based cObjCapitalShip {
+    void Spawn()
+    {
+        cObjCapitalShip.Spawn();
+        SetModel("Meshes\Ships\freighter.zdm");
+        SetName("Freighter");
+        SetPosition(100.0, 0.0, 50.0);
+        SetOrientation(0.0, 90.0, 0.0);
+        SetMaxHull(1000.0);
+        SetFaction(0, 1);
+    }
+}
+class Gunner based cPlayerTurret {
+    void Spawn()
+    {
+        SetModel("Meshes\Ships\turret_gun.zdm");
+        SetBaseModel("Meshes\Ships\turret_base.zdm");
+        SetSupportModel("Meshes\Ships\turret_support.zdm");
+        SetBaseEnt("Freighter");
+)" + Guns("PR1", "PR2") + R"(
+void PlayerSetup()
+{
+)" + kBolt + R"(    SetPlayerClass("Gunner");
+}
+void LocationSetup()
+{
+    ScrCreateClass("Lane", 1);
+    ScrCreateClass("Side", 1);
+    ScrCreateClass("Side", 1);
+    CreateNewHUD();
+    iGlVar1 = ScrCreateClass("Freighter", 1);
+}
+)";
+
+tVector3 Row3(const tMatrix4& m, int r)
+{
+    return {m.m[r][0], m.m[r][1], m.m[r][2]};
+}
+
+TEST_F(GameScriptTest, TheGunnerMansTheFreightersSeatAimsWithTheMouseAndFires)
+{
+    std::map<std::string, std::string> files{{"Gunner.prs", "gunner.scr\n"}, {"gunner.scr", kGunnerLevel}};
+    for (const char* mesh : {"Meshes/Ships/freighter.zdm", "Meshes/Ships/turret_gun.zdm",
+                             "Meshes/Ships/turret_base.zdm", "Meshes/Ships/turret_support.zdm"})
+        files[mesh] = ShippedMesh(mesh);
+    Start(files);
+    cScriptedInput input;
+    ASSERT_TRUE(input.ready);
+    cthirdperson = 0;
+    InitHUD();
+    StoreMapName("Gunner");
+    app.state = STATE_LOAD;
+    app.Step();
+    auto* gunner = dynamic_cast<cPlayerTurret*>(g_player);
+    ASSERT_NE(gunner, nullptr) << log.FileText();
+    auto* freighter = EntityByID(iGlVar1);
+    ASSERT_NE(freighter, nullptr);
+    ASSERT_TRUE(gunner->mounted) << log.FileText();
+    EXPECT_EQ(gunner->host.Get(), freighter);
+    EXPECT_FLOAT_EQ(gunner->turretParams[4], 5.5f);
+    EXPECT_NEAR(gunner->turretParams[3], std::cos(10.0f * 0.017453292f), 1e-6f);
+
+    auto frame = [&](std::vector<int> down, int dx = 0, int dy = 0) {
+        input.Hold(down, dx, dy);
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+    };
+    for (int i = 0; i < 3; ++i)
+        frame({});
+    // The seat is 7.4 up and 6 forward of the freighter's origin, which turned to face +x.
+    tVector3 at = Row3(gunner->m_world, 3);
+    EXPECT_NEAR(at.x, 100.0f + 6.0f, 0.01f);
+    EXPECT_NEAR(at.y, 7.4f, 0.01f);
+    EXPECT_NEAR(at.z, 50.0f, 0.01f);
+    EXPECT_NEAR(Row3(gunner->m_world, 2).x, 1.0f, 1e-4f) << "looks along the freighter";
+
+    // The mouse to the right: the turret yaws toward the freighter's right (world -z).
+    for (int i = 0; i < 10; ++i)
+        frame({}, 40, 0);
+    tVector3 forward = Row3(gunner->m_world, 2);
+    EXPECT_LT(forward.z, -0.2f);
+    EXPECT_NEAR(forward.y, 0.0f, 1e-4f) << "yaw keeps the aim level";
+    EXPECT_NEAR(Vec3Dot(gunner->restForward, gunner->yawForward), Vec3Dot(gunner->restForward, gunner->m_axisZ), 1e-5f);
+    // The mouse pulled back for long (the mouse is inverted by default): the nose stops 10 degrees
+    // from the seat's up axis.
+    for (int i = 0; i < 100; ++i)
+        frame({}, 0, 40);
+    EXPECT_NEAR(std::acos(Vec3Dot(gunner->restUp, gunner->m_axisZ)) / 0.017453292f, 10.0f, 0.05f);
+
+    // The left button: both guns fire from the turret's barrels along its aim.
+    int shots = app.profile.levelCounters[0];
+    for (int i = 0; i < 50; ++i)
+        frame({INPUT_MOUSE_BUTTON0});
+    frame({});
+    int fired = app.profile.levelCounters[0] - shots;
+    // Two guns of a fifth of a second's reload, taking turns: about ten shots in a second; a turret
+    // run twice a frame reloads twice as fast.
+    EXPECT_GE(fired, 8);
+    EXPECT_LE(fired, 11) << "the turret runs once a frame";
+    ASSERT_NE(g_bulletManager, nullptr);
+    ASSERT_GT(g_bulletManager->bullets.Count(), 0);
+    const cBaseBullet* b = g_bulletManager->bullets.items[g_bulletManager->bullets.last];
+    tVector3 aim = Row3(gunner->m_world, 2);
+    EXPECT_GT(Vec3Dot(b->direction, aim), 0.99f);
     cthirdperson = 0;
 }
