@@ -1,6 +1,7 @@
 // game_bench [LEVEL] [SECONDS]: the real game flying LEVEL (default "BenchBattle", the
 // benchmark's own battle of 50 AI fighters in two factions) at 800x600 in a window, on the display
-// in DISPLAY (Xvfb: Mesa's llvmpipe). On the level's first frame every faction is ordered to attack. After three seconds of warm-up it measures SECONDS (default
+// in DISPLAY (Xvfb: Mesa's llvmpipe). On the level's first frame each fighter of factions 0 and 1
+// is ordered to attack one of the other side. After three seconds of warm-up it measures SECONDS (default
 // 20) of frames and prints the frames per second and the milliseconds per frame spent in the
 // simulation (the world's update), the draw submission (the draw up to the device's present) and
 // the GL driver (present: the driver finishing the frame, and the swap). Works on a copy of the
@@ -12,9 +13,8 @@
 #include "Platform/Gfx/Gfx.h"
 #include "Platform/Window.h"
 #include "Script/Runtime/ClassManager.h"
-#include "Ships/Faction.h"
+#include "Ships/Ships.h"
 #include "World/Bullets.h"
-#include "World/Location.h"
 
 #include <algorithm>
 #include <chrono>
@@ -68,6 +68,25 @@ void OnStage(int stage)
     }
 }
 
+// Orders the battle: each fighter of factions 0 and 1 is given one of the other side to attack,
+// as a level's attack order on a group does; once that one is gone it finds its own.
+void OrderBattle()
+{
+    std::vector<cObjShip*> sides[2];
+    for (int id = 0; g_classManager && id <= g_classManager->LastIndex(); ++id)
+        if (cObjRecord* r = g_classManager->GetObject(id))
+            if (auto* ship = dynamic_cast<cObjShip*>(r->ResolveNative());
+                ship && !(ship->m_ctrlFlags & SHIPCTRL_PLAYER) && ship->faction < 2)
+                sides[ship->faction].push_back(ship);
+    for (int side = 0; side < 2; ++side) {
+        const std::vector<cObjShip*>& enemies = sides[1 - side];
+        for (size_t i = 0; i < sides[side].size() && !enemies.empty(); ++i) {
+            sides[side][i]->DesignateTarget(enemies[i % enemies.size()]);
+            sides[side][i]->StartAttack();
+        }
+    }
+}
+
 void OnPresented()
 {
     tClock::time_point now = tClock::now();
@@ -76,10 +95,7 @@ void OnPresented()
             return;
         s_inLevel = true;
         s_levelStart = now;
-        // Every faction's fighters go for their enemies at once, as a level's attack order does.
-        for (int i = 0; g_location && g_location->factions && i <= g_location->factions->last; ++i)
-            if (auto* f = dynamic_cast<cAIFaction*>(g_location->factions->items[i]))
-                f->Attack();
+        OrderBattle();
     } else if (!s_measuring && std::chrono::duration<double>(now - s_levelStart).count() >= kWarmUp) {
         s_measuring = true;
         s_measureStart = now;
