@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,14 @@ public:
         cFakeRender::StartFrame();
         return 1;
     }
+    // Counts the draws in one world matrix, the watched one.
+    void SetWorldMat(const tMatrix4& m) override
+    {
+        cFakeRender::SetWorldMat(m);
+        watchedDraws += watched && std::memcmp(&m, watched, sizeof m) == 0;
+    }
+    const tMatrix4* watched = nullptr;
+    int watchedDraws = 0;
 };
 
 bool QuitPosted()
@@ -758,6 +767,18 @@ TEST_F(GameScriptTest, TheGunnerMansTheFreightersSeatAimsWithTheMouseAndFires)
     EXPECT_NEAR(at.y, 7.4f, 0.01f);
     EXPECT_NEAR(at.z, 50.0f, 0.01f);
     EXPECT_NEAR(Row3(gunner->m_world, 2).x, 1.0f, 1e-4f) << "looks along the freighter";
+
+    // One draw of the turret, counted in its own matrix; a frame draws it once too (its seat draws
+    // it with the freighter, the frame's draw of the player adds nothing).
+    render.watched = &gunner->m_world;
+    gunner->drawnFrame = -1;
+    gunner->Draw();
+    const int oneDraw = render.watchedDraws;
+    render.watchedDraws = 0;
+    frame({});
+    render.watched = nullptr;
+    EXPECT_GT(oneDraw, 0);
+    EXPECT_EQ(render.watchedDraws, oneDraw);
 
     // The mouse to the right: the turret yaws toward the freighter's right (world -z).
     for (int i = 0; i < 10; ++i)
