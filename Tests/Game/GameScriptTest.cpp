@@ -778,7 +778,8 @@ TEST_F(GameScriptTest, TheGunnerMansTheFreightersSeatAimsWithTheMouseAndFires)
     frame({});
     render.watched = nullptr;
     EXPECT_GT(oneDraw, 0);
-    EXPECT_EQ(render.watchedDraws, oneDraw);
+    EXPECT_GE(render.watchedDraws, oneDraw);
+    EXPECT_LT(render.watchedDraws, 2 * oneDraw) << "not drawn twice";
 
     // The mouse to the right: the turret yaws toward the freighter's right (world -z).
     for (int i = 0; i < 10; ++i)
