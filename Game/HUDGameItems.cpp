@@ -231,7 +231,8 @@ void cHUDSelection::Draw()
             speed = def->speed;
         lockTime = player->lockTimer;
         lockNeeded = player->GetWeaponLock();
-        shooter = player->m_pos;
+        // Where the guns are in the world: a turret's own position reads in its host's frame.
+        shooter = {player->m_world.m[3][0], player->m_world.m[3][1], player->m_world.m[3][2]};
     }
     if (lead && g_activeHUD) {
         float vt = t->m_phys ? std::sqrt(Vec3LengthSq(t->m_phys->Vel())) : 0.0f;

@@ -642,6 +642,10 @@ void cPlayerTurret::UpdateModel(float dt)
 
 void cPlayerTurret::Draw()
 {
+    // The seat draws it with its host, and the frame draws the player once more.
+    if (mounted && drawnFrame == g_frameCounter)
+        return;
+    drawnFrame = g_frameCounter;
     if (g_render && baseModel) {
         g_render->SetWorldMat(Frame(yawRight, restUp, yawForward, m_pos, Parent()));
         baseModel->Draw(-1);

@@ -113,7 +113,7 @@ public:
     // The host carries the mounted turret: its dummy updates and draws it in the host's frame.
     tEntityRef host;
     bool mounted = false;
-    int32_t updatedFrame = -1;
+    int32_t updatedFrame = -1, drawnFrame = -1;
 
 private:
     // The host's world matrix; the last one seen once the host is gone.

@@ -38,6 +38,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -72,6 +73,14 @@ public:
         cFakeRender::StartFrame();
         return 1;
     }
+    // Counts the draws in one world matrix, the watched one.
+    void SetWorldMat(const tMatrix4& m) override
+    {
+        cFakeRender::SetWorldMat(m);
+        watchedDraws += watched && std::memcmp(&m, watched, sizeof m) == 0;
+    }
+    const tMatrix4* watched = nullptr;
+    int watchedDraws = 0;
 };
 
 bool QuitPosted()
@@ -91,8 +100,13 @@ protected:
         data.File("Scripts/linker.slk", GameLinkerBytes());
         for (const auto& f : files)
             data.File(f.first, f.second);
+        Boot(data.Path().c_str());
+    }
+    // The game's services over a data folder.
+    void Boot(const char* dataDir)
+    {
         RegisterNativeClasses(RegisterGameClasses);
-        InitFileSystem(data.Path().c_str());
+        InitFileSystem(dataDir);
         ASSERT_EQ(InitScripter(&CustomExport, "Scripts\\linker.slk"), 1);
         InitPhysManager();
         ConnectHUDToWorld();
@@ -754,6 +768,19 @@ TEST_F(GameScriptTest, TheGunnerMansTheFreightersSeatAimsWithTheMouseAndFires)
     EXPECT_NEAR(at.z, 50.0f, 0.01f);
     EXPECT_NEAR(Row3(gunner->m_world, 2).x, 1.0f, 1e-4f) << "looks along the freighter";
 
+    // One draw of the turret, counted in its own matrix; a frame draws it once too (its seat draws
+    // it with the freighter, the frame's draw of the player adds nothing).
+    render.watched = &gunner->m_world;
+    gunner->drawnFrame = -1;
+    gunner->Draw();
+    const int oneDraw = render.watchedDraws;
+    render.watchedDraws = 0;
+    frame({});
+    render.watched = nullptr;
+    EXPECT_GT(oneDraw, 0);
+    EXPECT_GE(render.watchedDraws, oneDraw);
+    EXPECT_LT(render.watchedDraws, 2 * oneDraw) << "not drawn twice";
+
     // The mouse to the right: the turret yaws toward the freighter's right (world -z).
     for (int i = 0; i < 10; ++i)
         frame({}, 40, 0);
@@ -783,4 +810,98 @@ TEST_F(GameScriptTest, TheGunnerMansTheFreightersSeatAimsWithTheMouseAndFires)
     tVector3 aim = Row3(gunner->m_world, 2);
     EXPECT_GT(Vec3Dot(b->direction, aim), 0.99f);
     cthirdperson = 0;
+}
+
+// The campaign's crossing on the shipped data: the player mans the freighter's turret; the
+// freighter sets out along its lane and the raiders go for it. Reaching the relay wins the level;
+// losing the freighter loses it.
+class CrossingTest : public GameScriptTest {
+protected:
+    void SetUp() override
+    {
+        Boot(ZD_BINARY_DIR "/Data");
+        ASSERT_FALSE(HasFatalFailure());
+        cthirdperson = 0;
+        InitHUD();
+        StoreMapName("Crossing");
+        app.state = STATE_LOAD;
+        app.Step();
+        gunner = dynamic_cast<cPlayerTurret*>(g_player);
+        ASSERT_NE(gunner, nullptr) << log.FileText();
+        freighter = dynamic_cast<cObjShip*>(g_location ? g_location->GetShip("Freighter") : nullptr);
+        ASSERT_NE(freighter, nullptr);
+        m_win = m_loose = 0;
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n && !m_win && !m_loose; ++i) {
+            input.Hold({});
+            app.UpdateInput();
+            app.Update(0.02f);
+            app.RenderFrame();
+        }
+    }
+    std::vector<cObjShip*> Raiders() const
+    {
+        std::vector<cObjShip*> out;
+        cPtrArray<cBaseEntity>* list = g_location->factions->items[1]->Fighters();
+        for (int i = 0; list && i <= list->last; ++i)
+            if (auto* s = dynamic_cast<cObjShip*>(list->items[i]))
+                out.push_back(s);
+        return out;
+    }
+
+    cScriptedInput input;
+    cPlayerTurret* gunner = nullptr;
+    cObjShip* freighter = nullptr;
+};
+
+TEST_F(CrossingTest, TheGunnerRidesTheFreighterIntoTheRaidersAndItsLossLosesTheLevel)
+{
+    EXPECT_TRUE(gunner->mounted);
+    EXPECT_EQ(gunner->host.Get(), freighter);
+    EXPECT_EQ(Raiders().size(), 6u);
+    // Past the first trigger the raiders are sent at the freighter; they close and fire on it.
+    bool sent = false;
+    for (int i = 0; i < 1000 && !m_win && !m_loose; ++i) {
+        Frames(1);
+        for (cObjShip* r : Raiders())
+            sent |= r->GetTargetEntity() == freighter;
+    }
+    EXPECT_EQ(m_win + m_loose, 0);
+    EXPECT_TRUE(sent) << "the raiders were sent at the freighter";
+    EXPECT_GT(freighter->GetPos().z, 200.0f) << "the freighter is under way";
+    EXPECT_NEAR(freighter->GetPos().x, 0.0f, 5.0f) << "along its lane";
+    EXPECT_NEAR(gunner->m_world.m[3][2], freighter->m_world.m[3][2] + 6.0f, 0.5f) << "the turret rides along";
+    EXPECT_LT(freighter->m_hull, 2500.0f) << "and it is hit";
+
+    freighter->InflictDamage(1.0e6f, Raiders().front(), nullptr, nullptr);
+    Frames(1500);
+    EXPECT_EQ(m_loose, 1) << "the freighter's group is gone";
+    EXPECT_EQ(m_win, 0);
+    m_loose = 0;
+}
+
+TEST_F(CrossingTest, TheFreighterAtTheRelayWinsTheLevel)
+{
+    Frames(10);
+    freighter->SetPos(0.0f, 0.0f, 1450.0f);
+    Frames(100);
+    EXPECT_EQ(m_win, 1);
+    EXPECT_EQ(m_loose, 0);
+    m_win = 0;
+}
+
+TEST_F(CrossingTest, TheLastRaiderGoneWinsTheLevel)
+{
+    Frames(10);
+    std::vector<cObjShip*> raiders = Raiders();
+    ASSERT_EQ(raiders.size(), 6u);
+    for (size_t i = 0; i < raiders.size(); ++i) {
+        raiders[i]->InflictDamage(1.0e6f, gunner, nullptr, nullptr);
+        Frames(i + 1 < raiders.size() ? 400 : 1500);
+        EXPECT_EQ(m_win, i + 1 == raiders.size() ? 1 : 0) << i + 1 << " raiders down";
+    }
+    EXPECT_EQ(m_loose, 0);
+    m_win = 0;
 }

@@ -9,7 +9,10 @@
 #include "World/Entity.h"
 #include "Render/Camera.h"
 #include "Render/RenderSettings.h"
+#include "Ships/Ships.h"
 #include "Support/FakeRender.h"
+#include "World/Bullets.h"
+#include "World/Phys.h"
 #include "World/Location.h"
 
 #include <algorithm>
@@ -115,22 +118,45 @@ TEST(HUDIndicator, RegisteredItemsFollowTheirBitsBothWaysAndGoWithTheIndicator)
 
 namespace {
 
-// The selection over one target: its arrow, its frame and the target items it shows.
-TEST(HUDSelection, ArrowFrameAndTargetItemsFollowWhereTheTargetLies)
-{
+// A 640 x 480 screen with a camera at the origin looking along +z, an active HUD and the interface
+// data, put back as they were afterwards.
+class HUDSelection : public ::testing::Test {
+protected:
+    HUDSelection()
+    {
+        render.UseCamera();
+        XRes = 640;
+        YRes = 480;
+        g_activeHUD = &hud;
+        g_interfaceData = &data;
+    }
+    ~HUDSelection() override
+    {
+        g_interfaceData = savedData;
+        g_activeHUD = savedHUD;
+        XRes = saved[0];
+        YRes = saved[1];
+    }
     cFakeRender render;
-    render.UseCamera();
     int saved[2] = {XRes, YRes};
-    XRes = 640;
-    YRes = 480;
     cHUDBase hud;
     cHUDBase* savedHUD = g_activeHUD;
-    g_activeHUD = &hud;
-    cHUDItem* gauge = new cHUDItem;
-    HUDtrgGauge = hud.AddItem(gauge, 0, -1);
     _tInterfaceData data = {};
     _tInterfaceData* savedData = g_interfaceData;
-    g_interfaceData = &data;
+
+    // A script-made item of the active HUD, its index in the given script variable.
+    cHUDItem* ScriptItem(int& index)
+    {
+        cHUDItem* item = new cHUDItem;
+        index = hud.AddItem(item, 0, -1);
+        return item;
+    }
+};
+
+// The selection over one target: its arrow, its frame and the target items it shows.
+TEST_F(HUDSelection, ArrowFrameAndTargetItemsFollowWhereTheTargetLies)
+{
+    cHUDItem* gauge = ScriptItem(HUDtrgGauge);
     cModel model;  // a box 0.4 units a side: about 2 pixels at 100 units
     for (int i = 0; i < 8; ++i)
         model.boxCorners[i] = {(i & 1) ? 0.2f : -0.2f, (i & 2) ? 0.2f : -0.2f, (i & 4) ? 0.2f : -0.2f};
@@ -181,10 +207,53 @@ TEST(HUDSelection, ArrowFrameAndTargetItemsFollowWhereTheTargetLies)
     target->m_model = nullptr;
     delete target;
     HUDtrgGauge = -1;
-    g_interfaceData = savedData;
-    g_activeHUD = savedHUD;
-    XRes = saved[0];
-    YRes = saved[1];
+}
+
+// The lead marker leads a moving target by the bolt's flight time from the player's guns, which
+// for a player turret lie in the world where its host carries it, not at its own position.
+TEST_F(HUDSelection, TheLeadMarkerLeadsFromWhereThePlayersGunsAreInTheWorld)
+{
+    cHUDItem* marker = ScriptItem(HUDtrgImage);
+    cBulletManager* savedBullets = g_bulletManager;
+    g_bulletManager = new cBulletManager;
+    ASSERT_GE(g_bulletManager->AddBulletType(0, "bolt", 5.0f, 100.0f, 1, 1, 1, 0, 0, 0, "", "", "", "", "", ""), 0);
+    auto* gunner = new cObjShip;  // script words address the low heap
+    gunner->SetNrPrimary(1);
+    gunner->AddWeapon(ITM_WEAPON_LASER, 0.2f, 1.0f, 0, "Gun", -1);
+    ASSERT_EQ(gunner->items.size(), 1u);
+    gunner->weapons[0] = gunner->items[0];  // no model, so no gun place: put in its slot by hand
+    ASSERT_NE(gunner->GetWeaponDef(), nullptr);
+    // Its own position in the host's frame; the host carries it 200 units back along the view.
+    gunner->m_pos = {0, 0, 0};
+    gunner->m_world = tMatrix4{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, -200, 1}}};
+    g_player = gunner;
+    // A target 100 ahead crossing to the right at 10 units a second.
+    auto* target = new cObjShip;
+    target->m_pos = {0, 0, 100};
+    target->m_axisZ = {1, 0, 0};
+    ASSERT_NE(target->m_phys, nullptr);
+    target->m_phys->Vel() = {10, 0, 0};
+    data.selected = PtrToWord(target);
+    {
+        cHUDSelection selection;
+        selection.SetParam1(0.0f, 0xFF00FF00u);
+        selection.Link(-1, HLK_PAR_SLENT);
+        selection.Draw();
+        ASSERT_EQ(marker->flags & QT_FLG_INVISIBLE, 0u) << "a lead for a target in reach";
+        // From 300 away the bolt flies about 3 s: the lead lies some 30 units right of the
+        // target (from the turret's own position, 100 away, it would be about 10).
+        float tau = GetInterceptTime({1, 0, 0}, {0, 0, 100}, {0, 0, -200}, 10.0f, 100.0f);
+        ASSERT_GT(tau, 2.9f);
+        tPoint2 s = ProjectOffset(*render.GetCurCamera(), {10.0f * tau, 0, 100});
+        EXPECT_NEAR(marker->x, 320.0f + s.x, 0.5f);
+        EXPECT_NEAR(marker->y, 240.0f - s.y, 0.5f);
+    }
+    g_player = nullptr;
+    delete target;
+    delete gunner;
+    delete g_bulletManager;
+    g_bulletManager = savedBullets;
+    HUDtrgImage = -1;
 }
 
 }  // namespace
