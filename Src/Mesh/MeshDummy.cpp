@@ -932,7 +932,7 @@ void cMeshEntDummy::Update(float dt, float frameDt, float t, int index, float* e
         return;
     if (curAnim >= 0 && g_dummyEntityHooks.place)
         g_dummyEntityHooks.place(entity, pos, Vec3Cross(axisY, axisZ), axisY, axisZ);
-    if (g_dummyEntityHooks.update)
+    if (g_dummyEntityHooks.update && !(skeleton && skeleton->entitiesDone))
         g_dummyEntityHooks.update(entity, skeleton ? skeleton->owner : nullptr, frameDt);
 }
 

@@ -229,6 +229,9 @@ public:
     cPtrArray<cMeshAnim>* anims = nullptr;
     cMesh* mesh = nullptr;
     int firstAlways = -1;
+    // UpdateEnt has run the always-updated entities since the last full update: the drawn frame's
+    // full update must not run them a second time (a turret would turn and reload twice as fast).
+    bool entitiesDone = false;
     int curAnim = -1;
     float clock = 0.0f, length = 0.0f, progress = 0.0f;
     const tMatrix4* owner = nullptr;

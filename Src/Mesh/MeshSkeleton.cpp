@@ -214,6 +214,7 @@ void cMeshSkeleton::Update(float dt, float frameDt)
     }
     for (int i = 0; i < BoneCount(); ++i)
         bones->Get(i)->Update(dt, frameDt, t, i, fxBox);
+    entitiesDone = false;
     if (stop)
         StopAnim();
 }
@@ -222,8 +223,10 @@ void cMeshSkeleton::UpdateEnt(float dt)
 {
     if (firstAlways < 0)
         return;
+    entitiesDone = false;
     for (int i = firstAlways; i < BoneCount(); ++i)
         bones->Get(i)->Update(dt, dt, clock, i, fxBox);
+    entitiesDone = true;
 }
 
 void cMeshSkeleton::Draw()

@@ -1,10 +1,12 @@
 // What a model's copies of the dummy kinds put at their points: particle systems, effect lists
 // with their blend timeline, entities and looping sounds.
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "Core/Timer.h"
 #include "Engine/Scripter.h"
 #include "FXFixture.h"
 #include "Mesh/DummyHooks.h"
@@ -422,9 +424,20 @@ TEST_F(DummySpawn, EntityDummiesPlaceAndUpdateTheirEntity)
         model->skeleton->owner = &owner;
         model->skeleton->Update(0.1f, 0.3f);
         model->skeleton->Draw();
+        EXPECT_EQ(journal, (std::vector<std::string>{"place 3", "download 9", "update parent 3", "draw"}));
+        // A drawn frame runs the entity once: the frame's update runs it, the draw's catch-up does not
+        // again. A frame that is not drawn still runs it.
+        journal.clear();
+        model->owner = &owner;
+        for (int drawn : {1, 1, 0, 1}) {
+            ++g_frameCounter;
+            model->Update(0.1f);
+            if (drawn)
+                model->InternalUpdate();
+        }
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), "update parent 1"), 4) << ::testing::PrintToString(journal);
     }
     g_dummyEntityHooks = saved;
-    EXPECT_EQ(journal, (std::vector<std::string>{"place 3", "download 9", "update parent 3", "draw"}));
     delete g_classManager;
     g_classManager = nullptr;
 }
