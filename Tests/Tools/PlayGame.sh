@@ -48,16 +48,16 @@ level="$work/Data/Scripts/Levels/Dogfight/dogfight.scr"
 raider='Arm("Meshes\\Ships\\raider.zdm", x, y, z'
 if [ "$mode" = win ]; then
     # The raiders hold still in two rows in the lines of the pilot's guns and break at a hit.
-    sed -i -e "s/$raider, [0-9.]*, [0-9.]*)/$raider, 1.0, 0.5)/" -e 's/AddToGroup(1);/AddToGroup(1); SetMaxSpeed(0.0);/' \
+    sed -i -e "s/$raider, [0-9.]*,/$raider, 1.0,/" -e 's/AddToGroup(1);/AddToGroup(1); SetMaxSpeed(0.0);/' \
         -e 's/Join(-15.0, 8.0, 320.0)/Join(-3.1, -0.1, 60.0)/' -e 's/Join(15.0, 8.0, 320.0)/Join(3.1, -0.1, 60.0)/' \
         -e 's/Join(-15.0, -8.0, 340.0)/Join(-3.1, -0.1, 120.0)/' -e 's/Join(15.0, -8.0, 340.0)/Join(3.1, -0.1, 120.0)/' "$level"
-    grep -q "raider.zdm\", x, y, z, 1.0, 0.5)" "$level" && grep -q "SetMaxSpeed(0.0);" "$level" &&
+    grep -q "raider.zdm\", x, y, z, 1.0," "$level" && grep -q "SetMaxSpeed(0.0);" "$level" &&
         [ "$(grep -c "Join(-*3.1, -0.1, " "$level")" -eq 4 ] || fail "cannot line the copy's raiders up"
 else
-    sed -i "s/$raider, [0-9.]*, [0-9.]*)/$raider, 1000000.0, 0.0)/" "$level"
+    sed -i "s/$raider, [0-9.]*,/$raider, 1000000.0,/" "$level"
     sed -i "s/StartHUDTimer([0-9.]*,/StartHUDTimer(6.0,/" "$level"
     grep -q "StartHUDTimer(6.0," "$level" || fail "cannot shorten the copy's mission clock"
-    grep -q "raider.zdm\", x, y, z, 1000000.0, 0.0)" "$level" || fail "cannot make the copy's raiders last"
+    grep -q "raider.zdm\", x, y, z, 1000000.0," "$level" || fail "cannot make the copy's raiders last"
 fi
 
 # Waits until the log holds the text N times (default 1), at most SECONDS (default 20).
