@@ -662,6 +662,27 @@ TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClo
     ASSERT_NE(g_hudTimer, nullptr);
     EXPECT_EQ(g_hudTimer->timerMode, 2) << "the mission clock counts down";
 
+    // By the dockyard its control calls the pilot, and U answers.
+    auto dockyardCall = [&] {
+        for (const tSignalMsg& m : pilot->signalSlots)
+            if (m.last >= 0 && std::string(m.text).find("Dockyard control") == 0)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(dockyardCall()) << "out of the dockyard's range at the start";
+    pilot->SetPos(-120.0f, -30.0f, 60.0f);
+    for (int i = 0; i < 150 && !dockyardCall(); ++i)
+        frame(false);
+    EXPECT_TRUE(dockyardCall());
+    sys->keyboard->Key(0x16, true);
+    frame(false);
+    sys->keyboard->Key(0x16, false);
+    frame(false);
+    EXPECT_FALSE(dockyardCall()) << "answered";
+    for (cObjShip* s : flight)
+        if (s != pilot)
+            EXPECT_EQ(s->leader, pilot) << "the escort stays on the pilot";
+
     for (cObjShip* r : raiders)
         r->InflictDamage(1000.0f, pilot, nullptr, nullptr);
     EXPECT_EQ(app.profile.levelCounters[4], 4) << "the kills are the pilot's";
