@@ -24,6 +24,7 @@
 #include "Script/Runtime/VMachine.h"
 #include "Sound/SoundManager.h"
 #include "Sound/SoundNatives.h"
+#include "Ships/AIGroup.h"
 #include "Support/DataTree.h"
 #include "Support/FakeInput.h"
 #include "Support/FakeRender.h"
@@ -514,6 +515,32 @@ private:
     int noStick = 0, noFF = 0;
 };
 
+// The pilot's seat of a level played through the game frame: scripted devices behind the input,
+// a menu, a HUD font and the god switch, all given back when the test ends.
+struct tPilotSeat {
+    explicit tPilotSeat(int godMode)
+    {
+        g_gameMenu = menu;
+        g_HUDFont = &font;
+        cthirdperson = 0;
+        god = godMode;
+    }
+    ~tPilotSeat()
+    {
+        god = savedGod;
+        g_HUDFont = savedFont;
+        g_gameMenu = nullptr;
+        delete menu;
+        g_gameFlags = 0;
+        cthirdperson = 0;
+    }
+    cScriptedInput input;
+    cMenuBase* menu = new cMenuBase;
+    cFakeFont font{10, 16};
+    cFont* savedFont = g_HUDFont;
+    int savedGod = god;
+};
+
 // The fight from the pilot's seat through the game frame: T targets the one enemy, its kill is
 // counted for the PDA; the pilot's own death shows the big message and, once the wreck is
 // removed, the menu at page 100.
@@ -581,19 +608,13 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
            {"duel.scr", kDuelLevel},
            {"Meshes/Ships/lancer.zdm", ShippedMesh("Meshes/Ships/lancer.zdm")},
            {"Meshes/Ships/raider.zdm", ShippedMesh("Meshes/Ships/raider.zdm")}});
-    cScriptedInput input;
+    tPilotSeat seat(0);
+    cScriptedInput& input = seat.input;
     ASSERT_TRUE(input.ready);
-    cMenuBase* menu = new cMenuBase;
-    g_gameMenu = menu;
+    cMenuBase* menu = seat.menu;
     cMenuPage* debrief = new cMenuPage;
     debrief->id = 100;
     menu->pages.push_back(debrief);
-    cFakeFont font{10, 16};
-    cFont* savedFont = g_HUDFont;
-    g_HUDFont = &font;
-    cthirdperson = 0;
-    int savedGod = god;
-    god = 0;
     // With sound the pilot's first update starts its engine and joins faction 0 once more.
     int savedSound = useSound;
     useSound = 1;
@@ -672,14 +693,138 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
     EXPECT_TRUE(menu->IsOpen());
     EXPECT_EQ(menu->TopPage(), debrief);
 
-    god = savedGod;
-    g_HUDFont = savedFont;
-    g_gameMenu = nullptr;
-    delete menu;
     DoneSound();
     useSound = savedSound;
-    g_gameFlags = 0;
-    cthirdperson = 0;
+}
+
+// The campaign's dogfight as shipped, through the game frame: each side's faction makes its
+// group, the escort forms up on the pilot and the raiders are sent against it; the pilot's
+// shots and kills are counted, the raiders' wipe-out wins the level and the campaign moves on
+// with the counters in its totals. Loaded again, the mission clock running out loses it.
+TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClock)
+{
+    auto shipped = [](const std::string& rel) {
+        return std::make_pair("Scripts/" + rel, ReadWholeFile(ZD_SOURCE_DIR "/Data/Scripts/" + rel));
+    };
+    Start({shipped("Levels/Dogfight/Dogfight.prs"), shipped("Levels/Dogfight/dogfight.scr"),
+           shipped("Levels/Dogfight/info.gds"), shipped("Levels/Common/space.scr"), shipped("Levels/Common/hud.scr"),
+           shipped("Campaign.mps"), shipped("Campaign/campaign.scr"),
+           // The fighters' guns sit on their models' dummies.
+           {"Meshes/Ships/lancer.zdm", ReadWholeFile(ZD_BINARY_DIR "/Data/Meshes/Ships/lancer.zdm")},
+           {"Meshes/Ships/raider.zdm", ReadWholeFile(ZD_BINARY_DIR "/Data/Meshes/Ships/raider.zdm")}});
+    ASSERT_EQ(Run("Scripts\\Campaign.mps", "CreateCapaigns"), 1) << log.FileText();
+    cMainApp::s_OnNewCampaign();
+    ASSERT_STREQ(cMainApp::GetProfileMap(), "Dogfight") << "the campaign opens on the dogfight";
+    ConnectGroupsToWorld();
+    struct tGroupsOut {
+        ~tGroupsOut() { g_worldHooks.makeGroup = nullptr; }
+    } groupsOut;
+
+    // The wingmen's bolts may cross the pilot: the test is about the level's ends, not its aim.
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    cFakeInpSystem* sys = seat.input.sys;
+
+    auto load = [&] {
+        InitHUD();
+        StoreMapName("Dogfight");
+        app.state = STATE_LOAD;
+        app.Step();
+    };
+    auto frame = [&](bool fire) {
+        if (bool(g_input->buttons[INPUT_MOUSE_BUTTON0] & 0x80) != fire)
+            sys->mouse->Record(INP_MOUSE_BUTTON0, fire ? 0x80 : 0);
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+    };
+    auto side = [](int f) {
+        std::vector<cObjShip*> ships;
+        iWorldFaction* faction = g_location && g_location->factions && f <= g_location->factions->last
+                                     ? g_location->factions->items[f]
+                                     : nullptr;
+        for (int i = 0; faction && i <= faction->Fighters()->last; ++i)
+            if (auto* s = dynamic_cast<cObjShip*>(faction->Fighters()->items[i]))
+                ships.push_back(s);
+        return ships;
+    };
+
+    load();
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+    EXPECT_NE(log.FileText().find("Adding group Raiders (id 1, Ships 4)!"), std::string::npos);
+    for (int i = 0; i < 50; ++i)
+        frame(i >= 10);
+    std::vector<cObjShip*> flight = side(0), raiders = side(1);
+    ASSERT_EQ(raiders.size(), 4u);
+    int wingmen = 0;
+    for (cObjShip* s : flight)
+        if (s != pilot) {
+            ++wingmen;
+            EXPECT_EQ(s->aiMode, 4) << "in formation";
+            EXPECT_EQ(s->leader, pilot);
+        }
+    EXPECT_EQ(wingmen, 2);
+    for (cObjShip* r : raiders)
+        EXPECT_EQ(r->groupIndex, 1);
+    EXPECT_GT(app.profile.levelCounters[0], 0) << "the guns fired";
+    ASSERT_NE(g_hudTimer, nullptr);
+    EXPECT_EQ(g_hudTimer->timerMode, 2) << "the mission clock counts down";
+
+    // By the dockyard its control calls the pilot, and U answers.
+    auto dockyardCall = [&] {
+        for (const tSignalMsg& m : pilot->signalSlots)
+            if (m.last >= 0 && std::string(m.text).find("Dockyard control") == 0)
+                return true;
+        return false;
+    };
+    EXPECT_FALSE(dockyardCall()) << "out of the dockyard's range at the start";
+    pilot->SetPos(-120.0f, -30.0f, 60.0f);
+    for (int i = 0; i < 150 && !dockyardCall(); ++i)
+        frame(false);
+    EXPECT_TRUE(dockyardCall());
+    sys->keyboard->Key(0x16, true);
+    frame(false);
+    sys->keyboard->Key(0x16, false);
+    frame(false);
+    EXPECT_FALSE(dockyardCall()) << "answered";
+    for (cObjShip* s : flight)
+        if (s != pilot)
+            EXPECT_EQ(s->leader, pilot) << "the escort stays on the pilot";
+
+    for (cObjShip* r : raiders)
+        r->InflictDamage(1000.0f, pilot, nullptr, nullptr);
+    EXPECT_EQ(app.profile.levelCounters[4], 4) << "the kills are the pilot's";
+    const int fired = app.profile.levelCounters[0];
+    for (int i = 0; i < 1500 && std::string(g_mapName) != "MapMenu"; ++i)
+        frame(false);
+    EXPECT_STREQ(g_mapName, "MapMenu") << "the raiders' wipe-out wins";
+    EXPECT_EQ(m_win, 1);
+    EXPECT_EQ(m_loose, 0);
+    cMainApp::s_TestFinal();
+    EXPECT_EQ(m_canCont, 1);
+    cMainApp::s_AdvanceLevel();
+    cCampaignStatus* status = app.profile.GetActiveCampaign();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->levelStatus[0] & LEVEL_STATUS_WON, LEVEL_STATUS_WON);
+    EXPECT_EQ(status->currentLevel, 1);
+    EXPECT_EQ(app.profile.totals[0], fired);
+    EXPECT_EQ(app.profile.totals[4], 4);
+
+    // Loaded again (as a retry would), the level is lost when the clock runs out.
+    m_win = 0;
+    load();
+    ASSERT_NE(g_player, nullptr) << log.FileText();
+    for (int i = 0; i < 5; ++i)
+        frame(false);
+    ASSERT_NE(g_hudTimer, nullptr);
+    ASSERT_EQ(g_hudTimer->timerMode, 2);
+    g_hudTimer->timerTime = 0.5f;
+    for (int i = 0; i < 100 && std::string(g_mapName) != "MapMenu"; ++i)
+        frame(false);
+    EXPECT_STREQ(g_mapName, "MapMenu") << "the clock loses";
+    EXPECT_EQ(m_loose, 1);
+    EXPECT_EQ(m_win, 0);
 }
 
 // The gunner's seat through the game frame: the turret takes the freighter's free "BePlayer"
