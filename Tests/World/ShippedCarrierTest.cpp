@@ -60,6 +60,10 @@ class Wing based cObjShip {
 void Dock() { TriggerEvent("Dockyard", 5, GetObject("Wing"), ""); }
 void Land() { TriggerEvent("Dockyard", 2, GetObject("Wing"), ""); }
 void LandOnCarrier() { TriggerEvent("Carrier", 2, GetObject("Wing"), ""); }
+void Exit() {
+  CreateTarget("cObjTarget", "Exit", 0.0, 0.0, 2000.0, 0.0, 0.0, 0.0, -1);
+  TriggerEvent("Exit", 1027, GetObject("Pilot"), "");
+}
 void Sweep() { TriggerEvent("Dockyard", CSHIP_USE_CAMERA1, -1, ""); }
 )";
 
@@ -265,6 +269,27 @@ TEST_F(ShippedCarrierTest, LandingRidesTheCutSceneModelAndPostsItsBitsOnlyWhenTh
     EXPECT_EQ(gEventFlags, 0);
     EXPECT_EQ(Occurrences(log.DebugText(), "WARNING: Cutscene anim not found 'LAND1'(this could lead to memory leaks) !"),
               1);
+}
+
+// A player taken in to dock hands its controls over; a teleport target that moves it out again
+// gives them back, as it does after every jump.
+TEST_F(ShippedCarrierTest, ATeleportTargetGivesTheDockedPlayerItsControlsBack)
+{
+    auto* dockyard = Make<cObjCapitalShip>("Dockyard");
+    auto* player = dynamic_cast<cObjPlayer*>(world->Spawn("cObjPlayer"));
+    ASSERT_TRUE(dockyard && player);
+    player->SetName("Pilot");
+    player->SetPos(0, 0, 600);
+    g_gameFlags = 0;
+    dockyard->Use(CSHIP_USE_DOCK, player->m_objectID);
+    ASSERT_TRUE(g_gameFlags & GAME_JUMPING) << "input is withheld";
+    Run("Exit");
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_NEAR(player->m_pos.z, 2000.0f, 1.0f) << "moved to the target";
+    EXPECT_TRUE(player->IsPathEnded()) << "its docking path aborted";
+    EXPECT_FALSE(g_gameFlags & GAME_JUMPING) << "the jump has ended";
+    g_gameFlags = 0;
 }
 
 // The camera cut-scene rides the dockyard's own model, whose MCAM1 animation moves it; when the
