@@ -5,6 +5,7 @@
 #include "Core/Log.h"
 #include "Mesh/MeshDummy.h"
 #include "Mesh/MeshIO.h"
+#include "Mesh/Model.h"
 
 cMeshSkeleton::~cMeshSkeleton()
 {
@@ -152,6 +153,10 @@ int cMeshSkeleton::SetAnim(int index)
         return 0;
     if (index == curAnim)
         return 1;
+    // Time the model held back while nobody drew or rode it passed before this start: it is
+    // spent on the old state, so the new animation does not jump ahead by it.
+    if (model)
+        model->InternalUpdate();
     curAnim = index;
     clock = 0.0f;
     length = anims->Get(index)->length;

@@ -86,12 +86,18 @@ public:
     tVector3 m_warpDest = {0, 0, 0};
     tVector3 m_warpStart = {0, 0, 0};
     float m_clipPlane[4] = {0, 0, 0, 0};
+    // The running cut-scene plays on the cut-scene model (launch and landing), not the model.
+    bool m_csOnModel2 = false;
+    // The camera of a camera cut-scene, ended with its animation; -1 when none.
+    int32_t m_csCamera = -1;
 
 private:
     void WarpStep(float dt);
     void CutSceneStep();
     // The cut-scene camera on the named dummy of the model or the cut-scene model.
-    void StartCamera(int useCS);
+    // Its object ID, or -1.
+    int StartCamera(int useCS);
+    void EndCutSceneCamera();
     // The sound at the ship's position at full volume; its playing index or -1.
     int PlayHere(int sound);
 };

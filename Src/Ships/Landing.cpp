@@ -142,18 +142,29 @@ int cObjCapitalShip::SearchGate(const tVector3& point)
     return best;
 }
 
-void cObjCapitalShip::StartCamera(int useCS)
+int cObjCapitalShip::StartCamera(int useCS)
 {
     if (!g_classManager)
-        return;
+        return -1;
     int id = g_classManager->CreateInstance("cObjCamera", 1, 1);
     auto* camera = dynamic_cast<cObjCamera*>(ObjectByID(id));
     if (!camera)
-        return;
+        return -1;
     Attach(camera, m_camAnim, useCS);
     // The HUD is hidden during the sequence, and the camera goes at its end.
     camera->camFlags |= cObjCamera::CAMF_HIDE_HUD | cObjCamera::CAMF_REMOVE_AT_END;
     camera->Use(CAMERA_USE_SIMPLE, -1);
+    return id;
+}
+
+// A camera cut-scene posts no bits, so no level script can end its camera: the ship does, which
+// hands the view back to the player and removes the camera. One the player skipped is gone already.
+void cObjCapitalShip::EndCutSceneCamera()
+{
+    auto* camera = dynamic_cast<cObjCamera*>(ObjectByID(m_csCamera));
+    m_csCamera = -1;
+    if (camera && camera->m_parent == this && (camera->camFlags & cObjCamera::CAMF_ACTIVE))
+        camera->Use(CAMERA_USE_DEACTIVATE, -1);
 }
 
 void cObjCapitalShip::Use(int code, int objectID)
@@ -166,7 +177,9 @@ void cObjCapitalShip::Use(int code, int objectID)
         bool launch = code == CSHIP_USE_LAUNCH;
         std::strcpy(m_shipAnim, launch ? "LAUNCH1" : "LAND1");
         std::strcpy(m_camAnim, launch ? "CAML1" : "CAMN1");
+        EndCutSceneCamera();  // a camera cut-scene this one replaces
         StartCamera(useCS);
+        m_csOnModel2 = useCS != 0;
         // An ID whose object is gone attaches nobody.
         if (auto* user = dynamic_cast<cBaseEntity*>(ObjectByID(objectID)); user && m_shipAnim[0])
             Attach(user, m_shipAnim, useCS);
@@ -215,7 +228,10 @@ void cObjCapitalShip::Use(int code, int objectID)
     case CSHIP_USE_CAMERA1:
         std::strcpy(m_camAnim, "MCAM1");
         std::strcpy(m_shipAnim, "MCAM1");
-        StartCamera(0);
+        // The camera rides the model's dummy, so the animation that moves it plays there too.
+        EndCutSceneCamera();  // a sequence asked for again starts over with a new camera
+        m_csCamera = StartCamera(0);
+        m_csOnModel2 = false;
         m_csEvent = 0;
         m_csTime = StartTime(g_gameTime);
         break;
@@ -232,7 +248,7 @@ void cObjCapitalShip::Use(int code, int objectID)
 
 void cObjCapitalShip::CutSceneStep()
 {
-    cModel* model = (m_flags & ENTF_HAS_MODEL2) && m_model2 ? m_model2 : m_model;
+    cModel* model = m_csOnModel2 && (m_flags & ENTF_HAS_MODEL2) && m_model2 ? m_model2 : m_model;
     cMeshSkeleton* skeleton = model ? model->skeleton : nullptr;
     if (m_csTime > 0.0f && g_gameTime > m_csTime) {
         if (skeleton && skeleton->SetAnim(m_shipAnim)) {
@@ -241,6 +257,7 @@ void cObjCapitalShip::CutSceneStep()
             g_log.Print(LOG_TALVER, "WARNING: Cutscene anim not found '%s'(this could lead to memory leaks) !\n",
                         m_shipAnim);
             m_csTime = -1.0f;
+            EndCutSceneCamera();
         }
     } else if (m_csTime < -1.5f) {
         float progress = skeleton ? skeleton->progress : -1.0f;
@@ -248,6 +265,7 @@ void cObjCapitalShip::CutSceneStep()
             g_log.Print(LOG_TALVER, "Cutscene anim end: %f !\n", double(progress));
             m_csTime = -1.0f;
             cLocation::PostEvent(m_csEvent);
+            EndCutSceneCamera();
         }
     }
 }

@@ -153,6 +153,7 @@ void cObjTarget::Update(float)
     e->SetPos(Vec3Add(position, teleportOffset));
     if (g_physManager)
         e->ForcePhys();
+    e->Notify(1);  // a player's ship takes its controls and view back
     ResetStatus();
 }
 

@@ -143,6 +143,38 @@ TEST_F(MeshFixture, TwoModelsOfOneMeshAnimateIndependently)
     EXPECT_EQ(mesh->skeleton->bones->Get(hatch)->tracks->Get(0)->posCount, 2);
 }
 
+// A model nobody draws or rides holds its time back; what it held before an animation starts
+// is not spent on that animation when the model is next drawn.
+TEST_F(MeshFixture, AnAnimationStartsFromItsBeginningAfterTheModelWasLeftAlone)
+{
+    auto mesh = Load(FullMesh());
+    cModel m;
+    m.mesh = mesh.get();
+    m.CloneBones();
+    ASSERT_NE(m.skeleton, nullptr);
+    tMatrix4 world = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+    m.owner = &world;
+    for (int i = 0; i < 5; ++i) {
+        g_frameCounter++;
+        m.Update(1);
+    }
+    ASSERT_EQ(m.skeleton->SetAnim("open"), 1);
+    g_frameCounter++;
+    m.Update(0.5f);
+    m.Draw(-1);
+    EXPECT_EQ(m.skeleton->curAnim, 0) << "still playing";
+    EXPECT_FLOAT_EQ(m.skeleton->clock, 0.5f);
+    EXPECT_FLOAT_EQ(m.skeleton->bones->Get(m.skeleton->GetDummy("Hatch"))->pos.x, 1);
+    // Time held back while it plays still catches up in one step.
+    for (int i = 0; i < 2; ++i) {
+        g_frameCounter++;
+        m.Update(0.25f);
+    }
+    g_frameCounter++;
+    m.Draw(-1);
+    EXPECT_FLOAT_EQ(m.skeleton->clock, 1.0f);
+}
+
 TEST(MeshAnim, AutoStopClearsTheMaskAfterItsTime)
 {
     cModel model;

@@ -7,6 +7,8 @@
 #include "Ships/CapitalShip.h"
 #include "Ships/Landing.h"
 #include "Support/LogCapture.h"
+#include "World/CameraControl.h"
+#include "World/CameraEntity.h"
 #include "World/DummyEntities.h"
 #include "World/EventHooks.h"
 
@@ -58,6 +60,11 @@ class Wing based cObjShip {
 void Dock() { TriggerEvent("Dockyard", 5, GetObject("Wing"), ""); }
 void Land() { TriggerEvent("Dockyard", 2, GetObject("Wing"), ""); }
 void LandOnCarrier() { TriggerEvent("Carrier", 2, GetObject("Wing"), ""); }
+void Exit() {
+  CreateTarget("cObjTarget", "Exit", 0.0, 0.0, 2000.0, 0.0, 0.0, 0.0, -1);
+  TriggerEvent("Exit", 1027, GetObject("Pilot"), "");
+}
+void Sweep() { TriggerEvent("Dockyard", CSHIP_USE_CAMERA1, -1, ""); }
 )";
 
 class ShippedCarrierTest : public ShipArmsTest {
@@ -222,7 +229,7 @@ TEST_F(ShippedCarrierTest, LandingRidesTheCutSceneModelAndPostsItsBitsOnlyWhenTh
     ASSERT_TRUE(dockyard->m_flags & ENTF_HAS_MODEL2) << "the dockyard's cut-scene model loads";
     cMeshSkeleton* cs = dockyard->m_model2->skeleton;
     ASSERT_NE(cs, nullptr);
-    for (const char* dummy : {"LAND1", "CAMN1", "LAUNCH1", "CAML1", "MCAM1"})
+    for (const char* dummy : {"LAND1", "CAMN1", "LAUNCH1", "CAML1"})
         EXPECT_GE(cs->GetDummy(dummy), 0) << dummy;
     cWorldHarness::Import("cObjCamera");
     cLogCapture log;
@@ -262,6 +269,65 @@ TEST_F(ShippedCarrierTest, LandingRidesTheCutSceneModelAndPostsItsBitsOnlyWhenTh
     EXPECT_EQ(gEventFlags, 0);
     EXPECT_EQ(Occurrences(log.DebugText(), "WARNING: Cutscene anim not found 'LAND1'(this could lead to memory leaks) !"),
               1);
+}
+
+// A player taken in to dock hands its controls over; a teleport target that moves it out again
+// gives them back, as it does after every jump.
+TEST_F(ShippedCarrierTest, ATeleportTargetGivesTheDockedPlayerItsControlsBack)
+{
+    auto* dockyard = Make<cObjCapitalShip>("Dockyard");
+    auto* player = dynamic_cast<cObjPlayer*>(world->Spawn("cObjPlayer"));
+    ASSERT_TRUE(dockyard && player);
+    player->SetName("Pilot");
+    player->SetPos(0, 0, 600);
+    g_gameFlags = 0;
+    dockyard->Use(CSHIP_USE_DOCK, player->m_objectID);
+    ASSERT_TRUE(g_gameFlags & GAME_JUMPING) << "input is withheld";
+    Run("Exit");
+    for (int i = 0; i < 5; ++i)
+        Step();
+    EXPECT_NEAR(player->m_pos.z, 2000.0f, 1.0f) << "moved to the target";
+    EXPECT_TRUE(player->IsPathEnded()) << "its docking path aborted";
+    EXPECT_FALSE(g_gameFlags & GAME_JUMPING) << "the jump has ended";
+    g_gameFlags = 0;
+}
+
+// The camera cut-scene rides the dockyard's own model, whose MCAM1 animation moves it; when the
+// animation ends the view goes back to the player and the camera goes, though no bits are posted.
+TEST_F(ShippedCarrierTest, ACameraCutSceneSweepsAlongTheModelAndEndsWithItsAnimation)
+{
+    auto* dockyard = Make<cObjCapitalShip>("Dockyard");
+    ASSERT_NE(dockyard, nullptr);
+    ASSERT_TRUE(dockyard->m_flags & ENTF_HAS_MODEL2) << "it has a cut-scene model, which the sweep leaves alone";
+    cWorldHarness::Import("cObjCamera");
+    cLogCapture log;
+    for (int i = 0; i < 100; ++i)  // time passes before the sequence is asked for
+        Step();
+    gEventFlags = 0;
+    Run("Sweep");
+    ASSERT_EQ(Count("cObjCamera"), 1);
+    cBaseEntity* camera = nullptr;
+    for (int i = 0; i < dockyard->ChildCount(); ++i)
+        if (dynamic_cast<cObjCamera*>(dockyard->Child(i)))
+            camera = dockyard->Child(i);
+    ASSERT_NE(camera, nullptr) << "it rides the dockyard";
+    EXPECT_FALSE(camera->m_flags & ENTF_ON_MODEL2);
+    ASSERT_NE(g_location->camera, nullptr);
+    EXPECT_TRUE(g_location->camera->flags & CAMF_LOCKED) << "it has the view";
+
+    int frames = 0;
+    float midX = 1e9f;
+    while (Count("cObjCamera") && frames < 1000) {
+        Step();
+        if (++frames == 200)
+            midX = camera->m_pos.x;  // 4 s in: half way across
+    }
+    EXPECT_NEAR(frames * 0.02f, 8.0f, 0.1f) << "the animation's length";
+    EXPECT_NEAR(midX, 0.0f, 10.0f);
+    EXPECT_EQ(Occurrences(log.DebugText(), "Cutscene anim end:"), 1);
+    EXPECT_FLOAT_EQ(dockyard->m_csTime, -1.0f);
+    EXPECT_EQ(gEventFlags, 0);
+    EXPECT_FALSE(g_location->camera->flags & CAMF_LOCKED) << "the view is the player's again";
 }
 
 // The warp's afterburner sounds play at full volume, whatever the ship's engine left on them.
