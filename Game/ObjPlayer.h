@@ -28,7 +28,7 @@ public:
     void Precache() override;
     void Spawn() override { cBaseEntity::Spawn(); }
     int PostSignal(tSignalMsg* message) override;
-    virtual void Notify(int code);
+    void Notify(int code) override;
     const tVector3* GetAuxVector() override { return &jumpOffset; }
     void SetModel(const char* meshName) override;
     void GetInterfaceData() override;
