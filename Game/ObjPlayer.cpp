@@ -506,9 +506,7 @@ cExportInf* cPlayerTurret::ScrExport()
         ExportFnc<&cPlayerTurret::SetBaseModel>("SetBaseModel"),
         ExportFnc<&cPlayerTurret::SetSupportModel>("SetSupportModel"),
     };
-    for (cExportKey* k : methods)
-        if (k)
-            inf->AddFunction(k);
+    AddFunctions(inf, methods);
     return inf;
 }
 

@@ -64,9 +64,7 @@ cExportInf* cObjCapitalShip::ScrExport()
         ExportFnc<&cObjCapitalShip::SetSignal>("SetSignal"),
         ExportFnc<&cObjCapitalShip::SetSigRange>("SetSigRange"),
     };
-    for (cExportKey* k : methods)
-        if (k)
-            inf->AddFunction(k);
+    AddFunctions(inf, methods);
     static const tConstRow constants[] = {
         {"CPS_FLAGS_CANDOCK", CPS_FLAGS_CANDOCK},  {"CSHIP_USE_CAMERA1", CSHIP_USE_CAMERA1},
         {"CSHIP_USE_ATTACH1", CSHIP_USE_ATTACH1},  {"CSHIP_USE_ATTACH2", CSHIP_USE_ATTACH1 + 1},

@@ -60,9 +60,7 @@ cExportInf* cAIFaction::ScrExport()
         ExportFnc<&cAIFaction::Attack>("Attack"),
         ExportFnc<&cAIFaction::AddGroup>("AddGroup"),
     };
-    for (cExportKey* k : methods)
-        if (k)
-            inf->AddFunction(k);
+    AddFunctions(inf, methods);
     auto at = int32_t(reinterpret_cast<char*>(&m_faction) - reinterpret_cast<char*>(static_cast<cBaseClass*>(this)));
     inf->AddVariable("m_faction", TYPE_INT, at);
     return inf;

@@ -86,9 +86,7 @@ cExportInf* cObjShip::ScrExport()
         ExportFnc<&cObjShip::SetShipSound>("SetShipSound"),
         ExportFnc<&cObjShip::SetShipAnim>("SetShipAnim"),
     };
-    for (cExportKey* k : methods)
-        if (k)
-            inf->AddFunction(k);
+    AddFunctions(inf, methods);
     static const tConstRow constants[] = {
         {"SHP_SOUND_AFBSTART", SHP_SOUND_AFBSTART}, {"SHP_SOUND_AFBLOOP", SHP_SOUND_AFBLOOP},
         {"SHP_SOUND_AFBSTOP", SHP_SOUND_AFBSTOP},   {"SHP_SOUND_ENGINE", SHP_SOUND_ENGINE},

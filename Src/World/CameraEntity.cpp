@@ -380,9 +380,7 @@ cExportInf* cObjCamera::ScrExport()
         ExportFnc<&cObjCamera::SetDoWide>("SetDoWide"),
         ExportFnc<&cObjCamera::SetSplashText>("SetSplashText"),
     };
-    for (cExportKey* k : methods)
-        if (k)
-            inf->AddFunction(k);
+    AddFunctions(inf, methods);
     static const tConstRow constants[] = {
         {"CAMERA_USE_ACTIVATE", CAMERA_USE_ACTIVATE},
         {"CAMERA_USE_DEACTIVATE", CAMERA_USE_DEACTIVATE},

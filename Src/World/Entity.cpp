@@ -1107,9 +1107,7 @@ cExportInf* cBaseEntity::ScrExport()
         ExportFnc<&cBaseEntity::IsPathEnded>("IsPathEnded"),
         ExportFnc<&cBaseEntity::ScrAddBRFlag>("ScrAddBRFlag"),
     };
-    for (cExportKey* k : methods)
-        if (k)
-            inf->AddFunction(k);
+    AddFunctions(inf, methods);
     ExportNative<&cBaseEntity::InactivateObject>("InactivateObject");
     ExportNative<&cBaseEntity::ActivateObject>("ActivateObject");
     static const tConstRow constants[] = {

@@ -754,9 +754,7 @@ cExportInf* cLocation::ScrExport()
         ExportFnc<&cLocation::SetNodSpawn>("SetNodSpawn"),
         ExportFnc<&cLocation::SetIDSpawn>("SetIDSpawn"),
     };
-    for (cExportKey* k : methods)
-        if (k)
-            inf->AddFunction(k);
+    AddFunctions(inf, methods);
     ExportNative<&cLocation::SetLevelFlag>("SetLevelFlag");
     ExportNative<&cLocation::CamDist>("camdist");
     ExportNative<&cLocation::GetElement>("GetElement");

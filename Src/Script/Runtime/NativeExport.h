@@ -8,6 +8,7 @@
 #include "Script/Runtime/NativeThunk.h"
 #include "Script/ScriptTypes.h"
 
+#include <cstddef>
 #include <type_traits>
 
 // The script type code of a parameter or result type.
@@ -65,6 +66,16 @@ cExportKey* ExportFnc(const char* name, int latent = 0)
     else
         handler = GlobalHandler<Fn>();
     return MakeExportKey(name, latent, tScrTypeOf<typename tSig::Result>::value, tSig::types, handler);
+}
+
+// Recipe 2 for a class's table of member functions: the records made (a null one, from an
+// exhausted heap, is skipped) are added to the class's export table in order.
+template <size_t N>
+void AddFunctions(cExportInf* inf, cExportKey* (&keys)[N])
+{
+    for (cExportKey* k : keys)
+        if (k)
+            inf->AddFunction(k);
 }
 
 // Recipe 1 in one step: the record of a global function, appended to g_exportFunctions.
