@@ -4,6 +4,7 @@
 # for two seconds, saves a screenshot, quits with F10 and fails on any log line of a file or a
 # script function the level asked for and did not get.
 set -u
+. "$(dirname "$0")/MissingData.sh"
 bin=$1 data=$2 map=$3 out=$4
 fail() { echo "FlyLevel: $*" >&2; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; exit 1; }
 for tool in xdotool import; do
@@ -46,9 +47,7 @@ code=$?
 pid=
 cp "$log" "$out/$map.dbg"
 [ $code -eq 0 ] || fail "exit code $code"
-# A HUD message's trigger names no target: its lookup of the empty name is no missing file.
-bad=$(grep -E "not found|Missing data file|Unable to (load|link|open|find)|cannot be opened|did not load|Error\(s\)" "$log" |
-      grep -v -F "Trigger's Target not found: !")
+bad=$(missing_data "$log")
 [ -z "$bad" ] || fail "the level asked for what is not there:
 $bad"
 echo "FlyLevel: $map loaded, flew and quit cleanly"

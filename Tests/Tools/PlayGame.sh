@@ -13,6 +13,7 @@
 # with REF_DIR's references; ZD_UPDATE_REFERENCES=1 writes them anew. Screenshots and the log
 # land in OUT_DIR.
 set -u
+. "$(dirname "$0")/MissingData.sh"
 bin=$1 data=$2 out=$3 ref=$4 mode=$5
 mkdir -p "$out" "$ref"
 bin=$(cd "$bin" && pwd) out=$(cd "$out" && pwd) ref=$(cd "$ref" && pwd)
@@ -253,7 +254,7 @@ cp "$log" "$out/game.dbg"
 tail -1 "$log" | grep -q -- "--\*\* Ended Logging \*\*" || fail "the log does not end with the shut-down"
 grep -q "Closing file system !" "$log" || fail "no shut-down lines"
 # The shipped data names only what it ships: no shader, texture, mesh, sound or script function is missing.
-if grep -E "Texture not found|Shader .* Not Found|Model file not found|Sound file not found|Sound file cannot be opened|Missing data file|FX prototype not found|ID not found|Invalid function call|Shader function failed|Unable to load|Function .* not found" "$log" >"$work/missing.txt"; then
+if missing_data "$log" >"$work/missing.txt"; then
     cat "$work/missing.txt" >&2
     fail "the run's log names missing data"
 fi
