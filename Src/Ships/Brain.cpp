@@ -323,6 +323,45 @@ void cObjShip::DropPairs()
     pairs.clear();
 }
 
+bool cObjShip::ChangeSides(int f)
+{
+    // Listed already: a second entry would outlive the ship once one of them is emptied.
+    if (f == faction)
+        return factionIndex != FACTION_NO_INDEX;
+    // The old side's register must not keep a ship that may be gone before the side is.
+    LeaveFaction();
+    faction = uint8_t(f);
+    if (!g_location)
+        return false;
+    for (size_t i = 0; i < pairs.size();) {
+        int32_t id = pairs[i];
+        tAIPair* pair = PairAt(id);
+        cBaseEntity* other = pair ? (pair->a == this ? pair->b : pair->a) : nullptr;
+        auto* ship = dynamic_cast<iWorldShip*>(other);
+        if (pair && ship && Enemies(f, ship->FactionNumber())) {
+            ++i;
+            continue;
+        }
+        // Sides that are friends now stop their fight; the pilot keeps what they selected.
+        auto stop = [](cObjShip* s, cBaseEntity* at) {
+            if (s && at && !(s->m_ctrlFlags & SHIPCTRL_PLAYER) &&
+                (s->GetTargetEntity() == at || s->attackTarget.Get() == at)) {
+                s->SetTarget(nullptr);
+                s->AbortTarget();
+            }
+        };
+        stop(this, other);
+        stop(dynamic_cast<cObjShip*>(other), this);
+        if (other && other != this)
+            other->RemovePair(id);
+        if (pair)
+            g_location->RemovePair(id);
+        pairs[i] = pairs.back();
+        pairs.pop_back();
+    }
+    return false;
+}
+
 void cObjShip::LeaveFaction()
 {
     cPtrArray<iWorldFaction>* factions = g_location ? g_location->factions : nullptr;

@@ -114,9 +114,9 @@ void cObjCapitalShip::SetFaction(int f, int registerIt)
         g_log.Print(LOG_TALVER, "Ship faction %d out of range, ignored\n", f);
         return;
     }
-    faction = uint8_t(f);
+    bool listed = ChangeSides(f);
     g_log.Print(LOG_TALVER, "Set ship faction(cap) : %d\n", f & 0xFF);
-    if (registerIt && g_location)
+    if (registerIt && !listed && g_location)
         g_location->AddCapital(f, this);
 }
 

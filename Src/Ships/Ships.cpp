@@ -303,21 +303,28 @@ void cObjShip::SetFaction(int f, int registerIt)
         g_log.Print(LOG_TALVER, "Ship faction %d out of range, ignored\n", f);
         return;
     }
-    faction = uint8_t(f);
+    bool listed = ChangeSides(f);
     g_log.Print(LOG_TALVER, "Set ship faction : %d\n", f);
-    if (registerIt && g_location)
+    if (registerIt && !listed && g_location)
         g_location->AddFighter(f, this);
 }
 
 void cObjShip::AddToGroup(int index)
 {
+    cAIGroup* old = groupIndex >= 0 && groupIndex != index && g_location
+                        ? dynamic_cast<cAIGroup*>(g_location->GetGroup(groupIndex))
+                        : nullptr;
+    // A group the level has not made yet takes nobody: a ship that kept its index would make
+    // that group's wipe-out trigger fire when it goes.
+    if (!g_location || g_location->AddToGroup(index, this) < 0) {
+        g_log.Print(LOG_SYSTEM, "Ship '%s' cannot join group %d: no such group (groups are made before ships join)\n",
+                    GetName() ? GetName() : "(noname)", index);
+        return;
+    }
     // Left listed in its old group, the ship would be a dangling member there once it is gone.
-    if (groupIndex >= 0 && groupIndex != index && g_location)
-        if (auto* old = dynamic_cast<cAIGroup*>(g_location->GetGroup(groupIndex)))
-            old->Leave(this);
+    if (old)
+        old->Leave(this);
     groupIndex = index;
-    if (g_location)
-        g_location->AddToGroup(index, this);
 }
 
 void cObjShip::SetShipSound(int kind, const char* file)

@@ -178,6 +178,9 @@ public:
     // Leaves the location's AI pairs and the faction's register: dying or removed, nothing points here.
     void DropPairs();
     void LeaveFaction();
+    // Sets the faction; a ship that changes sides leaves the old side's register and the pairs
+    // it has no more. True when the ship stays listed with that faction.
+    bool ChangeSides(int faction);
     // The brain's formation step and its target upkeep.
     void FlyFormation(cObjShip* lead);
     void KeepTarget();
@@ -265,6 +268,8 @@ public:
     virtual void SetBaseModel(const char* name);
     virtual void SetSupportModel(const char* name);
 
+    // The target while it exists; one that went is let go of here.
+    cBaseEntity* LiveTarget();
     // A world direction in the carrier model's frame.
     tVector3 ToParentFrame(const tVector3& v) const;
     // One limited yaw and pitch step toward the unit direction (carrier frame); drops a

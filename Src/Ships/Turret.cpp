@@ -218,9 +218,19 @@ int cObjTurret::InSight(const tVector3& point)
     return result;
 }
 
+cBaseEntity* cObjTurret::LiveTarget()
+{
+    cBaseEntity* target = GetTargetEntity();
+    // A target removed without dying leaves its distance behind, which would bar every farther pair.
+    if (!target && GetTargetID() != -1)
+        SetTarget(nullptr);
+    return target;
+}
+
 float cObjTurret::UpdateAIPair(void* p)
 {
     auto* pair = static_cast<tAIPair*>(p);
+    LiveTarget();
     if (!pair || pair->distSq > m_rangeSq || pair->distSq > m_targetDistSq)
         return 1.0f;
     cBaseEntity* other = pair->a == this ? pair->b : pair->a;
@@ -241,7 +251,7 @@ void cObjTurret::Update(float dt)
             gun->Update(dt);
     m_brainFlags &= ~SHIPBRAIN_ALIGNED;
     UpdateWorldMatrix();
-    cBaseEntity* target = GetTargetEntity();
+    cBaseEntity* target = LiveTarget();
     if (target && m_guns[0]) {
         if (target->WillDie()) {
             SetTarget(nullptr);

@@ -57,8 +57,8 @@ void cObjShip::AddWeapon(int kind, float reload, float value, int bulletType, co
 
 void cObjShip::SetNrPrimary(int count)
 {
-    // Slots past the last one would index outside the weapon slots.
-    if (count < 0 || count >= SHIP_WEAPON_SLOTS) {
+    // Seven guns fill every slot and leave no secondary; more would index outside the slots.
+    if (count < 0 || count > SHIP_WEAPON_SLOTS) {
         g_log.Print(LOG_TALVER, "SetNrPrimary: %d primary slots asked for, %d slots exist\n", count,
                     SHIP_WEAPON_SLOTS);
         return;

@@ -2,6 +2,7 @@
 #include "EventFakes.h"
 #include "Ships/AIGroup.h"
 #include "Ships/Ships.h"
+#include "Support/LogCapture.h"
 #include "WorldFixture.h"
 
 #include <string>
@@ -256,6 +257,42 @@ void DoLooseGame() { Note("lost"); }
     Manager().RemoveObject(turncoat);
     world->Run(0.5f);
     EXPECT_EQ(NativeJournal(), "won\nlost\n");
+    g_scriptVM = savedVM;
+}
+
+// A ship that asks for a group the level has not made yet joins nothing and says so; once the
+// level makes the group, only its real members count: the early joiner's death wins nothing.
+TEST_F(ScriptGroupTest, AJoinBeforeTheGroupExistsFailsAndWinsNothing)
+{
+    ASSERT_TRUE(Build({{"early.prs", R"(
+class Enemy based cObjShip {
+  void Spawn() { AddToGroup(0); }
+}
+void DoWinGame() { Note("won"); }
+)"}}));
+    cLocation* loc = WithLocation();
+    cVMachine* savedVM = g_scriptVM;
+    g_scriptVM = vm;
+    cLogCapture log;
+    auto ship = [this](int id) { return dynamic_cast<cObjShip*>(Native(id)); };
+    int early = cWorldHarness::Create("Enemy", 1);
+    EXPECT_EQ(ship(early)->groupIndex, -1);
+    EXPECT_EQ(Occurrences(log.FileText(), "cannot join group 0"), 1);
+    auto* g = dynamic_cast<cAIGroup*>(loc->AddGroup("Enemies", 2, nullptr, TRGEV_HUD_WINGAME, 0, nullptr));
+    ASSERT_NE(g, nullptr);
+    int late = cWorldHarness::Create("Enemy", 1);
+    EXPECT_EQ(ship(late)->groupIndex, 0);
+    ship(late)->AddToGroup(7);
+    EXPECT_EQ(ship(late)->groupIndex, 0) << "a failed move keeps the group the ship has";
+    EXPECT_EQ(g->Count(), 1);
+
+    ship(early)->Die(nullptr);
+    world->Run(8.0f);  // tumbling, explosion and removal
+    EXPECT_EQ(Manager().GetObject(early), nullptr);
+    EXPECT_EQ(NativeJournal(), "") << "not a member";
+    ship(late)->Die(nullptr);
+    world->Run(8.0f);
+    EXPECT_EQ(NativeJournal(), "won\n");
     g_scriptVM = savedVM;
 }
 

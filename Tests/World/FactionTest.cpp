@@ -1,6 +1,7 @@
 // Factions: the registers and their byte-sized positions, names, groups sent by their objective,
 // the escorts shared out among attacked capital ships, and the script interface.
 #include "AIFixture.h"
+#include "Ships/CapitalShip.h"
 #include "Support/LogCapture.h"
 
 namespace {
@@ -54,6 +55,35 @@ TEST_F(FactionTest, RegistersRemoveFindAndRefuseWhatAByteCannotName)
         }
     EXPECT_EQ(live, 1 + 126) << "c and the odd ships that found a place";
     world->Run(0.2f);
+}
+
+// A capital ship that changes sides leaves the old side's register and its defence list, and
+// trades its pairs with the new enemies for the old ones; asked again, it is not listed twice.
+TEST_F(FactionTest, ACapitalShipThatChangesSidesLeavesItsOldSide)
+{
+    auto* cap = dynamic_cast<cObjCapitalShip*>(world->Spawn("cObjCapitalShip"));
+    ASSERT_NE(cap, nullptr);
+    cap->m_ctrlFlags |= SHIPCTRL_DEFEND_ME;
+    cap->SetFaction(0, 1);
+    cObjShip* red = Fighter(1, {0, 0, 100});
+    ASSERT_EQ(factions[0]->m_defended.size(), 1u);
+    ASSERT_EQ(PairsNaming(cap), 1);
+    cap->SetFaction(1, 1);
+    EXPECT_EQ(factions[0]->m_capitals->items[0], nullptr);
+    EXPECT_TRUE(factions[0]->m_defended.empty());
+    ASSERT_NE(factions[1]->m_capitals, nullptr);
+    EXPECT_EQ(factions[1]->m_capitals->items[0], cap);
+    EXPECT_EQ(PairsNaming(red), 0) << "friends now";
+    cObjShip* blue = Fighter(0, {0, 0, -100});
+    EXPECT_EQ(PairsNaming(cap), 1) << "paired with the new enemy";
+    EXPECT_EQ(PairsNaming(blue), 2);
+    cap->SetFaction(1, 1);
+    EXPECT_EQ(factions[1]->m_capitals->last, 0) << "listed once";
+    int id = cap->m_objectID;
+    Manager().RemoveObject(id);
+    world->Run(0.2f);
+    EXPECT_EQ(factions[1]->m_capitals->items[0], nullptr);
+    EXPECT_EQ(PairsNaming(blue), 1) << "only its pair with the red fighter";
 }
 
 TEST_F(FactionTest, EscortsAreSharedAmongAttackedCapitals)

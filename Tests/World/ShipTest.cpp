@@ -172,7 +172,7 @@ TEST_F(ShipTest, InterfaceDataShowsTheShipAndItsTarget)
 TEST_F(ShipTest, PrimarySlotCountOutsideTheSlotsIsRefused)
 {
     cObjShip* s = NewShip();
-    for (int bad : {-1, 7, 1000}) {
+    for (int bad : {-1, 8, 1000}) {
         s->SetNrPrimary(bad);
         EXPECT_EQ(s->nrPrimary, 0) << bad;
         EXPECT_EQ(s->secondarySlot, -1) << bad;

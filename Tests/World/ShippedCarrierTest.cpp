@@ -181,6 +181,29 @@ TEST_F(ShippedCarrierTest, ItsTurretsTrackTheRaiderAtTheirRateFireInTurnAndFreez
     EXPECT_EQ(Manager().GetObject(id), nullptr) << "removed";
 }
 
+// A raider that leaves the level without dying (the script removes it) frees the turret for
+// a raider farther away.
+TEST_F(ShippedCarrierTest, ATurretWhoseTargetIsRemovedTakesAFartherOne)
+{
+    auto* carrier = Make<cObjCapitalShip>("Carrier");
+    auto* near = Make<cObjShip>("Raider");
+    auto* far = Make<cObjShip>("Raider");
+    ASSERT_TRUE(carrier && near && far);
+    far->SetPos(300.0f, 150.0f, 1500.0f);  // out of range until the turret holds the near one
+    for (cObjShip* r : {near, far})
+        r->SetMaxHull(1e9f);  // the turrets' fire must not kill them
+    cObjTurret* fore = Turrets(carrier).at(0);
+    for (int i = 0; i < 100 && fore->GetTargetEntity() != near; ++i)
+        Step();
+    ASSERT_EQ(fore->GetTargetEntity(), near);
+    far->SetPos(300.0f, 150.0f, 500.0f);
+    Manager().RemoveObject(near->m_objectID);
+    int frames = 0;
+    for (; frames < 300 && fore->GetTargetEntity() != far; ++frames)
+        Step();
+    EXPECT_EQ(fore->GetTargetEntity(), far) << "after " << frames << " frames";
+}
+
 TEST_F(ShippedCarrierTest, TheDockyardTakesAShipThroughItsGateOntoItsFirstPad)
 {
     auto* dockyard = Make<cObjCapitalShip>("Dockyard");

@@ -219,6 +219,36 @@ TEST_F(WeaponsTest, LockTimeAndLockOn)
     }
 }
 
+// Seven weapons fill the seven slots: all are primaries, none is the secondary.
+TEST_F(WeaponsTest, SevenPrimariesLeaveNoSecondarySlot)
+{
+    int gun = Type(1.0f, 500.0f, 0.0f);
+    int rocket = Type(5.0f, 100.0f, 4.0f, 1500);
+    cObjShip* s = NewShip();
+    std::vector<tSlotPlace> slots;
+    for (int i = 0; i < SHIP_WEAPON_SLOTS; ++i)
+        slots.push_back({std::to_string(i), {float(i), 0, 1}, 0});
+    Arm(s, slots);
+    s->SetNrPrimary(7);
+    EXPECT_EQ(s->nrPrimary, 7);
+    EXPECT_EQ(s->secondarySlot, 7);
+    for (int i = 0; i < 6; ++i)
+        s->AddWeapon(ITM_WEAPON_LASER, 0.2f, 1.0f, gun, nullptr, i);
+    s->AddWeapon(ITM_WEAPON_LAUNCHER, 1.0f, 0.0f, rocket, nullptr, 6);
+    ASSERT_NE(s->weapons[6], nullptr);
+    EXPECT_FLOAT_EQ(s->GetWeaponLock(), 0.0f) << "the launcher in slot 6 is a primary";
+    s->FireSecondary();
+    EXPECT_FLOAT_EQ(s->weapons[6]->m_cooldown, 0.0f) << "no secondary to fire";
+    s->NextFireMode();
+    for (int i = 0; i < SHIP_WEAPON_SLOTS; ++i)
+        EXPECT_GT(s->weapons[i]->m_cooldown, 0.0f) << "a new fire mode reloads primary " << i;
+    s->GetInterfaceData();
+    EXPECT_FLOAT_EQ(g_interfaceData->secondary, 7.0f);
+    EXPECT_FLOAT_EQ(g_interfaceData->ammo[6], 4.0f);
+    s->SetNrPrimary(8);
+    EXPECT_EQ(s->nrPrimary, 7) << "an eighth slot does not exist";
+}
+
 // The gun's aim assist for the player: inside the 0.9 cone and within three target radii of the
 // fire line the shot goes straight at the target.
 TEST_F(WeaponsTest, AimAssistBoundaries)

@@ -5,11 +5,24 @@
 #include "Mesh/MeshIO.h"
 #include "ShipFixture.h"
 #include "Ships/AIGroup.h"
+#include "Ships/Faction.h"
 #include "Support/LogCapture.h"
 #include "Support/MeshBytes.h"
 #include "World/Bullets.h"
 
 namespace {
+
+// The pairs of the location between the ship and ships of the faction.
+int PairsOf(cObjShip* ship, int faction)
+{
+    int n = 0;
+    for (int i = 0; g_location->aiPairs && i <= g_location->aiPairs->last; ++i)
+        if (tAIPair* p = g_location->aiPairs->items[i]; p && (p->a == ship || p->b == ship)) {
+            auto* other = dynamic_cast<cObjShip*>(p->a == ship ? p->b : p->a);
+            n += other && other->faction == faction;
+        }
+    return n;
+}
 
 std::string ArmedMesh()
 {
@@ -92,34 +105,59 @@ class Level based cLocation {
 }
 )SCR";
 
-using WingFightTest = ShipWorldTest;
+class WingFightTest : public ShipWorldTest {
+protected:
+    // The level built and started: both sides made, their ships spawned and sent.
+    void Start()
+    {
+        ASSERT_TRUE(Build({{"wing.prs", kLevel}}));
+        saved = g_worldHooks;
+        ConnectGroupsToWorld();
+        started = true;
+        savedVM = g_scriptVM;
+        g_scriptVM = vm;
+        world.reset();
+        world = std::make_unique<cWorldHarness>(false);
+        folder = std::make_unique<cMeshFolder>(std::vector<std::pair<std::string, std::string>>{{"ship.zdm", ArmedMesh()}});
+        int levelID = cWorldHarness::Create("Level", 1);
+        ASSERT_GE(levelID, 0) << Listing();
+        ASSERT_NE(g_bulletManager, nullptr);
+        g_bulletManager->AddBulletType(0, "blue", 3.0f, 600.0f, 1.0f, 1.0f, 10.0f, 0.0f, 0, BULLET_FLAGR_LASER, "",
+                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+        g_bulletManager->AddBulletType(0, "red", 3.0f, 600.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0, BULLET_FLAGR_LASER, "",
+                                       nullptr, nullptr, nullptr, nullptr, nullptr);
+        world->Frame(dt);
+        world->Frame(dt);
+        ASSERT_NE(g_location->factions, nullptr);
+        ASSERT_EQ(g_location->factions->last, 1) << "both factions joined";
+        wing = dynamic_cast<cAIGroup*>(g_location->GetGroup("Wing"));
+        raiders = dynamic_cast<cAIGroup*>(g_location->GetGroup("Raiders"));
+        ASSERT_NE(wing, nullptr);
+        ASSERT_NE(raiders, nullptr);
+    }
+    void TearDown() override
+    {
+        if (started) {
+            folder.reset();  // as it was made: after the harness
+            world.reset();
+            g_worldHooks = saved;
+            g_scriptVM = savedVM;
+        }
+        ShipWorldTest::TearDown();
+    }
+    cAIFaction* Side(int n) { return dynamic_cast<cAIFaction*>(g_location->factions->items[n]); }
+    static constexpr float dt = 0.02f;
+    tWorldHooks saved{};
+    bool started = false;
+    cVMachine* savedVM = nullptr;
+    std::unique_ptr<cMeshFolder> folder;
+    cAIGroup* wing = nullptr;
+    cAIGroup* raiders = nullptr;
+};
 
 TEST_F(WingFightTest, WingmenDefendTheirLeaderAndReturnToFormation)
 {
-    ASSERT_TRUE(Build({{"wing.prs", kLevel}}));
-    tWorldHooks saved = g_worldHooks;
-    ConnectGroupsToWorld();
-    cVMachine* savedVM = g_scriptVM;
-    g_scriptVM = vm;
-    world.reset();
-    world = std::make_unique<cWorldHarness>(false);
-    cMeshFolder folder({{"ship.zdm", ArmedMesh()}});
-    int levelID = cWorldHarness::Create("Level", 1);
-    ASSERT_GE(levelID, 0) << Listing();
-    ASSERT_NE(g_bulletManager, nullptr);
-    g_bulletManager->AddBulletType(0, "blue", 3.0f, 600.0f, 1.0f, 1.0f, 10.0f, 0.0f, 0, BULLET_FLAGR_LASER, "",
-                                   nullptr, nullptr, nullptr, nullptr, nullptr);
-    g_bulletManager->AddBulletType(0, "red", 3.0f, 600.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0, BULLET_FLAGR_LASER, "",
-                                   nullptr, nullptr, nullptr, nullptr, nullptr);
-    const float dt = 0.02f;
-    world->Frame(dt);
-    world->Frame(dt);
-    ASSERT_NE(g_location->factions, nullptr);
-    ASSERT_EQ(g_location->factions->last, 1) << "both factions joined";
-    auto* wing = dynamic_cast<cAIGroup*>(g_location->GetGroup("Wing"));
-    auto* raiders = dynamic_cast<cAIGroup*>(g_location->GetGroup("Raiders"));
-    ASSERT_NE(wing, nullptr);
-    ASSERT_NE(raiders, nullptr);
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_EQ(wing->Count(), 2);
     ASSERT_EQ(raiders->Count(), 3);
     auto* w0 = dynamic_cast<cObjShip*>(wing->Member(0));
@@ -162,8 +200,58 @@ TEST_F(WingFightTest, WingmenDefendTheirLeaderAndReturnToFormation)
     EXPECT_TRUE(back);
     EXPECT_EQ(w0->aiMode, AIMODE_FORMATION);
     EXPECT_EQ(NativeJournal(), "raiders wiped out\n") << "the trigger fired once";
-    g_worldHooks = saved;
-    g_scriptVM = savedVM;
+}
+
+// A raider that changes sides in the fight: it leaves the raiders' register for the flight's,
+// keeps its pairs with the raiders only, stops fighting its new friends and they stop fighting
+// it. Removed later, it leaves no register behind that still names it.
+TEST_F(WingFightTest, ATurncoatLeavesItsOldSideAndFightsItsNewEnemies)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    for (int i = 0; i < int(20.0f / dt); ++i)
+        world->Frame(dt);
+    ASSERT_EQ(raiders->Count(), 3) << "the fight is still on";
+    auto* turncoat = dynamic_cast<cObjShip*>(raiders->Member(2));
+    ASSERT_NE(turncoat, nullptr);
+    ASSERT_GT(PairsOf(turncoat, 0), 0) << "paired with the flight before";
+    turncoat->SetFaction(0, 1);
+
+    auto listed = [](cAIFaction* f, cBaseEntity* s) {
+        int n = 0;
+        for (int i = 0; f->m_fighters && i <= f->m_fighters->last; ++i)
+            n += f->m_fighters->items[i] == s;
+        return n;
+    };
+    EXPECT_EQ(listed(Side(1), turncoat), 0) << "gone from the raiders' register";
+    EXPECT_EQ(listed(Side(0), turncoat), 1);
+    EXPECT_EQ(PairsOf(turncoat, 0), 0) << "no pair with its new friends";
+    EXPECT_EQ(PairsOf(turncoat, 1), 2) << "one with each raider";
+    for (int i = 0; i <= g_location->factions->last; ++i)
+        for (int k = 0; Side(i)->m_fighters && k <= Side(i)->m_fighters->last; ++k)
+            if (auto* s = dynamic_cast<cObjShip*>(Side(i)->m_fighters->items[k]); s && s != turncoat) {
+                bool hostile = s->faction == 1;
+                EXPECT_TRUE(hostile || (s->GetTargetEntity() != turncoat && s->attackTarget.Get() != turncoat))
+                    << "flight ship " << k << " still fights the turncoat";
+                cBaseEntity* t = turncoat->GetTargetEntity();
+                EXPECT_TRUE(hostile || t != s) << "the turncoat still fights flight ship " << k;
+            }
+    bool turned = false;
+    for (int i = 0; i < int(8.0f / dt) && !turned; ++i) {
+        world->Frame(dt);
+        auto* t = dynamic_cast<cObjShip*>(turncoat->GetTargetEntity());
+        turned = t && t->faction == 1;
+    }
+    EXPECT_TRUE(turned) << "it takes a raider as its target";
+
+    int id = turncoat->m_objectID;
+    Manager().RemoveObject(id);
+    for (int i = 0; i < int(2.0f / dt); ++i)
+        world->Frame(dt);
+    EXPECT_EQ(Manager().GetObject(id), nullptr);
+    for (int i = 0; i <= g_location->factions->last; ++i)
+        for (int k = 0; Side(i)->m_fighters && k <= Side(i)->m_fighters->last; ++k)
+            if (cBaseEntity* e = Side(i)->m_fighters->items[k])
+                EXPECT_EQ(EntityByID(e->m_objectID), e) << "faction " << i << " slot " << k << " names a live ship";
 }
 
 }  // namespace
