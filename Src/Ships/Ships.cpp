@@ -7,6 +7,7 @@
 #include "Render/RenderSettings.h"
 #include "Script/Runtime/ClassManager.h"
 #include "Script/Runtime/ExportRows.h"
+#include "Script/Runtime/ScrClass.h"
 #include "World/Bullets.h"
 #include "World/CameraControl.h"
 #include "World/Location.h"
@@ -317,8 +318,11 @@ void cObjShip::AddToGroup(int index)
     // A group the level has not made yet takes nobody: a ship that kept its index would make
     // that group's wipe-out trigger fire when it goes.
     if (!g_location || g_location->AddToGroup(index, this) < 0) {
-        g_log.Print(LOG_SYSTEM, "Ship '%s' cannot join group %d: no such group (groups are made before ships join)\n",
-                    GetName() ? GetName() : "(noname)", index);
+        cObjRecord* r = g_classManager ? g_classManager->GetObject(m_objectID) : nullptr;
+        const char* cls = r && r->scrClass && r->scrClass->name ? r->scrClass->name : GetClassName();
+        g_log.Print(LOG_SYSTEM,
+                    "Ship '%s' of class %s cannot join group %d: no such group (groups are made before ships join)\n",
+                    GetName() ? GetName() : "(noname)", cls, index);
         return;
     }
     // Left listed in its old group, the ship would be a dangling member there once it is gone.
