@@ -779,7 +779,7 @@ TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClo
         return false;
     };
     EXPECT_FALSE(dockyardCall()) << "out of the dockyard's range at the start";
-    pilot->SetPos(-120.0f, -30.0f, 60.0f);
+    pilot->SetPos(-120.0f, -30.0f, 90.0f);
     for (int i = 0; i < 150 && !dockyardCall(); ++i)
         frame(false);
     EXPECT_TRUE(dockyardCall());
@@ -788,6 +788,9 @@ TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClo
     sys->keyboard->Key(0x16, false);
     frame(false);
     EXPECT_FALSE(dockyardCall()) << "answered";
+    for (int i = 0; i < 400; ++i)
+        frame(false);
+    EXPECT_FALSE(dockyardCall()) << "not called again while the pilot stays at the dockyard";
     for (cObjShip* s : flight)
         if (s != pilot)
             EXPECT_EQ(s->leader, pilot) << "the escort stays on the pilot";
