@@ -359,6 +359,16 @@ cImage HudAtlas()
     img.Rect(64, 16, 128, 48, {0, 0, 0, 0});
     img.Frame(128, 0, 256, 16, 1, green);
     img.Rect(130, 2, 254, 14, {0.3f, 0.8f, 0.4f, 0.7f});
+    // White marks, coloured where they are drawn: the lead marker (a diamond round a dot) and a
+    // patch that the target arrow is cut from.
+    const tColour white = {1, 1, 1, 1};
+    for (int y = 32; y < 64; ++y)
+        for (int x = 128; x < 160; ++x) {
+            float d = std::abs(x - 143.5f) + std::abs(y - 47.5f);
+            if ((d > 10.5f && d < 13.5f) || d < 2.5f)
+                img.Blend(x, y, white, 1.0f);
+        }
+    img.Rect(160, 32, 192, 48, white);
     cImage disc = Radial(128, {0.2f, 0.6f, 0.3f, 1}, 0.3f);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x)
