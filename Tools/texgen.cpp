@@ -359,6 +359,9 @@ cImage HudAtlas()
     img.Rect(64, 16, 128, 48, {0, 0, 0, 0});
     img.Frame(128, 0, 256, 16, 1, green);
     img.Rect(130, 2, 254, 14, {0.3f, 0.8f, 0.4f, 0.7f});
+    // The gauge's empty track below it: the outline over a faint fill.
+    img.Rect(129, 17, 255, 31, {0.3f, 0.8f, 0.4f, 0.15f});
+    img.Frame(128, 16, 256, 32, 1, green);
     // White marks, coloured where they are drawn: the lead marker (a diamond round a dot) and a
     // patch that the target arrow is cut from.
     const tColour white = {1, 1, 1, 1};
