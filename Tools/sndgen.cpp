@@ -1,5 +1,5 @@
 // sndgen DATA_DIR: synthesises the game's sounds into DATA_DIR/Sounds as 16-bit mono WAVE
-// files: menu blips, guns, an explosion, engine and afterburner loops and a streamed music
+// files: menu blips, guns, an explosion, engine, afterburner and rocket loops and a streamed music
 // loop. A fixed noise generator makes every run write the same bytes.
 // sndgen --zip FILE: writes the sounds that ship inside an archive, under their data folder
 // names ("Sounds/..."), into the ".zip" FILE instead; the first form leaves them out.
@@ -228,6 +228,21 @@ tSamples Afterburner()
     return s;
 }
 
+// A rocket's motor: a bright hiss over a low roar with a fast flutter.
+tSamples RocketMotor()
+{
+    cNoise noise(23);
+    tSamples hiss = Make(1.0f, [&](float) { return noise.Next(); });
+    tSamples roar = hiss;
+    LowPass(hiss, 4500);
+    LowPass(roar, 300);
+    for (size_t i = 0; i < hiss.size(); ++i) {
+        float t = float(i) / kRate;
+        hiss[i] = hiss[i] * (0.45f + 0.1f * std::sin(kTwoPi * 30 * t)) + roar[i] * 1.6f;
+    }
+    return hiss;
+}
+
 // Eight seconds of a slow pad: two chords of detuned sines under a soft pulse.
 tSamples MenuLoop()
 {
@@ -256,7 +271,7 @@ int main(int argc, char** argv)
     }
     std::string root = std::string(argv[1]) + "/Sounds";
     if (!zip)
-        for (const char* dir : {"", "/Menu", "/Music", "/Ship", "/Fxs"})
+        for (const char* dir : {"", "/Menu", "/Music", "/Ship", "/Fxs", "/Engines"})
             mkdir((root + dir).c_str(), 0777);
     struct tOut {
         const char* name;
@@ -276,6 +291,7 @@ int main(int argc, char** argv)
         {"Fxs/explo1.wav", Explosion(), true},
         {"Ship/engine.wav", Engine(), false},
         {"Ship/afterburner.wav", Afterburner(), false},
+        {"Engines/rocket.wav", RocketMotor(), false},
     };
     std::vector<std::pair<std::string, std::string>> members;
     for (tOut& o : out) {

@@ -155,8 +155,8 @@ void Stars(cImage& img, uint32_t seed, int count)
     }
 }
 
-// One sky box face: a nebula whose strength depends on the face, then the stars.
-cImage SkyFace(uint32_t seed, float nebula)
+// A starfield picture (the loading screens): a nebula of the given strength, then the stars.
+cImage Starfield(uint32_t seed, float nebula)
 {
     cImage img(256, 256);
     img.Paint([&](int x, int y) {
@@ -169,6 +169,115 @@ cImage SkyFace(uint32_t seed, float nebula)
     });
     Stars(img, seed + 99, 260);
     return img;
+}
+
+struct tDir {
+    float x, y, z;
+};
+
+float Random3(int x, int y, int z, uint32_t seed)
+{
+    return Random(uint32_t(x) * 73856093u ^ uint32_t(z) * 83492791u, uint32_t(y), seed);
+}
+
+// Smooth value noise in space, summed over octaves: the sky is one function of the direction,
+// so the cube's faces agree wherever they meet.
+float Fbm3(tDir p, int octaves, uint32_t seed)
+{
+    float sum = 0, amp = 0.5f, total = 0, scale = 2.5f;
+    for (int o = 0; o < octaves; ++o, amp *= 0.5f, scale *= 2.0f) {
+        float x = p.x * scale + 17.0f, y = p.y * scale + 17.0f, z = p.z * scale + 17.0f;
+        int x0 = int(std::floor(x)), y0 = int(std::floor(y)), z0 = int(std::floor(z));
+        float fx = x - x0, fy = y - y0, fz = z - z0;
+        fx = fx * fx * (3 - 2 * fx);
+        fy = fy * fy * (3 - 2 * fy);
+        fz = fz * fz * (3 - 2 * fz);
+        float c[2][2];
+        for (int j = 0; j < 2; ++j)
+            for (int k = 0; k < 2; ++k) {
+                float a = Random3(x0, y0 + j, z0 + k, seed + o), b = Random3(x0 + 1, y0 + j, z0 + k, seed + o);
+                c[j][k] = a + (b - a) * fx;
+            }
+        float near = c[0][0] + (c[1][0] - c[0][0]) * fy, far = c[0][1] + (c[1][1] - c[0][1]) * fy;
+        sum += (near + (far - near) * fz) * amp;
+        total += amp;
+    }
+    return sum / total;
+}
+
+// The sky box's faces in its order (+x, -x, +y, -y, +z, -z): the direction at texture (0, 0)
+// and the directions in which u and v grow, as the sky box lays its texture coordinates.
+const tDir kFaceFrame[6][3] = {
+    {{1, -1, 1}, {0, 0, -1}, {0, 1, 0}},  {{-1, -1, -1}, {0, 0, 1}, {0, 1, 0}}, {{1, 1, 1}, {0, 0, -1}, {-1, 0, 0}},
+    {{1, -1, 1}, {-1, 0, 0}, {0, 0, -1}}, {{-1, -1, 1}, {1, 0, 0}, {0, 1, 0}},  {{1, -1, -1}, {-1, 0, 0}, {0, 1, 0}},
+};
+
+tDir FacePoint(int face, float u, float v)
+{
+    const tDir* f = kFaceFrame[face];
+    return {f[0].x + 2 * (u * f[1].x + v * f[2].x), f[0].y + 2 * (u * f[1].y + v * f[2].y),
+            f[0].z + 2 * (u * f[1].z + v * f[2].z)};
+}
+
+tDir Unit(tDir d)
+{
+    float l = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    return {d.x / l, d.y / l, d.z / l};
+}
+
+// The nebula's colour in a direction: thickest towards +x, thinnest towards +z.
+tColour SkyAt(tDir d, uint32_t seed)
+{
+    float strength = d.x * d.x * (d.x > 0 ? 1.0f : 0.6f) + d.y * d.y * (d.y > 0 ? 0.8f : 0.7f) +
+                     d.z * d.z * (d.z > 0 ? 0.4f : 0.5f);
+    float cloud = std::clamp((Fbm3(d, 5, seed) - 0.45f) * 2.5f, 0.0f, 1.0f) * strength;
+    float hue = Fbm3({d.x + 0.3f, d.y + 0.7f, d.z}, 3, seed + 17);
+    tColour c = Mix({0.35f, 0.1f, 0.45f, 1}, {0.1f, 0.3f, 0.5f, 1}, hue);
+    return tColour{0.01f + c.r * cloud, 0.01f + c.g * cloud, 0.03f + c.b * cloud, 1};
+}
+
+// The six sky box faces: the nebula, then stars scattered over the whole sphere, each drawn on
+// the face it lies in.
+std::vector<cImage> SkyFaces(uint32_t seed)
+{
+    const int size = 256;
+    std::vector<cImage> faces;
+    for (int f = 0; f < 6; ++f) {
+        faces.emplace_back(size, size);
+        faces.back().Paint([&](int x, int y) {
+            return SkyAt(Unit(FacePoint(f, (x + 0.5f) / size, (y + 0.5f) / size)), seed);
+        });
+    }
+    const int count = 6 * 260;
+    for (int i = 0; i < count; ++i) {
+        // A uniform direction: z and the angle about it.
+        float z = Random(i, 5, seed) * 2 - 1, a = Random(i, 6, seed) * 6.2831853f, r = std::sqrt(1 - z * z);
+        tDir d = {r * std::cos(a), r * std::sin(a), z};
+        float b = 0.3f + 0.7f * std::pow(Random(i, 3, seed), 3.0f);
+        tColour c = Mix({1.0f, 0.85f, 0.7f, 1}, {0.7f, 0.8f, 1.0f, 1}, Random(i, 4, seed));
+        for (int f = 0; f < 6; ++f) {
+            const tDir* fr = kFaceFrame[f];
+            // The face's outward axis is the one neither u nor v runs along.
+            tDir n = {fr[0].x * (fr[1].x == 0 && fr[2].x == 0), fr[0].y * (fr[1].y == 0 && fr[2].y == 0),
+                      fr[0].z * (fr[1].z == 0 && fr[2].z == 0)};
+            float along = d.x * n.x + d.y * n.y + d.z * n.z;
+            if (along <= 0)
+                continue;
+            tDir p = {d.x / along - fr[0].x, d.y / along - fr[0].y, d.z / along - fr[0].z};
+            float u = (p.x * fr[1].x + p.y * fr[1].y + p.z * fr[1].z) * 0.5f;
+            float v = (p.x * fr[2].x + p.y * fr[2].y + p.z * fr[2].z) * 0.5f;
+            if (u < 0 || u >= 1 || v < 0 || v >= 1)
+                continue;
+            int x = int(u * size), y = int(v * size);
+            faces[f].Add(x, y, {c.r * b, c.g * b, c.b * b, 1});
+            if (b > 0.85f)
+                for (int k = -1; k <= 1; k += 2) {
+                    faces[f].Add(x + k, y, {c.r * b * 0.35f, c.g * b * 0.35f, c.b * b * 0.35f, 1});
+                    faces[f].Add(x, y + k, {c.r * b * 0.35f, c.g * b * 0.35f, c.b * b * 0.35f, 1});
+                }
+        }
+    }
+    return faces;
 }
 
 // A soft round sprite: brightness falls from the centre by the power given.
@@ -250,6 +359,19 @@ cImage HudAtlas()
     img.Rect(64, 16, 128, 48, {0, 0, 0, 0});
     img.Frame(128, 0, 256, 16, 1, green);
     img.Rect(130, 2, 254, 14, {0.3f, 0.8f, 0.4f, 0.7f});
+    // The gauge's empty track below it: the outline over a faint fill.
+    img.Rect(129, 17, 255, 31, {0.3f, 0.8f, 0.4f, 0.15f});
+    img.Frame(128, 16, 256, 32, 1, green);
+    // White marks, coloured where they are drawn: the lead marker (a diamond round a dot) and a
+    // patch that the target arrow is cut from.
+    const tColour white = {1, 1, 1, 1};
+    for (int y = 32; y < 64; ++y)
+        for (int x = 128; x < 160; ++x) {
+            float d = std::abs(x - 143.5f) + std::abs(y - 47.5f);
+            if ((d > 10.5f && d < 13.5f) || d < 2.5f)
+                img.Blend(x, y, white, 1.0f);
+        }
+    img.Rect(160, 32, 192, 48, white);
     cImage disc = Radial(128, {0.2f, 0.6f, 0.3f, 1}, 0.3f);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x)
@@ -264,7 +386,7 @@ cImage HudAtlas()
 // A loading screen: the sky, a horizon glow and the words.
 cImage Screen(uint32_t seed, const char* title, const char* subtitle, tColour glow)
 {
-    cImage img = SkyFace(seed, 0.8f);
+    cImage img = Starfield(seed, 0.8f);
     for (int y = 0; y < img.height; ++y)
         for (int x = 0; x < img.width; ++x) {
             float d = std::abs(y - 170.0f) / 60.0f;
@@ -472,10 +594,9 @@ int main(int argc, char** argv)
         cImage image;
     };
     const char* faces[] = {"front", "back", "left", "right", "up", "down"};
-    const float nebula[] = {1.0f, 0.6f, 0.8f, 0.7f, 0.4f, 0.5f};
     std::vector<tOut> out;
-    for (int i = 0; i < 6; ++i)
-        out.push_back({nullptr, SkyFace(1000 + i, nebula[i])});
+    for (cImage& face : SkyFaces(1000))
+        out.push_back({nullptr, face});
     out.push_back({"Menu/menu.png", MenuAtlas()});
     out.push_back({"Hud/hud.png", HudAtlas()});
     out.push_back({"Screens/legal.png", Screen(2001, "ZORVAN DRIFT", "a game of this project", {0.3f, 0.5f, 1, 1})});

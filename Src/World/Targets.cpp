@@ -364,6 +364,7 @@ void cObjSignaler::Spawn()
 
 void cObjSignaler::Use(int code, int objectID)
 {
+    answered = true;
     if (g_location)
         g_location->TriggerObj(def.targetName, code, objectID, def.activator);
 }
@@ -372,7 +373,12 @@ void cObjSignaler::DoSignal(cBaseClass* entity)
 {
     if (!entity || nextSignal > g_gameTime)
         return;
-    if (Vec3LengthSq(Vec3Sub(position, entity->GetPos())) >= radiusSq)
+    if (Vec3LengthSq(Vec3Sub(position, entity->GetPos())) >= radiusSq) {
+        answered = false;
+        return;
+    }
+    // An answered call is not repeated at a receiver that stays inside.
+    if (answered)
         return;
     tSignalMsg msg = {};
     msg.sender = PtrToWord(this);

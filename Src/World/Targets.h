@@ -179,4 +179,6 @@ public:
     float radius = 0.0f;
     float radiusSq = 0.0f;
     float nextSignal = 0.0f;
+    // Used (the call was answered): quiet until the receiver has left the sphere.
+    bool answered = false;
 };

@@ -2,6 +2,7 @@
 // by script, the declaration file's game block, the loading screens.
 #include <gtest/gtest.h>
 
+#include "HUDGameItems.h"
 #include "HUDPDA.h"
 #include "HUDTimer.h"
 #include "MainApp.h"
@@ -39,10 +40,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <typeinfo>
 #include <vector>
+
+// The campaign and its dogfight as shipped (below).
+std::map<std::string, std::string> ShippedDogfight();
 
 namespace {
 
@@ -82,6 +88,23 @@ public:
     }
     const tMatrix4* watched = nullptr;
     int watchedDraws = 0;
+    // Makes the camera current, or none.
+    void View(cCamera* c) { currentCamera = c; }
+};
+
+// A camera that takes its view as the device's camera does: what the HUD projects with follows
+// the game's camera.
+class cViewCamera : public cCamera {
+public:
+    void SetViewParams(const tVector3& from, const tVector3& at, const tVector3& upward) override
+    {
+        eye = from;
+        direction = Vec3Sub(at, from);
+        Vec3Normalize(direction);
+        up = upward;
+        right = Vec3Cross(up, direction);
+        Vec3Normalize(right);
+    }
 };
 
 bool QuitPosted()
@@ -120,8 +143,20 @@ protected:
         ShowIntro = 0;
         started = true;
     }
+    // The shipped campaign begun, on its first level (the dogfight), with the AI groups the game
+    // makes for the factions.
+    void StartShippedCampaign()
+    {
+        Start(ShippedDogfight());
+        ASSERT_EQ(Run("Scripts\\Campaign.mps", "CreateCapaigns"), 1) << log.FileText();
+        cMainApp::s_OnNewCampaign();
+        ConnectGroupsToWorld();
+        groupsConnected = true;
+    }
     void TearDown() override
     {
+        if (groupsConnected)
+            g_worldHooks.makeGroup = nullptr;
         if (!started)
             return;
         g_player = nullptr;
@@ -131,6 +166,8 @@ protected:
         g_mapName[0] = 0;
         m_canCont = m_notCont = m_canSkip = m_win = m_loose = 0;
         m_offCampaign = 1;
+        // A shipped HUD names its target items; the next test's HUD starts with none.
+        HUDtrgImage = HUDtrgLock = HUDtrgBase = HUDtrgGauge = -1;
     }
     int Run(const char* project, const char* function)
     {
@@ -143,7 +180,7 @@ protected:
     cFrameRender render;
     cDataTree data{"gamescript"};
     cMainApp app;
-    bool started = false;
+    bool started = false, groupsConnected = false;
 };
 
 const char kTinyLevel[] = R"(
@@ -701,24 +738,25 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
 // group, the escort forms up on the pilot and the raiders are sent against it; the pilot's
 // shots and kills are counted, the raiders' wipe-out wins the level and the campaign moves on
 // with the counters in its totals. Loaded again, the mission clock running out loses it.
-TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClock)
+// The campaign and its dogfight as shipped: the scripts of the sources, the meshes the build made.
+std::map<std::string, std::string> ShippedDogfight()
 {
     auto shipped = [](const std::string& rel) {
         return std::make_pair("Scripts/" + rel, ReadWholeFile(ZD_SOURCE_DIR "/Data/Scripts/" + rel));
     };
-    Start({shipped("Levels/Dogfight/Dogfight.prs"), shipped("Levels/Dogfight/dogfight.scr"),
-           shipped("Levels/Dogfight/info.gds"), shipped("Levels/Common/space.scr"), shipped("Levels/Common/hud.scr"),
-           shipped("Campaign.mps"), shipped("Campaign/campaign.scr"),
-           // The fighters' guns sit on their models' dummies.
-           {"Meshes/Ships/lancer.zdm", ReadWholeFile(ZD_BINARY_DIR "/Data/Meshes/Ships/lancer.zdm")},
-           {"Meshes/Ships/raider.zdm", ReadWholeFile(ZD_BINARY_DIR "/Data/Meshes/Ships/raider.zdm")}});
-    ASSERT_EQ(Run("Scripts\\Campaign.mps", "CreateCapaigns"), 1) << log.FileText();
-    cMainApp::s_OnNewCampaign();
+    return {shipped("Levels/Dogfight/Dogfight.prs"), shipped("Levels/Dogfight/dogfight.scr"),
+            shipped("Levels/Dogfight/info.gds"), shipped("Levels/Common/space.scr"), shipped("Levels/Common/hud.scr"),
+            shipped("Campaign.mps"), shipped("Campaign/campaign.scr"),
+            // The fighters' guns sit on their models' dummies.
+            {"Meshes/Ships/lancer.zdm", ShippedMesh("Meshes/Ships/lancer.zdm")},
+            {"Meshes/Ships/raider.zdm", ShippedMesh("Meshes/Ships/raider.zdm")},
+            {"Meshes/Props/dockyard.zdm", ShippedMesh("Meshes/Props/dockyard.zdm")}};
+}
+
+TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClock)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShippedCampaign());
     ASSERT_STREQ(cMainApp::GetProfileMap(), "Dogfight") << "the campaign opens on the dogfight";
-    ConnectGroupsToWorld();
-    struct tGroupsOut {
-        ~tGroupsOut() { g_worldHooks.makeGroup = nullptr; }
-    } groupsOut;
 
     // The wingmen's bolts may cross the pilot: the test is about the level's ends, not its aim.
     tPilotSeat seat(1);
@@ -779,7 +817,7 @@ TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClo
         return false;
     };
     EXPECT_FALSE(dockyardCall()) << "out of the dockyard's range at the start";
-    pilot->SetPos(-120.0f, -30.0f, 60.0f);
+    pilot->SetPos(-120.0f, -30.0f, 90.0f);
     for (int i = 0; i < 150 && !dockyardCall(); ++i)
         frame(false);
     EXPECT_TRUE(dockyardCall());
@@ -788,6 +826,9 @@ TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClo
     sys->keyboard->Key(0x16, false);
     frame(false);
     EXPECT_FALSE(dockyardCall()) << "answered";
+    for (int i = 0; i < 400; ++i)
+        frame(false);
+    EXPECT_FALSE(dockyardCall()) << "not called again while the pilot stays at the dockyard";
     for (cObjShip* s : flight)
         if (s != pilot)
             EXPECT_EQ(s->leader, pilot) << "the escort stays on the pilot";
@@ -825,6 +866,147 @@ TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClo
     EXPECT_STREQ(g_mapName, "MapMenu") << "the clock loses";
     EXPECT_EQ(m_loose, 1);
     EXPECT_EQ(m_win, 0);
+}
+
+// The shipped dogfight flown from the HUD alone, against the level's own raiders: the pilot
+// picks the next enemy (H) whenever it has none, steers with the mouse to bring the selected
+// target's lead marker onto the aiming mark (the arrow of the target selection while the
+// marker is off the screen), holds the trigger while the two lie close, and keeps the throttle
+// open. The raiders' wipe-out wins the level.
+TEST_F(GameScriptTest, AScriptedPilotWinsTheShippedDogfightFlyingFromTheHUD)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShippedCampaign());
+    tPilotSeat seat(0);
+    ASSERT_TRUE(seat.input.ready);
+    // The shipped window of 800 x 600 and the game's camera: 35 degrees from top to bottom.
+    struct tScreen {
+        int x = XRes, y = YRes;
+        ~tScreen() { XRes = x, YRes = y; }
+    } savedScreen;
+    XRes = 800;
+    YRes = 600;
+    cViewCamera view;
+    view.viewportWidth = 800;
+    view.viewportHeight = 600;
+    view.focalLength = 300.0f / std::tan(0.61086524f * 0.5f);
+    render.View(&view);
+    struct tViewOut {
+        cFrameRender& r;
+        ~tViewOut() { r.View(nullptr); }
+    } viewOut{render};
+    InitHUD();
+    StoreMapName("Dogfight");
+    app.state = STATE_LOAD;
+    app.Step();
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+
+    // What the pilot reads: the aiming mark (the HUD's picture at the screen's centre), the lead
+    // marker, and the selection's arrow (a triangle of the target's colour whose tip lies 135
+    // pixels from the centre).
+    const float cx = float(XRes / 2), cy = float(YRes / 2);
+    auto visible = [](cHUDItem* item) { return item && !(item->flags & QT_FLG_INVISIBLE); };
+    cHUDItem* aim = nullptr;
+    for (int i = 0; g_activeHUD && i < g_activeHUD->ItemCount() && !aim; ++i) {
+        cHUDItem* item = g_activeHUD->GetItem(i);
+        if (item && typeid(*item) == typeid(cHUDItem) && item->x == cx && item->y == cy)
+            aim = item;
+    }
+    ASSERT_NE(aim, nullptr) << "an aiming mark at the centre";
+    ASSERT_GE(HUDtrgImage, 0) << "a lead marker";
+    auto arrowTip = [&](tPoint2& tip) {
+        for (const auto& t : render.triangles) {
+            float dx = t.points[0].x - g_screenCenterX, dy = t.points[0].y - g_screenCenterY;
+            if (t.colour == 0xFFFF0000u && std::fabs(std::sqrt(dx * dx + dy * dy) - 135.0f) < 1.0f) {
+                tip = t.points[0];
+                return true;
+            }
+        }
+        return false;
+    };
+    // The target's frame, in the hostile colour on the screen's plane: its width in pixels.
+    auto frameWidth = [&] {
+        float x0 = 1e9f, x1 = -1e9f;
+        for (const auto& l : render.lines3D)
+            if (l.colour0 == 0xFFFF0000u && l.p0.z == view.focalLength) {
+                x0 = std::min({x0, l.p0.x, l.p1.x});
+                x1 = std::max({x1, l.p0.x, l.p1.x});
+            }
+        return x1 > x0 ? x1 - x0 : 0.0f;
+    };
+    const int kH = 0x23, kW = 0x11, kTab = 0x0F;
+    int frames = 0, aimedFrames = 0, callFrames = 0;
+    bool pressedH = false, seen = false;
+    float lastX = 0.0f, lastY = 0.0f;
+    const int limit = 300 * 50;  // the mission clock's five minutes
+    for (; frames < limit && std::string(g_mapName) != "MapMenu"; ++frames) {
+        cBaseEntity* target = pilot->GetTargetEntity();
+        cHUDItem* lead = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
+        std::vector<int> down = {kW};
+        int dx = 0, dy = 0;
+        tPoint2 tip;
+        if (!target || (target->m_flags & ENTF_DYING)) {
+            // H picks the next enemy on its press; released in between.
+            if (!pressedH)
+                down.push_back(kH);
+            pressedH = !pressedH;
+        } else {
+            // The mouse turns the nose towards the mark, both axes scaled alike: by the distance
+            // between the two and by how fast it closes, so as not to swing past.
+            float ex = 0.0f, ey = 0.0f, most = 56.0f;
+            bool onScreen = visible(lead) && lead->x >= 0.0f && lead->x < float(XRes) && lead->y >= 0.0f &&
+                            lead->y < float(YRes);
+            if (onScreen) {
+                float offX = lead->x - aim->x, offY = lead->y - aim->y;
+                float off = std::sqrt(offX * offX + offY * offY), width = frameWidth();
+                ex = 5.0f * offX + (seen ? 15.0f * (offX - lastX) : 0.0f);
+                ey = 5.0f * offY + (seen ? 15.0f * (offY - lastY) : 0.0f);
+                most = std::min(56.0f, std::sqrt(ex * ex + ey * ey));
+                lastX = offX;
+                lastY = offY;
+                seen = true;
+                // In range (the frame some 20 pixels wide or more) and on the mark: fire. Far
+                // behind a target straight ahead: the afterburner.
+                if (off < 15.0f && width >= 20.0f) {
+                    down.push_back(INPUT_MOUSE_BUTTON0);
+                    ++aimedFrames;
+                }
+                if (off < 60.0f && width < 20.0f)
+                    down.push_back(kTab);
+            } else {
+                seen = false;
+                if (arrowTip(tip)) {
+                    ex = tip.x - cx;
+                    ey = tip.y - cy;
+                } else {
+                    ex = 1.0f;
+                }
+            }
+            float len = std::sqrt(ex * ex + ey * ey);
+            if (len > 0.0f) {
+                dx = int(ex / len * most);
+                dy = int(-ey / len * most);
+            }
+        }
+        seat.input.Hold(down, dx, dy);
+        render.triangles.clear();
+        render.lines3D.clear();
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+        for (const tSignalMsg& m : pilot->signalSlots)
+            callFrames += m.last >= 0 && std::string(m.text).find("Dockyard control") == 0;
+    }
+    const float seconds = frames * 0.02f;
+    const int* counters = app.profile.levelCounters;
+    std::printf("The level ended (won %d) after %.1f s of game time: %d shots, %d hits, %d kills; %.1f s on the mark; the "
+                "dockyard called for %.1f s\n",
+                m_win, seconds, counters[0], counters[1], counters[4], aimedFrames * 0.02f, callFrames * 0.02f);
+    EXPECT_STREQ(g_mapName, "MapMenu") << "the level ends within its clock";
+    EXPECT_EQ(m_win, 1) << "won";
+    EXPECT_EQ(m_loose, 0);
+    EXPECT_GE(counters[4], 2) << "the pilot's own kills";
+    EXPECT_LT(callFrames, frames / 10) << "the dockyard's call stays off the fight";
 }
 
 // The gunner's seat through the game frame: the turret takes the freighter's free "BePlayer"

@@ -4,7 +4,8 @@
 # assembled, on the display in DISPLAY: the menu map shows, "New Campaign" and the briefing's
 # "Launch" are clicked with the mouse, and the dogfight starts.
 #   win:  the pilot holds the trigger; the copy's raiders hold still in the lines of its guns and
-#         break at the first hit (the test's stand-in for a pilot's aim). Escape pauses once. The last
+#         break at the first hit (the test's stand-in for a pilot's aim); one rocket is launched at
+#         them. Escape pauses once. The last
 #         raider's group trigger wins the level, the debriefing shows, the console reads the
 #         campaign's state and moves it on as "Continue" does, and "exit();" quits.
 #   lose: the copy's mission clock runs six seconds and its raiders cannot be destroyed: the clock
@@ -184,6 +185,9 @@ if [ "$mode" = win ]; then
     sleep 1
     shot flight
     like_reference flight 0.15
+    # A rocket (the right button) at the raiders: its motor's sound loads.
+    xdotool mousedown 3; sleep 0.3; xdotool mouseup 3
+    wait_log 'ENGINES\ROCKET.WAV' 1 5
     # Escape pauses on release and shows the pause page (300 x 290); a second Escape resumes.
     press Escape
     sleep 1.5

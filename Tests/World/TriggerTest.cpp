@@ -261,6 +261,31 @@ TEST_F(TriggerTest, SignalerCooldownAndTextCut)
     EXPECT_EQ(loc->signals->last, 0);
 }
 
+// An answered call is not made again while the pilot stays in the sphere, however long: only
+// once it has flown out and back in.
+TEST_F(TriggerTest, AnAnsweredSignalerCallsAgainOnlyAfterTheReceiverLeftItsSphere)
+{
+    auto* sig = Make<cObjSignaler>("cObjSignaler", 1);
+    sig->SetPos(0, 0, 0);
+    sig->radius = 10, sig->radiusSq = 100;
+    sig->def.SetActivator("Press U");
+    auto* sink = Manage(new cSignalSink);
+    sink->m_pos = {3, 0, 0};
+    sig->DoSignal(sink);
+    ASSERT_EQ(sink->got.size(), 1u);
+    sig->Use(sig->def.event, sink->m_objectID);
+    for (int i = 0; i < 4; ++i) {
+        g_gameTime += 5.0f;
+        sig->DoSignal(sink);
+    }
+    EXPECT_EQ(sink->got.size(), 1u) << "answered, still inside";
+    sink->m_pos = {20, 0, 0};
+    sig->DoSignal(sink);
+    sink->m_pos = {3, 0, 0};
+    sig->DoSignal(sink);
+    EXPECT_EQ(sink->got.size(), 2u) << "out and back in";
+}
+
 // One ship crawls through four triggers at the origin: inside from 2.5 s to 7.5 s.
 TEST_F(TriggerTest, AShipFliesThroughTriggersOverFrames)
 {
