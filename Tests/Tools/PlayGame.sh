@@ -6,9 +6,11 @@
 #   win:  the pilot holds the trigger; the copy's raiders hold still in the lines of its guns and
 #         break at the first hit (the test's stand-in for a pilot's aim). Escape pauses once. The last
 #         raider's group trigger wins the level, the debriefing shows, the console reads the
-#         campaign's state and moves it on as "Continue" does, and "exit();" quits.
-#   lose: the copy's mission clock runs six seconds and its raiders cannot be destroyed: the clock
-#         loses the level, the debriefing shows the loss and the campaign cannot go on.
+#         campaign's state, "Continue" and the next briefing's "Launch" fly Escort, which starts with
+#         the dogfight's shots and kills in the campaign's totals, and "exit();" quits.
+#   lose: the copy's mission clock runs eight seconds and its raiders cannot be destroyed; Escape
+#         pauses and resumes the game before the clock loses the level, the debriefing (not the
+#         pause page) shows the loss and the campaign cannot go on.
 # Screenshots at the menu, in flight and at the debriefing are compared, scaled to 160 x 120,
 # with REF_DIR's references; ZD_UPDATE_REFERENCES=1 writes them anew. Screenshots and the log
 # land in OUT_DIR.
@@ -56,8 +58,8 @@ if [ "$mode" = win ]; then
         [ "$(grep -c "Join(-*3.1, -0.1, " "$level")" -eq 4 ] || fail "cannot line the copy's raiders up"
 else
     sed -i "s/$raider, [0-9.]*,/$raider, 1000000.0,/" "$level"
-    sed -i "s/StartHUDTimer([0-9.]*,/StartHUDTimer(6.0,/" "$level"
-    grep -q "StartHUDTimer(6.0," "$level" || fail "cannot shorten the copy's mission clock"
+    sed -i "s/StartHUDTimer([0-9.]*,/StartHUDTimer(8.0,/" "$level"
+    grep -q "StartHUDTimer(8.0," "$level" || fail "cannot shorten the copy's mission clock"
     grep -q "raider.zdm\", x, y, z, 1000000.0," "$level" || fail "cannot make the copy's raiders last"
 fi
 
@@ -162,8 +164,8 @@ pid=$!
 wait_log "Closing loading screen!"
 sleep 1.5
 shot menu
-# The main page (300 x 240) stands in the middle: its title is bright, the scene behind it is not black.
-brighter "$out/menu.png" 200x30+300+200 0.10 || fail "the menu title is not drawn"
+# The main page (300 x 340) stands in the middle: its title is bright, the scene behind it is not black.
+brighter "$out/menu.png" 200x30+300+150 0.10 || fail "the menu title is not drawn"
 brighter "$out/menu.png" 200x100+20+480 0.01 || fail "the menu map behind the page is black"
 like_reference menu 0.08
 
@@ -195,9 +197,14 @@ if [ "$mode" = win ]; then
     wait_log "Closing loading screen!" 3 60
     xdotool mouseup 1
 else
-    # Nobody wins: the mission clock runs out and loses the level.
-    sleep 2
+    # Nobody wins: Escape pauses and resumes the game, then the mission clock runs out and loses
+    # the level.
+    sleep 1
     shot flight
+    press Escape
+    sleep 1
+    press Escape
+    sleep 0.5
     wait_log "Closing loading screen!" 3 30
 fi
 
@@ -226,12 +233,31 @@ if [ "$mode" = win ]; then
     wait_log "level won" 1 5
     wait_log "campaign goes on" 1 5
     grep -q "Critical level failed" "$log" && fail "a won level counts as failed"
-    # What the debriefing's "Continue" posts moves the campaign past the level.
-    console 'AdvanceLevel();AddDebugString("next level:");AddDebugString(ProfileMap());'
-    wait_log "next level:" 1 5
+    # The debriefing's "Continue" shows the next level's briefing, whose "Launch" (in the same
+    # place) flies Escort: the campaign's totals hold the dogfight's shots and kills.
+    press grave
     sleep 0.5
-    next=$(grep -A1 -F "next level:" "$log" | tail -1)
-    [ "$next" != "[SCRIPTER]: Dogfight" ] || fail "AdvanceLevel did not move the campaign on"
+    click 520 476
+    sleep 2
+    shot briefing-next
+    brighter "$out/briefing-next.png" 400x200+170+160 0.10 || fail "Continue shows no briefing"
+    click_until 520 476 logged 'Levels\Escort\escort.scr' 1 || fail "Continue and Launch do not load Escort"
+    wait_log "Closing loading screen!" 4 30
+    totals=$(grep -F "Level Escort: campaign totals" "$log" | tail -1)
+    echo "PlayGame ($mode): $totals"
+    echo "$totals" | grep -q "totals [1-9][0-9]*/[0-9]* shots hit, [0-9]*/[0-9]* rockets hit, [1-9][0-9]* ships" ||
+        fail "the campaign's totals lack the dogfight's shots and kills: $totals"
+    sleep 1
+    k=0
+    while :; do
+        k=$((k + 1))
+        [ $k -gt 3 ] && fail "the console does not open in Escort"
+        press grave
+        sleep 0.6
+        console "AddDebugString(\"escort $k\");"
+        sleep 0.5
+        logged "escort $k" 1 && break
+    done
 else
     console 'AddDebugString(m_win==0&&m_loose==1&&m_offCampaign==0?"level lost":"no");'
     console 'AddDebugString(m_canCont==0&&m_notCont==1?"campaign stops":"no");'
