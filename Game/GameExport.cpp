@@ -60,7 +60,9 @@ void EndLevel(int won)
 {
     m_win = won;
     m_loose = !won;
-    cMenuBase::CloseCurrent();
+    // A page left stacked under a closed menu is not shown: closing it would only sound.
+    if (g_gameMenu && g_gameMenu->IsOpen())
+        cMenuBase::CloseCurrent();
     cMenuBase::CloseMenu();
     cMainApp::SetMap("MapMenu");
 }
