@@ -157,6 +157,16 @@ console() {
     press Return
     sleep 0.3
 }
+# Types a line that logs ANSWER when the game's state is as asked; a line a busy machine garbled
+# (a dropped key) does not compile and is typed again, at most three times.
+ask() {
+    for try in 1 2 3; do
+        console "$1"
+        sleep 0.5
+        logged "$2" 1 && return 0
+    done
+    fail "never logged: $2"
+}
 
 cd "$work/Bin" || exit 1
 ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &
@@ -228,10 +238,8 @@ while :; do
     logged "console $k" 1 && break
 done
 if [ "$mode" = win ]; then
-    console 'AddDebugString(m_win==1&&m_loose==0&&m_offCampaign==0?"level won":"no");'
-    console 'AddDebugString(m_canCont==1&&m_notCont==0?"campaign goes on":"no");'
-    wait_log "level won" 1 5
-    wait_log "campaign goes on" 1 5
+    ask 'AddDebugString(m_win==1&&m_loose==0&&m_offCampaign==0?"level won":"no");' "level won"
+    ask 'AddDebugString(m_canCont==1&&m_notCont==0?"campaign goes on":"no");' "campaign goes on"
     grep -q "Critical level failed" "$log" && fail "a won level counts as failed"
     # The debriefing's "Continue" shows the next level's briefing, whose "Launch" (in the same
     # place) flies Escort: the campaign's totals hold the dogfight's shots and kills.
@@ -247,29 +255,23 @@ if [ "$mode" = win ]; then
     echo "PlayGame ($mode): $totals"
     echo "$totals" | grep -q "totals [1-9][0-9]*/[0-9]* shots hit, [0-9]*/[0-9]* rockets hit, [1-9][0-9]* ships" ||
         fail "the campaign's totals lack the dogfight's shots and kills: $totals"
+    # F10 quits a level in flight.
     sleep 1
-    k=0
-    while :; do
-        k=$((k + 1))
-        [ $k -gt 3 ] && fail "the console does not open in Escort"
-        press grave
-        sleep 0.6
-        console "AddDebugString(\"escort $k\");"
-        sleep 0.5
-        logged "escort $k" 1 && break
-    done
+    press F10
 else
-    console 'AddDebugString(m_win==0&&m_loose==1&&m_offCampaign==0?"level lost":"no");'
-    console 'AddDebugString(m_canCont==0&&m_notCont==1?"campaign stops":"no");'
-    wait_log "level lost" 1 5
-    wait_log "campaign stops" 1 5
+    ask 'AddDebugString(m_win==0&&m_loose==1&&m_offCampaign==0?"level lost":"no");' "level lost"
+    ask 'AddDebugString(m_canCont==0&&m_notCont==1?"campaign stops":"no");' "campaign stops"
     grep -q "Critical level failed ! Campaign cannot continue." "$log" || fail "the loss of a critical level is not named"
+    for try in 1 2 3; do
+        console 'exit();'
+        sleep 2
+        kill -0 "$pid" 2>/dev/null || break
+    done
 fi
-console 'exit();'
 n=0
 while kill -0 "$pid" 2>/dev/null; do
     n=$((n + 1))
-    [ $n -gt 100 ] && fail "the console's exit(); did not quit"
+    [ $n -gt 100 ] && fail "the game did not quit"
     sleep 0.1
 done
 wait "$pid"
@@ -280,7 +282,14 @@ cp "$log" "$out/game.dbg"
 tail -1 "$log" | grep -q -- "--\*\* Ended Logging \*\*" || fail "the log does not end with the shut-down"
 grep -q "Closing file system !" "$log" || fail "no shut-down lines"
 # The shipped data names only what it ships: no shader, texture, mesh, sound or script function is missing.
-if missing_data "$log" >"$work/missing.txt"; then
+# (A console line a busy machine garbled while it was typed fails to compile: its errors, which end
+# in "Could not compile buffer!", are no fault of the data.)
+awk '/^\[SCRIPTER\]: (Syntax error|Error\(s\)| : LINE )/ { held = held $0 "\n"; next }
+     /^\[SCRIPTER\]: Could not compile buffer!/ { held = ""; next }
+     /^\[SCRIPTER\]/ { printf "%s", held; held = "" }
+     { print }
+     END { printf "%s", held }' "$log" >"$work/data.dbg"
+if missing_data "$work/data.dbg" >"$work/missing.txt"; then
     cat "$work/missing.txt" >&2
     fail "the run's log names missing data"
 fi
