@@ -29,8 +29,10 @@ void FillMenuText(int itemID, const char* text)
 {
     if (!g_gameMenu)
         return;
+    // A level without a text empties the box: a text box keeps its old text when given none, which
+    // would show the level before's.
     if (cMenuItem* item = g_gameMenu->SearchItem(itemID))
-        item->SetParams3(-1, text, 0);
+        item->SetParams3(-1, text ? text : "", 0);
 }
 
 cLevelInfo* ProfileLevel()

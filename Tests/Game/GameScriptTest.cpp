@@ -1311,7 +1311,16 @@ TEST_F(MenuFlowTest, ALevelThatDoesNotLoadReturnsToTheMenuWithAMessage)
     QuitPosted();
     GfxSetMessageBoxesOff(1);
     Press("New Campaign");
-    app.Campaign(0)->Level(0)->SetName("Onne");
+    EXPECT_EQ(Box(21), "Fly One.");
+    // The level's name mistyped in the data: no project and no description of that name.
+    cLevelInfo* level = app.Campaign(0)->Level(0);
+    level->SetName("Onne");
+    delete[] level->text;
+    level->text = nullptr;
+    level->SetDescription();
+    Press("Back");
+    Press("Continue Campaign");
+    EXPECT_EQ(Box(21), "") << "no text, not the text shown before";
     Press("Launch");
     UntilLoaded("MapMenu");
     EXPECT_FALSE(QuitPosted());
