@@ -7,7 +7,7 @@
 #         break at the first hit (the test's stand-in for a pilot's aim). Escape pauses once. The last
 #         raider's group trigger wins the level, the debriefing shows, the console reads the
 #         campaign's state, "Continue" and the next briefing's "Launch" fly Escort, which starts with
-#         the dogfight's shots and kills in the campaign's totals, and "exit();" quits.
+#         the dogfight's shots and kills in the campaign's totals, and F10 quits it.
 #   lose: the copy's mission clock runs eight seconds and its raiders cannot be destroyed; Escape
 #         pauses and resumes the game before the clock loses the level, the debriefing (not the
 #         pause page) shows the loss and the campaign cannot go on.
