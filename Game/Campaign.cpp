@@ -172,7 +172,7 @@ void cCampaignStatus::TestFinal()
         m_canCont = 1;
         m_notCont = 0;
     } else {
-        g_log.Print(LOG_GAME, "Critical level failed ! Campaign cannot continue.");
+        g_log.Print(LOG_GAME, "Critical level failed ! Campaign cannot continue.\n");
         m_canCont = 0;
         m_notCont = 1;
     }
@@ -190,7 +190,7 @@ void cCampaignStatus::AdvanceLevel()
     } else if (*status & LEVEL_FLAG_NOTCRITICAL) {
         *status |= LEVEL_STATUS_PASSED;
     } else {
-        g_log.Print(LOG_GAME, "Critical level failed ! Campaign cannot continue. (AdvanceLevel)");
+        g_log.Print(LOG_GAME, "Critical level failed ! Campaign cannot continue. (AdvanceLevel)\n");
         return;
     }
     ++currentLevel;
@@ -265,6 +265,12 @@ void cProfile::AdvanceLevel()
         return;
     for (int i = 0; i < PROFILE_COUNTERS; ++i)
         totals[i] += levelCounters[i];
+    const bool wasOn = s->GetCurrentLevel() != nullptr;
     s->AdvanceLevel();
     StartLevel();
+    // Past its last level no campaign is being played any more: the menu says it is complete.
+    if (wasOn && !s->GetCurrentLevel()) {
+        m_offCampaign = 1;
+        g_log.Print(LOG_GAME, "Campaign %s complete\n", s->name ? s->name : "");
+    }
 }

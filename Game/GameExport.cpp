@@ -11,6 +11,8 @@
 #include "Interface/MenuItem.h"
 #include "Script/Runtime/ExportRows.h"
 
+#include <cstring>
+
 cCampaign* g_curCampaign = nullptr;
 
 // The selection item's, the radar's and the indicator's script settings; their items read them.
@@ -27,8 +29,10 @@ void FillMenuText(int itemID, const char* text)
 {
     if (!g_gameMenu)
         return;
+    // A level without a text empties the box: a text box keeps its old text when given none, which
+    // would show the level before's.
     if (cMenuItem* item = g_gameMenu->SearchItem(itemID))
-        item->SetParams3(-1, text, 0);
+        item->SetParams3(-1, text ? text : "", 0);
 }
 
 cLevelInfo* ProfileLevel()
@@ -37,6 +41,32 @@ cLevelInfo* ProfileLevel()
         return nullptr;
     cCampaignStatus* s = g_mainApp->profile.GetActiveCampaign();
     return s ? s->GetCurrentLevel() : nullptr;
+}
+
+// The level of that name in any campaign, or null.
+cLevelInfo* FindLevel(const char* name)
+{
+    for (int c = 0; g_mainApp && name && *name && g_mainApp->Campaign(c); ++c) {
+        cCampaign* campaign = g_mainApp->Campaign(c);
+        for (int i = 0; i < campaign->LevelCount(); ++i)
+            if (cLevelInfo* level = campaign->Level(i))
+                if (level->name && std::strcmp(level->name, name) == 0)
+                    return level;
+    }
+    return nullptr;
+}
+
+// A level ends on the menu map's debriefing: whatever page was left stacked (the pause page of a
+// resumed game, the lost ship's page) goes, so that the menu map opens the debriefing.
+void EndLevel(int won)
+{
+    m_win = won;
+    m_loose = !won;
+    // A page left stacked under a closed menu is not shown: closing it would only sound.
+    if (g_gameMenu && g_gameMenu->IsOpen())
+        cMenuBase::CloseCurrent();
+    cMenuBase::CloseMenu();
+    cMainApp::SetMap("MapMenu");
 }
 
 }  // namespace
@@ -95,18 +125,12 @@ void cMainApp::s_AdvanceLevel()
 
 void cMainApp::s_WinGame()
 {
-    m_win = 1;
-    m_loose = 0;
-    cMenuBase::CloseCurrent();
-    cMenuBase::CloseMenu();
-    SetMap("MapMenu");
+    EndLevel(1);
 }
 
 void cMainApp::s_LooseGame()
 {
-    m_win = 0;
-    m_loose = 1;
-    SetMap("MapMenu");
+    EndLevel(0);
 }
 
 void cMainApp::s_FillLevelInfo(int itemID, int)
@@ -117,7 +141,9 @@ void cMainApp::s_FillLevelInfo(int itemID, int)
 
 void cMainApp::s_FillDebriefing(int itemID, int)
 {
-    if (cLevelInfo* level = ProfileLevel())
+    // Off the campaign (a single mission) the level flown is not the campaign's current one.
+    cLevelInfo* level = m_offCampaign == 1 && g_mainApp ? FindLevel(g_mainApp->levelFlown) : ProfileLevel();
+    if (level)
         FillMenuText(itemID, m_win ? level->winText : level->looseText);
 }
 

@@ -13,6 +13,7 @@
 #include "Interface/HUD.h"
 #include "Interface/HUDItem.h"
 #include "Interface/Menu.h"
+#include "Platform/Gfx/Gfx.h"
 #include "Render/LensFlare.h"
 #include "Render/Render.h"
 #include "Render/Shader.h"
@@ -24,6 +25,7 @@
 #include "World/Location.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -74,28 +76,35 @@ const char* Shown(const char* text)
 void cMainApp::Loading()
 {
     TRACE_BEGIN("cMainApp::Loading");
-    LoadProject(g_mapName);
-    if (g_scriptVM)
+    // A project that did not load runs nothing: the functions of the machine are not its own.
+    const bool loaded = LoadProject(g_mapName) != 0;
+    if (loaded && g_scriptVM)
         g_scriptVM->Execute("PlayerSetup");
-    g_player = CreatePlayer();
+    g_player = loaded ? CreatePlayer() : nullptr;
     DrawLoadingScreen();
-    if (g_scriptVM)
+    if (loaded && g_scriptVM)
         g_scriptVM->Execute("LocationSetup");
     DrawLoadingScreen();
-    if (!g_classManager || g_classManager->StartFind("cLocation", 0) < 0 || !g_location) {
-        g_log.Print(LOG_SYSTEM, "Map %s built no location: quitting\n", g_mapName);
-        if (g_console)
-            g_console->Execute("exit();", 0);
-        else
-            ScrExit();
+    if (!loaded || !g_classManager || g_classManager->StartFind("cLocation", 0) < 0 || !g_location) {
+        MapFailed();
         return;
     }
+    const bool level = !IsMenuMap(g_mapName);
     if (g_player && g_classManager->IsBasedOn(g_player->GetObjIdx(), "cObjPlayer")) {
         if (cObjShip* ship = dynamic_cast<cObjShip*>(g_player))
             ship->SetFaction(0, 1);
-        profile.StartLevel();
+        // The menu map's viewer is a player too: its loading must not zero the level just flown,
+        // whose counters the debriefing's "Continue" adds to the campaign.
+        if (level)
+            profile.StartLevel();
         if (cObjPlayer* pilot = dynamic_cast<cObjPlayer*>(g_player))
             pilot->profile = &profile;
+    }
+    if (level) {
+        std::memcpy(levelFlown, g_mapName, sizeof levelFlown);
+        const int* t = profile.totals;
+        g_log.Print(LOG_GAME, "Level %s: campaign totals %d/%d shots hit, %d/%d rockets hit, %d ships, %d subsystems\n",
+                    g_mapName, t[0], t[1], t[2], t[3], t[4], t[5]);
     }
     cCameraControl* cam = g_location->camera;
     if (g_player) {
@@ -140,6 +149,32 @@ void cMainApp::Loading()
     InitInterface();
     if (g_player)
         g_player->PostLoad();
+    TRACE_END;
+}
+
+void cMainApp::MapFailed()
+{
+    TRACE_BEGIN("cMainApp::MapFailed");
+    if (!IsMenuMap(g_mapName)) {
+        g_log.Print(LOG_SYSTEM, "Map %s could not be loaded: back to the menu\n", g_mapName);
+        char text[MAP_NAME_SIZE + 64];
+        std::snprintf(text, sizeof text, "The map \"%s\" could not be loaded.", g_mapName);
+        GfxMessageBox(text, "Zorvan Drift", GFXMB_ICONWARNING);
+        // The menu opens on the pages it showed when the map was asked for (the briefing of a
+        // "Launch"), not on a debriefing of a level never flown.
+        if (g_gameMenu) {
+            g_gameMenu->RestoreMenu();
+            if (g_gameMenu->pageStack.empty())
+                g_gameMenu->flags |= MENU_FLAG_NODEBRIEF;
+        }
+        SetMap("MapMenu");
+        return;
+    }
+    g_log.Print(LOG_SYSTEM, "Map %s built no location: quitting\n", g_mapName);
+    if (g_console)
+        g_console->Execute("exit();", 0);
+    else
+        ScrExit();
     TRACE_END;
 }
 

@@ -127,6 +127,11 @@ void cMainApp::SetPlayerClass(const char* name)
         SetPlayerClassName(name);
 }
 
+bool IsMenuMap(const char* name)
+{
+    return name && strcasecmp(name, "MapMenu") == 0;
+}
+
 int StoreMapName(const char* name)
 {
     if (!name)
@@ -273,7 +278,7 @@ void cMainApp::Step()
             state = STATE_MAPCHANGE + 100;  // nothing more runs until the pump ends
             break;
         }
-        lsKind = strcasecmp(g_mapName, "MapMenu") == 0 ? LS_MENU : LS_LEVEL;
+        lsKind = IsMenuMap(g_mapName) ? LS_MENU : LS_LEVEL;
         InitLScreen();
         InitMenu();
         Loading();

@@ -55,6 +55,9 @@ public:
 
     void DoLegalScreen();
     void InitInterface();
+    // A map that built no location: the menu map comes back with a message; only a menu map that
+    // fails quits.
+    void MapFailed();
     // One step of the state machine with the frame time of this turn.
     void Step();
 
@@ -97,6 +100,8 @@ public:
     float fps = 0.0f;
     int fpsFrames = 0;
     cPtrArray<cCampaign>* campaigns = nullptr;
+    // The level (not the menu map) loaded last: the debriefing of a single mission is its.
+    char levelFlown[MAP_NAME_SIZE] = {};
 };
 
 extern cMainApp* g_mainApp;
@@ -106,6 +111,9 @@ extern int g_lsActive;
 extern int g_gameFlags;
 // The campaign AddLevel adds to: the one created last.
 extern cCampaign* g_curCampaign;
+
+// True for the menu map, whose loading is no level's start.
+bool IsMenuMap(const char* name);
 
 // Copies a map name into g_mapName; a name that does not fit is refused with a log line (0).
 int StoreMapName(const char* name);

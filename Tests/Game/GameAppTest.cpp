@@ -237,7 +237,8 @@ TEST_F(GameStateTest, StartRunsTheIntroAndTheLegalScreenOnce)
         cLogCapture capture;
         cMainApp fresh;
         g_mainApp = &fresh;
-        StoreMapName("Nowhere");
+        // The menu map, which this data lacks: the game would quit, but not before its first frame.
+        StoreMapName("MapMenu");
         ShowIntro = c.intro;
         ShowLegalScreen = c.legal;
         fresh.timer.Start();

@@ -16,6 +16,9 @@
 #include "Input/Input.h"
 #include "Interface/Menu.h"
 #include "Interface/MenuItem.h"
+#include "Interface/MenuText.h"
+#include "Engine/Console.h"
+#include "Platform/Gfx/Gfx.h"
 #include "Interface/HUD.h"
 #include "Interface/HUDText.h"
 #include "Render/Shader.h"
@@ -36,6 +39,7 @@
 #include "World/Location.h"
 #include "World/PhysMan.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -169,6 +173,18 @@ protected:
         // A shipped HUD names its target items; the next test's HUD starts with none.
         HUDtrgImage = HUDtrgLock = HUDtrgBase = HUDtrgGauge = -1;
     }
+    // Changes maps as the game does: the request, the map-change state (which makes the machine
+    // anew, so nothing of the map before stays), then the load.
+    void ChangeMap(const char* name)
+    {
+        cMainApp::SetMap(name);
+        ASSERT_EQ(app.state, STATE_MAPCHANGE);
+        app.Step();
+        ASSERT_EQ(app.state, STATE_LOAD);
+        app.Step();
+        ASSERT_GE(g_classManager->StartFind("cLocation", 0), 0) << name << " built its location";
+        EXPECT_LT(g_classManager->ContinueFind(), 0) << "only " << name << "'s location is left";
+    }
     int Run(const char* project, const char* function)
     {
         if (!g_scriptVM->SmartLoadPrj(project, CFG_CHUNK_MASK))
@@ -252,7 +268,7 @@ TEST_F(GameScriptTest, ALevelLoadsWithThePlayerAtTheSpawnAndTheGameItemsInEveryH
     g_HUDFont = savedFont;
 }
 
-TEST_F(GameScriptTest, AMapWithoutALocationQuitsAndOneWithoutAPlayerRunsWithout)
+TEST_F(GameScriptTest, ALevelWithoutALocationGoesBackToTheMenuMapAndOneWithoutAPlayerRunsWithout)
 {
     Start({{"Bare.prs", "bare.scr\n"},
            {"bare.scr", "void PlayerSetup() { SetPlayerClass(\"NoSuchClass\"); }\n"},
@@ -260,16 +276,20 @@ TEST_F(GameScriptTest, AMapWithoutALocationQuitsAndOneWithoutAPlayerRunsWithout)
            {"lonely.scr", "class L based cLocation { }\nvoid PlayerSetup() { SetPlayerClass(\"NoSuchClass\"); }\n"
                           "void LocationSetup() { ScrCreateClass(\"L\", 1); }\n"}});
     QuitPosted();
+    GfxSetMessageBoxesOff(1);
     StoreMapName("Bare");
     app.state = STATE_LOAD;
     app.Step();
-    EXPECT_TRUE(QuitPosted());
+    EXPECT_FALSE(QuitPosted()) << "a level that fails is no reason to quit";
     EXPECT_NE(log.FileText().find("Player entity is NULL !"), std::string::npos);
+    EXPECT_EQ(app.state, STATE_MAPCHANGE);
+    EXPECT_STREQ(g_mapName, "MapMenu");
+    app.Step();
+    app.Step();
+    EXPECT_TRUE(QuitPosted()) << "without its menu map the game cannot go on";
 
     // A level without a player: the frame, the HUD and the input never reach for one.
-    StoreMapName("Lonely");
-    app.Reset(g_mapName);
-    app.Step();
+    ChangeMap("Lonely");
     EXPECT_EQ(g_player, nullptr);
     EXPECT_NE(log.FileText().find("ERROR Creating player !"), std::string::npos);
     for (int i = 0; i < 3; ++i) {
@@ -854,9 +874,10 @@ TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClo
 
     // Loaded again (as a retry would), the level is lost when the clock runs out.
     m_win = 0;
-    load();
+    ChangeMap("Dogfight");
     ASSERT_NE(g_player, nullptr) << log.FileText();
-    for (int i = 0; i < 5; ++i)
+    // The level's own clock starts a tenth of a second in.
+    for (int i = 0; i < 20; ++i)
         frame(false);
     ASSERT_NE(g_hudTimer, nullptr);
     ASSERT_EQ(g_hudTimer->timerMode, 2);
@@ -1231,4 +1252,262 @@ TEST_F(CrossingTest, TheLastRaiderGoneWinsTheLevel)
     }
     EXPECT_EQ(m_loose, 0);
     m_win = 0;
+}
+
+// The campaign through the shipped menu and menu map, the way a player goes: the menu's buttons
+// post their commands to the console, the maps change through the game's map-change state (a
+// fresh machine for every map), the menu's pages swap as the frames pass.
+const char kFlowCampaign[] = R"(
+void CreateCapaigns()
+{
+    AddCampaign("Test");
+    AddLevel("One", 0, 0, 0);
+    AddLevel("Two", 0, 0, 0);
+    AddCampaign("Single");
+    AddLevel("Level1", LEVEL_FLAG_NOTCRITICAL, 0, 0);
+}
+)";
+
+std::string FlowLevel(const char* name)
+{
+    return std::string("class Field") + name + R"( based cLocation { void Spawn() { SetSpawn(0.0, 0.0, 0.0); } }
+void PlayerSetup() { SetPlayerClass("cObjPlayer"); }
+void LocationSetup() { ScrCreateClass("Field)" + name + R"(", 1); CreateNewHUD(); }
+)";
+}
+
+class MenuFlowTest : public GameScriptTest {
+protected:
+    void SetUp() override
+    {
+        auto shipped = [](const std::string& rel) {
+            return std::make_pair("Scripts/" + rel, ReadWholeFile(ZD_SOURCE_DIR "/Data/Scripts/" + rel));
+        };
+        std::map<std::string, std::string> files{
+            shipped("menu/menu.prs"), shipped("menu/menusetup.scr"), shipped("Levels/MapMenu/MapMenu.prs"),
+            shipped("Levels/MapMenu/mapmenu.scr"), shipped("Levels/Common/space.scr"),
+            {"Scripts/Campaign.mps", "Scripts\\camp.scr\n"}, {"Scripts/camp.scr", kFlowCampaign}};
+        for (const char* level : {"One", "Two", "Level1"}) {
+            files[std::string("Scripts/Levels/") + level + "/" + level + ".prs"] =
+                std::string("Scripts\\Levels\\") + level + "\\level.scr\n";
+            files[std::string("Scripts/Levels/") + level + "/level.scr"] = FlowLevel(level);
+            files[std::string("Scripts/Levels/") + level + "/info.gds"] =
+                std::string("Fly ") + level + ".<WIN>" + level + " won.<LOOSE>" + level + " lost.";
+        }
+        Start(files);
+        ASSERT_EQ(Run("Scripts\\Campaign.mps", "CreateCapaigns"), 1) << log.FileText();
+        g_console = &console;
+        ASSERT_TRUE(input.ready);
+        InitHUD();
+        StoreMapName("MapMenu");
+        app.state = STATE_LOAD;
+        Turns(40);
+        ASSERT_NE(g_gameMenu, nullptr) << log.FileText();
+    }
+    void TearDown() override
+    {
+        DestroyGameMenu();
+        g_console = nullptr;
+        GameScriptTest::TearDown();
+    }
+    // Game turns as the main loop runs them: the console's queued commands, then one step of the
+    // state machine.
+    void Turns(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            console.Update(0.05f);
+            app.frameTime = 0.05f;
+            app.Step();
+        }
+    }
+    // Turns until the map is loaded and its game frames run.
+    void UntilLoaded(const char* map)
+    {
+        for (int i = 0; i < 20 && !(app.state == STATE_GAME && strcasecmp(g_mapName, map) == 0); ++i)
+            Turns(1);
+        ASSERT_STREQ(g_mapName, map) << log.FileText();
+        ASSERT_EQ(app.state, STATE_GAME);
+        Turns(30);
+    }
+    cMenuItem* Button(int page, const char* title)
+    {
+        cMenuPage* p = g_gameMenu->Page(g_gameMenu->FindPage(page));
+        for (cMenuItem* item : p ? p->elements : std::vector<cMenuItem*>{})
+            if (item->title == title)
+                return item;
+        return nullptr;
+    }
+    // Whether the page's button shows; a button the page lacks fails the test.
+    bool Shown(int page, const char* title)
+    {
+        cMenuItem* item = Button(page, title);
+        if (!item)
+            ADD_FAILURE() << "no " << title << " on page " << page;
+        return item && !item->Invisible();
+    }
+    bool Enabled(int page, const char* title)
+    {
+        cMenuItem* item = Button(page, title);
+        if (!item)
+            ADD_FAILURE() << "no " << title << " on page " << page;
+        return item && !item->Disabled();
+    }
+    // Presses a button of the page on top, as the mouse would: nothing happens when it is disabled
+    // or hidden.
+    void Press(const char* title)
+    {
+        cMenuItem* item = Button(TopId(), title);
+        ASSERT_NE(item, nullptr) << title << " on page " << TopId();
+        ASSERT_FALSE(item->Disabled() || item->Invisible()) << title << " on page " << TopId();
+        item->DoCommand();
+        Turns(30);
+    }
+    int TopId() const
+    {
+        cMenuPage* top = g_gameMenu && g_gameMenu->IsOpen() ? g_gameMenu->TopPage() : nullptr;
+        return top ? top->id : -1;
+    }
+    std::string Box(int id) const
+    {
+        auto* box = dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(id));
+        return box ? box->text : "";
+    }
+    // Escape, pressed and let go: the first opens the pause page, the second resumes.
+    void Escape()
+    {
+        input.Hold({0x01});
+        Turns(1);
+        input.Hold({});
+        Turns(5);
+    }
+
+    cConsole console;
+    cScriptedInput input;
+};
+
+TEST_F(MenuFlowTest, TheCountersOfAWonLevelReachTheCampaignThroughContinueAndTheCampaignEnds)
+{
+    EXPECT_EQ(TopId(), 0) << "the first opening shows the main page";
+    EXPECT_FALSE(Shown(0, "Continue Campaign")) << "no campaign yet";
+    Press("New Campaign");
+    EXPECT_EQ(TopId(), 2);
+    EXPECT_EQ(Box(21), "Fly One.");
+    Press("Launch");
+    UntilLoaded("One");
+    app.profile.levelCounters[0] = 12;
+    app.profile.levelCounters[1] = 5;
+    app.profile.levelCounters[4] = 3;
+
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(TopId(), MENU_DEBRIEF_PAGE);
+    EXPECT_EQ(Box(301), "One won.");
+    EXPECT_EQ(app.profile.levelCounters[0], 12) << "the menu map keeps the level's counters";
+    Press("Continue");
+    EXPECT_EQ(TopId(), 2);
+    EXPECT_EQ(Box(21), "Fly Two.");
+    Press("Launch");
+    UntilLoaded("Two");
+    EXPECT_EQ(app.profile.totals[0], 12);
+    EXPECT_EQ(app.profile.totals[1], 5);
+    EXPECT_EQ(app.profile.totals[4], 3);
+    EXPECT_EQ(app.profile.levelCounters[0], 0) << "the new level counts from nothing";
+    EXPECT_NE(log.FileText().find("Level Two: campaign totals 12/5 shots hit"), std::string::npos);
+
+    // The last level won and continued: the campaign says it is complete and goes back to the main
+    // page, where it no longer offers to go on.
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    Press("Continue");
+    EXPECT_EQ(TopId(), 500) << "the campaign's end, not the briefing of no level";
+    Press("Main Menu");
+    EXPECT_EQ(TopId(), 0);
+    EXPECT_EQ(g_gameMenu->pageStack, std::vector<int>{0});
+    EXPECT_FALSE(Shown(0, "Continue Campaign"));
+    EXPECT_EQ(m_offCampaign, 1);
+}
+
+TEST_F(MenuFlowTest, ALostLevelOpensOnTheDebriefingAfterAPauseOrALostShipAndRetryFliesItAgain)
+{
+    Press("New Campaign");
+    Press("Launch");
+    UntilLoaded("One");
+    // Paused and resumed by Escape, then lost on the clock.
+    Escape();
+    EXPECT_EQ(TopId(), MENU_INGAME_PAGE);
+    EXPECT_TRUE(app.appFlags & APP_PAUSED);
+    Escape();
+    EXPECT_FALSE(g_gameMenu->IsOpen());
+    EXPECT_FALSE(app.appFlags & APP_PAUSED);
+    cMainApp::s_LooseGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(TopId(), MENU_DEBRIEF_PAGE) << "the debriefing, not the pause page";
+    EXPECT_EQ(Box(301), "One lost.");
+    EXPECT_NE(log.FileText().find("Critical level failed ! Campaign cannot continue.\n"), std::string::npos)
+        << "the line ends";
+    EXPECT_FALSE(Enabled(MENU_DEBRIEF_PAGE, "Continue"));
+    Press("Retry");
+    UntilLoaded("One");
+
+    // The ship lost: its page shows, and the level's loss still ends on the debriefing.
+    g_gameMenu->OpenTo(MENU_RESTART_PAGE);
+    Turns(5);
+    cMainApp::s_LooseGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(TopId(), MENU_DEBRIEF_PAGE) << "the debriefing, not the lost ship's page";
+
+    // Back on the main page the campaign is still under way and goes on from its level.
+    Press("Main Menu");
+    EXPECT_EQ(TopId(), 0);
+    Press("Continue Campaign");
+    EXPECT_EQ(TopId(), 2);
+    EXPECT_EQ(Box(21), "Fly One.");
+    EXPECT_STREQ(cMainApp::GetProfileMap(), "One");
+}
+
+TEST_F(MenuFlowTest, ASingleMissionFliesOffTheCampaignAndLeavesItUnderWay)
+{
+    Press("New Campaign");
+    Press("Back");
+    Press("Single Missions");
+    EXPECT_EQ(TopId(), 600);
+    Press("Beacon Run");
+    UntilLoaded("Level1");
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(TopId(), MENU_DEBRIEF_PAGE);
+    EXPECT_EQ(Box(301), "Level1 won.") << "the mission's own debriefing";
+    EXPECT_FALSE(Enabled(MENU_DEBRIEF_PAGE, "Continue")) << "a mission does not move the campaign";
+    Press("Main Menu");
+    EXPECT_EQ(TopId(), 0);
+    EXPECT_EQ(g_gameMenu->pageStack, std::vector<int>{0});
+    EXPECT_STREQ(cMainApp::GetProfileMap(), "One");
+    Press("Continue Campaign");
+    EXPECT_EQ(Box(21), "Fly One.");
+}
+
+// A level that does not load (a name mistyped in the data) brings the menu map back, on the
+// briefing it was launched from; the game goes on.
+TEST_F(MenuFlowTest, ALevelThatDoesNotLoadReturnsToTheMenuWithAMessage)
+{
+    QuitPosted();
+    GfxSetMessageBoxesOff(1);
+    Press("New Campaign");
+    EXPECT_EQ(Box(21), "Fly One.");
+    // The level's name mistyped in the data: no project and no description of that name.
+    cLevelInfo* level = app.Campaign(0)->Level(0);
+    level->SetName("Onne");
+    delete[] level->text;
+    level->text = nullptr;
+    level->SetDescription();
+    Press("Back");
+    Press("Continue Campaign");
+    EXPECT_EQ(Box(21), "") << "no text, not the text shown before";
+    Press("Launch");
+    UntilLoaded("MapMenu");
+    EXPECT_FALSE(QuitPosted());
+    EXPECT_NE(log.FileText().find("Map Onne could not be loaded"), std::string::npos);
+    EXPECT_NE(log.FileText().find("The map \"Onne\" could not be loaded."), std::string::npos) << "the message";
+    EXPECT_EQ(TopId(), 2) << "the briefing again";
+    EXPECT_EQ(g_location != nullptr, true);
 }

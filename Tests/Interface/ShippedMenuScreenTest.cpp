@@ -70,18 +70,18 @@ protected:
 TEST_F(ShippedMenuScreenTest, TheMainPageOpensFirstAndOptionsAndBackWork)
 {
     ASSERT_NE(g_gameMenu, nullptr);
-    // Main, briefing, restart, pause, debriefing, options.
-    ASSERT_EQ(g_gameMenu->pages.size(), 6u) << Scripter();
+    // Main, briefing, restart, pause, debriefing, options, campaign complete, single missions.
+    ASSERT_EQ(g_gameMenu->pages.size(), 8u) << Scripter();
     g_gameMenu->Open();
     std::vector<uint32_t> main = Frames(20);
     WriteScreenshot("shipped_menu_main.png", main, kW, kH);
     EXPECT_EQ(TopPageId(), 0);
-    // Pages stand in the middle of the screen: the main page from (170, 120) to (470, 360).
-    EXPECT_GT(Lit(main, 180, 130, 460, 350), 0.9f) << "the main page's panel";
+    // Pages stand in the middle of the screen: the main page from (170, 70) to (470, 410).
+    EXPECT_GT(Lit(main, 180, 80, 460, 400), 0.9f) << "the main page's panel";
     EXPECT_LT(Lit(main, 40, 40, 160, 110), 0.05f) << "nothing beside the page";
 
-    // "Options": the button at (30, 130) on the page, 240 x 32.
-    InpInjectMouseMotion(320, 266);
+    // "Options": the button at (30, 230) on the page, 240 x 32.
+    InpInjectMouseMotion(320, 316);
     Click();
     std::vector<uint32_t> options = Frames(20);
     EXPECT_EQ(TopPageId(), 400);
@@ -90,7 +90,7 @@ TEST_F(ShippedMenuScreenTest, TheMainPageOpensFirstAndOptionsAndBackWork)
 
     // "Invert mouse" flips the variable through its console command; the box follows it.
     int inverted = invMouse;
-    InpInjectMouseMotion(360 - 320, 220 - 266);
+    InpInjectMouseMotion(360 - 320, 220 - 316);
     Click();
     Frames(2);
     EXPECT_EQ(invMouse, 1 - inverted);

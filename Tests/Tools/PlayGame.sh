@@ -7,9 +7,11 @@
 #         break at the first hit (the test's stand-in for a pilot's aim); one rocket is launched at
 #         them. Escape pauses once. The last
 #         raider's group trigger wins the level, the debriefing shows, the console reads the
-#         campaign's state and moves it on as "Continue" does, and "exit();" quits.
-#   lose: the copy's mission clock runs six seconds and its raiders cannot be destroyed: the clock
-#         loses the level, the debriefing shows the loss and the campaign cannot go on.
+#         campaign's state, "Continue" and the next briefing's "Launch" fly Escort, which starts with
+#         the dogfight's shots and kills in the campaign's totals, and F10 quits it.
+#   lose: the copy's mission clock runs eight seconds and its raiders cannot be destroyed; Escape
+#         pauses and resumes the game before the clock loses the level, the debriefing (not the
+#         pause page) shows the loss and the campaign cannot go on.
 # Screenshots at the menu, in flight and at the debriefing are compared, scaled to 160 x 120,
 # with REF_DIR's references; ZD_UPDATE_REFERENCES=1 writes them anew. Screenshots and the log
 # land in OUT_DIR.
@@ -57,8 +59,8 @@ if [ "$mode" = win ]; then
         [ "$(grep -c "Join(-*3.1, -0.1, " "$level")" -eq 4 ] || fail "cannot line the copy's raiders up"
 else
     sed -i "s/$raider, [0-9.]*,/$raider, 1000000.0,/" "$level"
-    sed -i "s/StartHUDTimer([0-9.]*,/StartHUDTimer(6.0,/" "$level"
-    grep -q "StartHUDTimer(6.0," "$level" || fail "cannot shorten the copy's mission clock"
+    sed -i "s/StartHUDTimer([0-9.]*,/StartHUDTimer(8.0,/" "$level"
+    grep -q "StartHUDTimer(8.0," "$level" || fail "cannot shorten the copy's mission clock"
     grep -q "raider.zdm\", x, y, z, 1000000.0," "$level" || fail "cannot make the copy's raiders last"
 fi
 
@@ -156,6 +158,16 @@ console() {
     press Return
     sleep 0.3
 }
+# Types a line that logs ANSWER when the game's state is as asked; a line a busy machine garbled
+# (a dropped key) does not compile and is typed again, at most three times.
+ask() {
+    for try in 1 2 3; do
+        console "$1"
+        sleep 0.5
+        logged "$2" 1 && return 0
+    done
+    fail "never logged: $2"
+}
 
 cd "$work/Bin" || exit 1
 ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &
@@ -163,8 +175,8 @@ pid=$!
 wait_log "Closing loading screen!"
 sleep 1.5
 shot menu
-# The main page (300 x 240) stands in the middle: its title is bright, the scene behind it is not black.
-brighter "$out/menu.png" 200x30+300+200 0.10 || fail "the menu title is not drawn"
+# The main page (300 x 340) stands in the middle: its title is bright, the scene behind it is not black.
+brighter "$out/menu.png" 200x30+300+150 0.10 || fail "the menu title is not drawn"
 brighter "$out/menu.png" 200x100+20+480 0.01 || fail "the menu map behind the page is black"
 like_reference menu 0.08
 
@@ -199,9 +211,14 @@ if [ "$mode" = win ]; then
     wait_log "Closing loading screen!" 3 60
     xdotool mouseup 1
 else
-    # Nobody wins: the mission clock runs out and loses the level.
-    sleep 2
+    # Nobody wins: Escape pauses and resumes the game, then the mission clock runs out and loses
+    # the level.
+    sleep 1
     shot flight
+    press Escape
+    sleep 1
+    press Escape
+    sleep 0.5
     wait_log "Closing loading screen!" 3 30
 fi
 
@@ -225,29 +242,40 @@ while :; do
     logged "console $k" 1 && break
 done
 if [ "$mode" = win ]; then
-    console 'AddDebugString(m_win==1&&m_loose==0&&m_offCampaign==0?"level won":"no");'
-    console 'AddDebugString(m_canCont==1&&m_notCont==0?"campaign goes on":"no");'
-    wait_log "level won" 1 5
-    wait_log "campaign goes on" 1 5
+    ask 'AddDebugString(m_win==1&&m_loose==0&&m_offCampaign==0?"level won":"no");' "level won"
+    ask 'AddDebugString(m_canCont==1&&m_notCont==0?"campaign goes on":"no");' "campaign goes on"
     grep -q "Critical level failed" "$log" && fail "a won level counts as failed"
-    # What the debriefing's "Continue" posts moves the campaign past the level.
-    console 'AdvanceLevel();AddDebugString("next level:");AddDebugString(ProfileMap());'
-    wait_log "next level:" 1 5
+    # The debriefing's "Continue" shows the next level's briefing, whose "Launch" (in the same
+    # place) flies Escort: the campaign's totals hold the dogfight's shots and kills.
+    press grave
     sleep 0.5
-    next=$(grep -A1 -F "next level:" "$log" | tail -1)
-    [ "$next" != "[SCRIPTER]: Dogfight" ] || fail "AdvanceLevel did not move the campaign on"
+    click 520 476
+    sleep 2
+    shot briefing-next
+    brighter "$out/briefing-next.png" 400x200+170+160 0.10 || fail "Continue shows no briefing"
+    click_until 520 476 logged 'Levels\Escort\escort.scr' 1 || fail "Continue and Launch do not load Escort"
+    wait_log "Closing loading screen!" 4 30
+    totals=$(grep -F "Level Escort: campaign totals" "$log" | tail -1)
+    echo "PlayGame ($mode): $totals"
+    echo "$totals" | grep -q "totals [1-9][0-9]*/[0-9]* shots hit, [0-9]*/[0-9]* rockets hit, [1-9][0-9]* ships" ||
+        fail "the campaign's totals lack the dogfight's shots and kills: $totals"
+    # F10 quits a level in flight.
+    sleep 1
+    press F10
 else
-    console 'AddDebugString(m_win==0&&m_loose==1&&m_offCampaign==0?"level lost":"no");'
-    console 'AddDebugString(m_canCont==0&&m_notCont==1?"campaign stops":"no");'
-    wait_log "level lost" 1 5
-    wait_log "campaign stops" 1 5
+    ask 'AddDebugString(m_win==0&&m_loose==1&&m_offCampaign==0?"level lost":"no");' "level lost"
+    ask 'AddDebugString(m_canCont==0&&m_notCont==1?"campaign stops":"no");' "campaign stops"
     grep -q "Critical level failed ! Campaign cannot continue." "$log" || fail "the loss of a critical level is not named"
+    for try in 1 2 3; do
+        console 'exit();'
+        sleep 2
+        kill -0 "$pid" 2>/dev/null || break
+    done
 fi
-console 'exit();'
 n=0
 while kill -0 "$pid" 2>/dev/null; do
     n=$((n + 1))
-    [ $n -gt 100 ] && fail "the console's exit(); did not quit"
+    [ $n -gt 100 ] && fail "the game did not quit"
     sleep 0.1
 done
 wait "$pid"
@@ -258,7 +286,14 @@ cp "$log" "$out/game.dbg"
 tail -1 "$log" | grep -q -- "--\*\* Ended Logging \*\*" || fail "the log does not end with the shut-down"
 grep -q "Closing file system !" "$log" || fail "no shut-down lines"
 # The shipped data names only what it ships: no shader, texture, mesh, sound or script function is missing.
-if missing_data "$log" >"$work/missing.txt"; then
+# (A console line a busy machine garbled while it was typed fails to compile: its errors, which end
+# in "Could not compile buffer!", are no fault of the data.)
+awk '/^\[SCRIPTER\]: (Syntax error|Error\(s\)| : LINE )/ { held = held $0 "\n"; next }
+     /^\[SCRIPTER\]: Could not compile buffer!/ { held = ""; next }
+     /^\[SCRIPTER\]/ { printf "%s", held; held = "" }
+     { print }
+     END { printf "%s", held }' "$log" >"$work/data.dbg"
+if missing_data "$work/data.dbg" >"$work/missing.txt"; then
     cat "$work/missing.txt" >&2
     fail "the run's log names missing data"
 fi
