@@ -108,7 +108,7 @@ extern cMainApp* g_mainApp;
 extern char g_mapName[MAP_NAME_SIZE];
 extern char* g_playerClass;
 extern int g_lsActive;
-extern int g_gameFlags;
+extern int& g_gameFlags;
 // The campaign AddLevel adds to: the one created last.
 extern cCampaign* g_curCampaign;
 

@@ -39,16 +39,11 @@ cObjCapitalShip::cObjCapitalShip()
 
 cObjCapitalShip::~cObjCapitalShip()
 {
+    // A ship removed during its cut-scene gives the player the view and the HUD back.
+    EndCutSceneCamera();
     delete m_warpFX;
     delete[] m_sigText;
-    if (m_pads)
-        for (cLandingPad* pad : *m_pads)
-            delete pad;
-    delete m_pads;
-    if (m_gates)
-        for (cLandingGate* gate : *m_gates)
-            delete gate;
-    delete m_gates;
+    ClearLanding();
     if ((m_capFlags & CPS_FLAGS_CANDOCK) && g_location)
         g_location->RemSignalEnt(this);
 }
@@ -73,6 +68,19 @@ cExportInf* cObjCapitalShip::ScrExport()
     };
     ExportConstants(constants);
     return inf;
+}
+
+void cObjCapitalShip::SetCapFlag(int bits)
+{
+    uint32_t added = uint32_t(bits) & ~m_capFlags;
+    m_capFlags |= uint32_t(bits);
+    // A script class's Spawn calls the native Spawn first and sets its flags after it.
+    if (added & CPS_FLAGS_CANDOCK) {
+        if (g_location)
+            g_location->AddSignalEnt(this);
+        else
+            g_log.Print(LOG_TALVER, "Capital ship '%s': no location, no docking signal\n", GetName() ? GetName() : "");
+    }
 }
 
 void cObjCapitalShip::SetSigText(const char* text)
@@ -102,7 +110,12 @@ void cObjCapitalShip::FinalRemove()
 
 void cObjCapitalShip::SetModel(const char* name)
 {
+    cModel* before = m_model;
     cBaseEntity::SetModel(name);
+    // A mesh that did not load leaves the model, and what was built from it, as it was.
+    if (m_model == before)
+        return;
+    ClearLanding();
     InitLanding();
     LoadCSModel(&m_model2, 3);
 }
@@ -122,13 +135,9 @@ void cObjCapitalShip::SetFaction(int f, int registerIt)
 
 void cObjCapitalShip::PrepareToRemove()
 {
-    cPtrArray<iWorldFaction>* factions = g_location ? g_location->factions : nullptr;
-    // A faction number the list does not hold leaves no slot to empty.
-    if (factions && faction <= factions->last && factions->items[faction])
-        if (cPtrArray<cBaseEntity>* capitals = factions->items[faction]->Capitals())
-            for (int i = 0; i <= capitals->last; ++i)
-                if (capitals->items[i] == this)
-                    capitals->items[i] = nullptr;
+    EndCutSceneCamera();
+    // Through the faction's RemoveCapital: its escorts stop defending the slot before it is reused.
+    LeaveFaction();
     if (m_model && m_model->subEnts)
         for (int i = 0; i <= m_model->subEnts->last; ++i)
             if (auto* e = dynamic_cast<cBaseEntity*>(static_cast<cBaseClass*>(m_model->subEnts->items[i])))
@@ -137,7 +146,7 @@ void cObjCapitalShip::PrepareToRemove()
 
 void cObjCapitalShip::DoSignal(cBaseClass* entity)
 {
-    if (!entity || m_nextSignal > g_gameTime)
+    if (!entity || m_nextSignal > g_gameTime || (m_flags & ENTF_DYING))
         return;
     if (!(m_capFlags & CPS_FLAGS_CANDOCK) || (m_capFlags & CPS_FLAGS_NOSIGNAL))
         return;
@@ -308,8 +317,10 @@ void cObjCapitalShip::DoWarpFX(int arriving)
         if (m_warpFX)
             m_warpFXSize = m_warpFX->GetSize();
     }
-    if (!m_warpFX)
+    if (!m_warpFX) {
+        WarpAtOnce();
         return;
+    }
     m_warpFX->SetPos(p);
     m_warpFX->Move(p);
     m_warpFX->SetDir(m_axisZ);
@@ -322,6 +333,19 @@ void cObjCapitalShip::DoWarpFX(int arriving)
     m_warpStart = m_pos;
     tVector3 to = Vec3Add(m_pos, Vec3Scale(m_axisZ, m_radius * 2.2f));
     SetPathTarget(to.x, to.y, to.z);
+}
+
+void cObjCapitalShip::WarpAtOnce()
+{
+    AbortPath();
+    StopAFBSound();
+    SetPos(m_warpDest);
+    ForcePhys();
+    m_warpPhase = 0;
+    m_warpScale = 0.0f;
+    m_capFlags &= ~CPS_FLAGS_CLIP;
+    m_ctrlFlags &= ~SHIPCTRL_HURRY;
+    SetNodTarget(m_nodTarget);
 }
 
 void cObjCapitalShip::OnWarp()

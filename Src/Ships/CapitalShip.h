@@ -44,13 +44,14 @@ public:
     void SetFaction(int faction, int registerIt) override;
 
     virtual void SetSigText(const char* text);
-    virtual void SetCapFlag(int bits) { m_capFlags |= uint32_t(bits); }
+    // Docking asked for after the native Spawn registers the signal then.
+    virtual void SetCapFlag(int bits);
     virtual void SetSignal(int code) { m_signal = code; }
     virtual void SetSigRange(float range) { m_sigRange = range; }
     // Warp: the jump to a teleport target behind the teleport effect and its clip plane.
     // Index of the nearest gate to the world point, or -1.
     virtual int SearchGate(const tVector3& point);
-    // Pads and gates from the model's skeleton; once per ship.
+    // Pads and gates from the model's skeleton; once per model.
     virtual void InitLanding();
     virtual void OnWarpIn();
     virtual void OnWarp();
@@ -88,7 +89,8 @@ public:
     float m_clipPlane[4] = {0, 0, 0, 0};
     // The running cut-scene plays on the cut-scene model (launch and landing), not the model.
     bool m_csOnModel2 = false;
-    // The camera of a camera cut-scene, ended with its animation; -1 when none.
+    // The camera of the running cut-scene, -1 when none: ended when its animation is missing, when
+    // the ship dies or goes, and with the animation of a camera cut-scene.
     int32_t m_csCamera = -1;
 
 private:
@@ -98,6 +100,10 @@ private:
     // Its object ID, or -1.
     int StartCamera(int useCS);
     void EndCutSceneCamera();
+    // Frees the pads and gates, which point into the model's skeleton.
+    void ClearLanding();
+    // A warp without its effect: the ship is at the destination at once and takes up its path.
+    void WarpAtOnce();
     // The sound at the ship's position at full volume; its playing index or -1.
     int PlayHere(int sound);
 };

@@ -102,6 +102,20 @@ void cObjCapitalShip::InitLanding()
             pad->ConnectGate();
 }
 
+void cObjCapitalShip::ClearLanding()
+{
+    if (m_pads)
+        for (cLandingPad* pad : *m_pads)
+            delete pad;
+    delete m_pads;
+    m_pads = nullptr;
+    if (m_gates)
+        for (cLandingGate* gate : *m_gates)
+            delete gate;
+    delete m_gates;
+    m_gates = nullptr;
+}
+
 int cObjCapitalShip::SearchGate(const char* name)
 {
     if (!m_gates || !name)
@@ -157,8 +171,9 @@ int cObjCapitalShip::StartCamera(int useCS)
     return id;
 }
 
-// A camera cut-scene posts no bits, so no level script can end its camera: the ship does, which
-// hands the view back to the player and removes the camera. One the player skipped is gone already.
+// The cut-scene's camera is made here and has no name: no level script can end it. The ship does,
+// which hands the view back to the player and removes the camera. One the player skipped is gone
+// already.
 void cObjCapitalShip::EndCutSceneCamera()
 {
     auto* camera = dynamic_cast<cObjCamera*>(ObjectByID(m_csCamera));
@@ -177,8 +192,8 @@ void cObjCapitalShip::Use(int code, int objectID)
         bool launch = code == CSHIP_USE_LAUNCH;
         std::strcpy(m_shipAnim, launch ? "LAUNCH1" : "LAND1");
         std::strcpy(m_camAnim, launch ? "CAML1" : "CAMN1");
-        EndCutSceneCamera();  // a camera cut-scene this one replaces
-        StartCamera(useCS);
+        EndCutSceneCamera();  // a cut-scene this one replaces
+        m_csCamera = StartCamera(useCS);
         m_csOnModel2 = useCS != 0;
         // An ID whose object is gone attaches nobody.
         if (auto* user = dynamic_cast<cBaseEntity*>(ObjectByID(objectID)); user && m_shipAnim[0])
@@ -265,7 +280,10 @@ void cObjCapitalShip::CutSceneStep()
             g_log.Print(LOG_TALVER, "Cutscene anim end: %f !\n", double(progress));
             m_csTime = -1.0f;
             cLocation::PostEvent(m_csEvent);
-            EndCutSceneCamera();
+            // A camera cut-scene posts no bits for a level script to go on from: its view ends
+            // here. Launch and landing views stay until the player skips or the next cut-scene.
+            if (!m_csEvent)
+                EndCutSceneCamera();
         }
     }
 }

@@ -185,6 +185,10 @@ void cObjCamera::ActivateSimple()
     TakeView(m_pos);
     Wake();
     camFlags |= CAMF_ACTIVE | CAMF_SIMPLE;
+    // A cut-scene's own camera (a capital ship's launch, landing or sweep) is a sequence the
+    // player may skip; a level's plain view is not.
+    if (camFlags & CAMF_REMOVE_AT_END)
+        g_gameStateFlags |= GAMESTATE_CAMERA;
     HideHUD();
 }
 

@@ -356,6 +356,18 @@ void cBaseEntity::LoadCSModel(cModel** model, int id)
 {
     if (!m_model || !m_model->mesh || !model)
         return;
+    // The cut-scene model of an earlier model goes with it; what rode it lets go first.
+    if (*model) {
+        if (model == &m_model2) {
+            if (m_children)
+                for (int i = m_children->last; i >= 0; --i)
+                    if (m_children->items[i]->m_flags & ENTF_ON_MODEL2)
+                        m_children->items[i]->Detach();
+            m_flags &= ~ENTF_HAS_MODEL2;
+        }
+        delete *model;
+        *model = nullptr;
+    }
     const char* name = m_model->mesh->GetEData(id, 0);
     if (!name)
         return;

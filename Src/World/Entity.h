@@ -129,7 +129,8 @@ public:
     virtual const tVector3* GetAuxVector() { return &g_vecZero; }
     // The model of the mesh file; a second call releases the model held before.
     virtual void SetModel(const char* meshName);
-    // Fills *model with the mesh named by the model's extra-data record id (type 0).
+    // Fills *model with the mesh named by the model's extra-data record id (type 0); a model
+    // held there before is released.
     virtual void LoadCSModel(cModel** model, int id);
     virtual void GetInterfaceData() {}
     virtual void PostLoad() {}

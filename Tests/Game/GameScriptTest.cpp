@@ -34,6 +34,8 @@
 #include "Support/FakeRender.h"
 #include "Support/LogCapture.h"
 #include "World/Bullets.h"
+#include "World/CameraControl.h"
+#include "World/EventHooks.h"
 #include "World/DummyEntities.h"
 #include "World/EntityFX.h"
 #include "World/Location.h"
@@ -1510,4 +1512,68 @@ TEST_F(MenuFlowTest, ALevelThatDoesNotLoadReturnsToTheMenuWithAMessage)
     EXPECT_NE(log.FileText().find("The map \"Onne\" could not be loaded."), std::string::npos) << "the message";
     EXPECT_EQ(TopId(), 2) << "the briefing again";
     EXPECT_EQ(g_location != nullptr, true);
+
+// The escort's landing on the shipped data: when the Halcyon reaches the dockyard's gate the
+// landing cut-scene takes the view and hides the HUD; the pilot's fire button skips it, the view
+// and the HUD are the pilot's again, and the landing still ends in the docking message.
+TEST_F(GameScriptTest, TheEscortsLandingIsSkippedWithTheFireButton)
+{
+    Boot(ZD_BINARY_DIR "/Data");
+    ASSERT_FALSE(HasFatalFailure());
+    // The screen effects, and with them the world's reach to the HUD and the fades.
+    struct tScreenFX {
+        tScreenFX() { InitInterfaceFX(); }
+        ~tScreenFX()
+        {
+            DoneInterfaceFX();
+            g_eventHooks = saved;
+        }
+        tWorldEventHooks saved = g_eventHooks;
+    } screenFX;
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    InitHUD();
+    StoreMapName("Escort");
+    app.state = STATE_LOAD;
+    app.Step();
+    ASSERT_NE(g_player, nullptr) << log.FileText();
+    cBaseEntity* halcyon = g_location->GetShip("Halcyon");
+    ASSERT_NE(halcyon, nullptr);
+    auto frame = [&](std::vector<int> down = {}) {
+        seat.input.Hold(down);
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+    };
+    auto locked = [] { return g_location->camera && (g_location->camera->flags & CAMF_LOCKED); };
+    for (int i = 0; i < 10; ++i)
+        frame();
+    ASSERT_FALSE(locked());
+    halcyon->SetPos(0.0f, 30.0f, 1700.0f);  // in the gate's trigger zone
+    halcyon->ForcePhys();
+    for (int i = 0; i < 100 && !locked(); ++i)
+        frame();
+    ASSERT_TRUE(locked()) << "the landing has the view";
+    EXPECT_TRUE(g_gameFlags & GAME_CAMSEQUENCE);
+    EXPECT_EQ(cHUDBase::ActiveHidden(), 1);
+    frame();
+    frame({INPUT_MOUSE_BUTTON0});
+    frame();
+    EXPECT_TRUE(locked()) << "the view fades out first";
+    int frames = 0;
+    while (locked() && frames < 200) {
+        frame();
+        ++frames;
+    }
+    EXPECT_NEAR(frames * 0.02f, 1.0f, 0.1f) << "a second after the skip";
+    EXPECT_FALSE(g_gameFlags & (GAME_CAMSEQUENCE | GAME_SKIPREQUEST));
+    EXPECT_EQ(cHUDBase::ActiveHidden(), 0);
+    EXPECT_EQ(app.profile.levelCounters[0], 0) << "the skip fired no shot";
+    int rest = 0;
+    for (; rest < 600 && !(gEventFlags & 8); ++rest)
+        frame();
+    EXPECT_TRUE(gEventFlags & 8) << "the landing went on to its end";
+    EXPECT_NEAR((frames + rest + 3) * 0.02f, 10.0f, 0.2f) << "in the animation's own time";
+    EXPECT_NE(log.FileText().find("Cutscene anim end:"), std::string::npos);
+    gEventFlags = 0;
 }

@@ -23,30 +23,14 @@ log="$work/Bin/game.dbg"
 cd "$work/Bin" || exit 1
 ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &
 pid=$!
-n=0
-while ! grep -q -F "Closing loading screen!" "$log" 2>/dev/null; do
-    n=$((n + 1))
-    [ $n -gt 300 ] && fail "the level never finished loading"
-    kill -0 "$pid" 2>/dev/null || { cat "$log"; fail "the game ended while loading"; }
-    sleep 0.1
-done
+wait_loaded
 sleep 2
 win=$(xdotool search --name "Zorvan Drift" | head -1)
 [ -n "$win" ] || fail "no game window"
 eval "$(xdotool getwindowgeometry --shell "$win")"
 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/$map.png"
 xdotool keydown F10; sleep 0.2; xdotool keyup F10
-n=0
-while kill -0 "$pid" 2>/dev/null; do
-    n=$((n + 1))
-    [ $n -gt 100 ] && fail "F10 did not quit"
-    sleep 0.1
-done
-wait "$pid"
-code=$?
-pid=
-cp "$log" "$out/$map.dbg"
-[ $code -eq 0 ] || fail "exit code $code"
+finish_run F10 "$out/$map.dbg"
 bad=$(missing_data "$log")
 [ -z "$bad" ] || fail "the level asked for what is not there:
 $bad"

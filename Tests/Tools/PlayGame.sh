@@ -272,17 +272,7 @@ else
         kill -0 "$pid" 2>/dev/null || break
     done
 fi
-n=0
-while kill -0 "$pid" 2>/dev/null; do
-    n=$((n + 1))
-    [ $n -gt 100 ] && fail "the game did not quit"
-    sleep 0.1
-done
-wait "$pid"
-code=$?
-pid=
-cp "$log" "$out/game.dbg"
-[ $code -eq 0 ] || fail "exit code $code"
+finish_run "the quit" "$out/game.dbg"
 tail -1 "$log" | grep -q -- "--\*\* Ended Logging \*\*" || fail "the log does not end with the shut-down"
 grep -q "Closing file system !" "$log" || fail "no shut-down lines"
 # The shipped data names only what it ships: no shader, texture, mesh, sound or script function is missing.

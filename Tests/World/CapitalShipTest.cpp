@@ -1,10 +1,14 @@
 // Capital ships: the docking signal, turrets answering the AI pairs, death in several
 // explosions, the warp, and the landing pads, gates and cut-scenes.
+#include "AIFixture.h"
+#include "EventFakes.h"
 #include "Mesh/MeshDummy.h"
 #include "ShipArms.h"
 #include "Ships/CapitalShip.h"
 #include "Ships/Landing.h"
 #include "Support/LogCapture.h"
+#include "World/CameraControl.h"
+#include "World/CameraEntity.h"
 #include "World/Targets.h"
 
 #include <cstring>
@@ -42,6 +46,27 @@ protected:
         auto* c = dynamic_cast<cObjCapitalShip*>(world->Spawn("cObjCapitalShip"));
         EXPECT_NE(c, nullptr);
         return c;
+    }
+    // A capital ship of radius 10 at the origin.
+    cObjCapitalShip* WarpReady()
+    {
+        cObjCapitalShip* c = NewCapital();
+        c->m_radius = 10.0f;
+        c->SetPos(0, 0, 0);
+        c->ForcePhys();
+        return c;
+    }
+    // A teleport target at (1000, 0, 0) whose path starts at node 5: its ID.
+    int TeleportTarget()
+    {
+        int id = cWorldHarness::Create("cObjTarget", 1);
+        auto* target = dynamic_cast<cObjTarget*>(Native(id));
+        EXPECT_NE(target, nullptr);
+        if (target) {
+            target->SetPos(tVector3{1000, 0, 0});
+            target->node = 5;
+        }
+        return id;
     }
     // A turret on the carrier's model, posed at the point in the carrier's frame.
     cObjTurret* AddTurret(cObjCapitalShip* c, float range, const tVector3& at, float outerYaw = 180)
@@ -92,6 +117,11 @@ TEST_F(CapitalShipTest, SignalsWithinRangeAtMostEveryFiveSecondsWithItsTextCut)
     c->DoSignal(&player);
     EXPECT_EQ(player.got.size(), 2u);
     c->Use(CSHIP_USE_SIGNAL_ON, -1);
+    c->DoSignal(&player);
+    EXPECT_EQ(player.got.size(), 3u);
+    // An exploding carrier offers no docking.
+    g_gameTime = 40.0f;
+    c->Die(nullptr);
     c->DoSignal(&player);
     EXPECT_EQ(player.got.size(), 3u);
 }
@@ -174,15 +204,8 @@ namespace {
 
 TEST_F(CapitalShipTest, WarpRunsItsPhasesMovesOnceAndClipsEachLeg)
 {
-    cObjCapitalShip* c = NewCapital();
-    c->m_radius = 10.0f;
-    c->SetPos(0, 0, 0);
-    c->ForcePhys();
-    int id = cWorldHarness::Create("cObjTarget", 1);
-    auto* target = dynamic_cast<cObjTarget*>(Native(id));
-    ASSERT_NE(target, nullptr);
-    target->SetPos(tVector3{1000, 0, 0});
-    target->node = 5;
+    cObjCapitalShip* c = WarpReady();
+    int id = TeleportTarget();
 
     c->Use(CSHIP_USE_WARP, id);
     EXPECT_EQ(c->m_warpPhase, 3);
@@ -227,6 +250,22 @@ TEST_F(CapitalShipTest, WarpRunsItsPhasesMovesOnceAndClipsEachLeg)
     EXPECT_EQ(c->m_warpFX, nullptr);
     EXPECT_FALSE(c->m_capFlags & CPS_FLAGS_CLIP);
     EXPECT_FALSE(c->m_ctrlFlags & SHIPCTRL_HURRY);
+}
+
+// Without the teleport effect nothing would carry the ship through: it is at the target at once
+// and takes up the target's path.
+TEST_F(CapitalShipTest, AWarpWithoutItsEffectArrivesAtOnce)
+{
+    g_entityFXMaker = nullptr;
+    cObjCapitalShip* c = WarpReady();
+    int id = TeleportTarget();
+    c->Use(CSHIP_USE_WARP, id);
+    world->Frame(0.02f);
+    ExpectVec(c->m_pos, 1000, 0, 0, "at the target");
+    EXPECT_EQ(c->m_warpPhase, 0);
+    EXPECT_FALSE(c->m_capFlags & CPS_FLAGS_CLIP);
+    EXPECT_FALSE(c->m_ctrlFlags & SHIPCTRL_HURRY);
+    EXPECT_EQ(c->m_nodTarget, 5);
 }
 
 TEST_F(CapitalShipTest, WarpTakesOnlyATeleportTarget)
@@ -412,6 +451,39 @@ TEST_F(CutSceneTest, LandingRidesTheCutSceneModelAndPostsItsBitsWhenTheAnimation
     EXPECT_FLOAT_EQ(c->m_csTime, -1.0f);
 }
 
+// The landing's camera takes the view and hides the HUD, and no script can reach it: the ship ends
+// it when there is nothing to watch, no animation or the ship itself dying or gone.
+TEST_F(CutSceneTest, TheLandingViewEndsWhenItsAnimationIsMissingOrItsShipDiesOrGoes)
+{
+    enum tEnd { MISSING, DIES, REMOVED };
+    cWorldHarness::Import("cObjCamera");
+    cFakeEvents events;
+    g_gameTime = 50.0f;
+    for (tEnd end : {MISSING, DIES, REMOVED}) {
+        SCOPED_TRACE(end);
+        cObjCapitalShip* c = Carrier({});
+        CutSceneModel(c, {end == MISSING ? "LAUNCH1" : "LAND1"});
+        cObjShip* ship = NewShip();
+        c->Use(CSHIP_USE_LAND, ship->m_objectID);
+        ASSERT_EQ(Count("cObjCamera"), 1);
+        ASSERT_TRUE(g_location->camera->flags & CAMF_LOCKED);
+        EXPECT_EQ(events.hudHidden, 1);
+        EXPECT_TRUE(g_gameStateFlags & GAMESTATE_CAMERA) << "a sequence the player may skip";
+        world->Frame(0.02f);
+        if (end == DIES)
+            c->Die(nullptr);
+        else if (end == REMOVED)
+            Manager().RemoveObject(c->m_objectID);
+        world->Frame(0.02f);
+        EXPECT_FALSE(g_location->camera->flags & CAMF_LOCKED) << "the view is the player's";
+        EXPECT_EQ(events.hudHidden, 0);
+        EXPECT_FALSE(g_gameStateFlags & GAMESTATE_CAMERA);
+        world->Frame(0.02f);
+        EXPECT_EQ(Count("cObjCamera"), 0);
+        g_gameStateFlags = 0;
+    }
+}
+
 TEST_F(CutSceneTest, AnUnknownAnimationLogsGoesIdleAndPostsNothing)
 {
     cObjCapitalShip* c = Carrier({});
@@ -463,6 +535,47 @@ class Carrier based cObjCapitalShip {
     EXPECT_EQ(c->m_signal, 12);
     EXPECT_EQ(c->isCapital, 1);
     EXPECT_TRUE(c->m_brainFlags & BRAIN_FLAGS_NOBANCK);
+}
+
+// The shipped levels' order: the native Spawn first, the docking flag after it. The carrier still
+// offers docking to a ship in range.
+TEST_F(LandingTest, DockingAskedForAfterTheNativeSpawnSignals)
+{
+    ASSERT_TRUE(Build({{"station.prs", R"(
+class Station based cObjCapitalShip {
+  void Spawn() {
+    cObjCapitalShip.Spawn();
+    SetCapFlag(CPS_FLAGS_CANDOCK);
+  }
+}
+)"}}));
+    WithLocation();
+    auto* c = dynamic_cast<cObjCapitalShip*>(Native(cWorldHarness::Create("Station", 1)));
+    ASSERT_NE(c, nullptr);
+    cSignalSink player;
+    player.m_pos = {0, 0, 50};
+    g_location->ProcessSignals(&player);
+    ASSERT_EQ(player.got.size(), 1u);
+    EXPECT_STREQ(player.got[0].text, "Press 'u' to dock");
+}
+
+// A dying capital ship leaves its faction through the faction: the escorts stop defending its
+// slot, and it holds no position in the register that hands the slot on.
+using CapitalFactionTest = AIWorldTest;
+
+TEST_F(CapitalFactionTest, ADyingCapitalShipLeavesItsRegisterAndItsDefence)
+{
+    cAIFaction& f = *factions[0];
+    auto* c = dynamic_cast<cObjCapitalShip*>(world->Spawn("cObjCapitalShip"));
+    ASSERT_NE(c, nullptr);
+    c->m_ctrlFlags |= SHIPCTRL_DEFEND_ME;
+    c->SetFaction(0, 1);
+    ASSERT_EQ(c->factionIndex, 0);
+    ASSERT_EQ(f.m_defended, std::vector<int32_t>{0});
+    c->Die(nullptr);
+    EXPECT_EQ(f.m_capitals->items[0], nullptr);
+    EXPECT_TRUE(f.m_defended.empty()) << "no escort is sent to the slot";
+    EXPECT_EQ(c->factionIndex, FACTION_NO_INDEX);
 }
 
 }  // namespace

@@ -243,6 +243,44 @@ TEST_F(ShippedCarrierTest, TheDockyardTakesAShipThroughItsGateOntoItsFirstPad)
     g_gameFlags = 0;
 }
 
+// A new model brings its own pads, gates and cut-scene model; the first ones go with the first model.
+TEST_F(ShippedCarrierTest, ASecondModelDocksOnItsOwnGate)
+{
+    auto* dockyard = Make<cObjCapitalShip>("Dockyard");
+    auto* wing = Make<cObjShip>("Wing");
+    ASSERT_TRUE(dockyard && wing);
+    dockyard->SetModel("Meshes\\Props\\dockyard.zdm");
+    ASSERT_TRUE(dockyard->m_gates && dockyard->m_pads);
+    ASSERT_EQ(dockyard->m_gates->size(), 1u);
+    ASSERT_EQ(dockyard->m_pads->size(), 2u);
+    cPtrArray<cMeshDummy>* bones = dockyard->m_model->skeleton->bones;
+    auto ofThisModel = [bones](const cMeshDummy* d) {
+        for (int i = 0; i <= bones->last; ++i)
+            if (bones->items[i] == d)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(ofThisModel((*dockyard->m_gates)[0]->m_dummy));
+    for (cLandingPad* pad : *dockyard->m_pads)
+        EXPECT_TRUE(ofThisModel(pad->m_dummy));
+    EXPECT_EQ((*dockyard->m_gates)[0]->m_padIndices, (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(dockyard->m_flags & ENTF_HAS_MODEL2);
+    Run("Dock");
+    ASSERT_EQ(wing->PathCount(), 3);
+    tVector3 gate = dockyard->DummyWorldPos((*dockyard->m_gates)[0]->m_dummy);
+    ExpectVec(wing->m_path[1], gate.x, gate.y, gate.z, "the new model's gate");
+
+    // The carrier's mesh has no landing dummies and no cut-scene model.
+    dockyard->SetModel("Meshes\\Ships\\carrier.zdm");
+    EXPECT_EQ(dockyard->m_gates, nullptr);
+    EXPECT_EQ(dockyard->m_pads, nullptr);
+    EXPECT_FALSE(dockyard->m_flags & ENTF_HAS_MODEL2);
+    EXPECT_EQ(dockyard->m_model2, nullptr);
+    wing->AbortPath();
+    Run("Dock");
+    EXPECT_EQ(wing->PathCount(), 0) << "no gate to fly to";
+}
+
 TEST_F(ShippedCarrierTest, LandingRidesTheCutSceneModelAndPostsItsBitsOnlyWhenTheAnimationExists)
 {
     auto* dockyard = Make<cObjCapitalShip>("Dockyard");

@@ -1,0 +1,92 @@
+#!/bin/sh
+# SkipLanding.sh BIN_DIR DATA_DIR OUT_DIR
+# Plays "Escort" on a copy of the assembled data, on the display in DISPLAY, with the copy's
+# Halcyon starting by the dockyard's gate: its landing cut-scene takes the view and hides the HUD (the
+# mission clock at the top right goes), the left mouse button skips it, and the view and the clock
+# come back; without the skip they stay the cut-scene's until the level ends. Screenshots during and
+# after the skip and the log land in OUT_DIR.
+set -u
+. "$(dirname "$0")/MissingData.sh"
+bin=$1 data=$2 out=$3
+mkdir -p "$out"
+bin=$(cd "$bin" && pwd) out=$(cd "$out" && pwd)
+fail() {
+    echo "SkipLanding: $*" >&2
+    [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+    [ -f "${log:-}" ] && cp "$log" "$out/game.dbg"
+    exit 1
+}
+for tool in xdotool import convert; do
+    command -v $tool >/dev/null 2>&1 || { echo "SkipLanding: $tool is missing (test.sh installs it)"; exit 77; }
+done
+[ -n "${DISPLAY:-}" ] || { echo "SkipLanding: no display"; exit 77; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/Bin"
+rm -f "$out"/*.png "$out/game.dbg"
+cp -r "$data" "$work/Data"
+sed -i "s/map(\"[A-Za-z0-9]*\")/map(\"Escort\")/" "$work/Data/Cfg/game.scr"
+grep -q "map(\"Escort\")" "$work/Data/Cfg/game.scr" || fail "cannot point the start map at Escort"
+# The pilot lasts (the raiders are about), and the Halcyon starts at the gate's zone.
+sed -i 's/^{$/{\n    god = 1;/' "$work/Data/Cfg/game.scr"
+grep -q "god = 1;" "$work/Data/Cfg/game.scr" || fail "cannot make the copy's pilot last"
+level="$work/Data/Scripts/Levels/Escort/escort.scr"
+sed -i 's/carrier.zdm", 0.0, 30.0, 120.0,/carrier.zdm", 0.0, 30.0, 1600.0,/' "$level"
+grep -q 'carrier.zdm", 0.0, 30.0, 1600.0,' "$level" || fail "cannot move the copy's Halcyon to the gate"
+log="$work/Bin/game.dbg"
+
+cd "$work/Bin" || exit 1
+ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &
+pid=$!
+wait_loaded
+win=$(xdotool search --name "Zorvan Drift" | head -1)
+[ -n "$win" ] || fail "no game window"
+eval "$(xdotool getwindowgeometry --shell "$win")"
+shot() { import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/$1.png"; }
+# The mission clock's green digits at the top right: the HUD shows.
+clock_shown() {
+    shot "$1"
+    [ "$(convert "$out/$1.png" -crop 200x40+$((WIDTH - 230))+10 +repage -format "%[fx:mean.g-mean.r]" info: | cut -c1-4)" \> 0.10 ]
+}
+# Waits at most SECONDS for the clock to be shown (1) or hidden (0), shot after shot as NAME.
+wait_clock() {
+    n=0
+    while :; do
+        if clock_shown "$1"; then [ "$2" = 1 ] && return 0; else [ "$2" = 0 ] && return 0; fi
+        n=$((n + 1))
+        [ $n -gt $(($3 * 4)) ] && return 1
+        kill -0 "$pid" 2>/dev/null || fail "the game ended early"
+        sleep 0.25
+    done
+}
+# The gate's trigger hands the Halcyon to the dockyard's landing.
+n=0
+while ! grep -q -F "Using object: Dockyard" "$log"; do
+    n=$((n + 1))
+    [ $n -gt 300 ] && fail "the Halcyon never reached the gate"
+    kill -0 "$pid" 2>/dev/null || fail "the game ended early"
+    sleep 0.1
+done
+wait_clock landing 0 10 || fail "the landing never took the view"
+sleep 1
+clock_shown landing && fail "the clock came back by itself"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+xdotool mousedown 1
+sleep 0.2
+xdotool mouseup 1
+wait_clock skipped 1 10 || fail "the skip did not give the view back"
+n=0
+while ! grep -q -F "Cutscene anim end" "$log"; do
+    n=$((n + 1))
+    [ $n -gt 150 ] && fail "the landing never ended"
+    sleep 0.1
+done
+xdotool keydown F10
+sleep 0.2
+xdotool keyup F10
+finish_run F10 "$out/game.dbg"
+bad=$(missing_data "$log")
+[ -z "$bad" ] || fail "the level asked for what is not there:
+$bad"
+echo "SkipLanding: the Escort's landing was skipped with the fire button"
