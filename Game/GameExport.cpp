@@ -6,7 +6,6 @@
 #include "HUDTimer.h"
 
 #include "Core/Log.h"
-#include "Core/NotThereYet.h"
 #include "Interface/Menu.h"
 #include "Interface/MenuItem.h"
 #include "Script/Runtime/ExportRows.h"

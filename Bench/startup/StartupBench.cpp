@@ -1,7 +1,9 @@
 // startup_bench [RUNS]: how long the game takes from its start to the first presented frame of
-// the menu map, and from a map change to the first presented frame of the level. Runs the
-// whole game RUNS times (default 7) on the data folder the build assembled, on the
-// display in DISPLAY, and prints the medians. Run from anywhere; it works in a temporary folder.
+// the menu map, and from a map change on the menu map to the first presented frame of each
+// shipped level (as "Launch" does). Runs the whole game RUNS times (default 7) on the data
+// folder the build assembled, on the display in DISPLAY, and prints the medians and each
+// level's slowest load (the first meets cold caches). Run from anywhere; it works in a
+// temporary folder.
 #include "GameMain.h"
 #include "MainApp.h"
 
@@ -18,24 +20,40 @@
 namespace {
 
 using tClock = std::chrono::steady_clock;
+
+const char* const kLevels[] = {"Dogfight", "Escort", "Crossing", "Level1"};
+const int kLevelCount = sizeof kLevels / sizeof kLevels[0];
+
 tClock::time_point s_start, s_mapAsked;
-double s_toMenu = -1.0, s_toLevel = -1.0;
+double s_toMenu = -1.0;
+double s_toLevel[kLevelCount];
+int s_next = 0;        // the level asked for next
+bool s_inMenu = true;  // waiting for a menu frame, else for the level's
 
 double Since(tClock::time_point t)
 {
     return std::chrono::duration<double>(tClock::now() - t).count();
 }
 
-// First menu frame: ask for the level. First level frame: done.
+// A menu frame asks for the next level; that level's first frame goes back to the menu.
 void OnFrame()
 {
-    if (s_toMenu < 0.0) {
-        s_toMenu = Since(s_start);
+    if (s_inMenu) {
+        if (g_mapName != std::string("MapMenu"))
+            return;
+        if (s_toMenu < 0.0)
+            s_toMenu = Since(s_start);
+        if (s_next == kLevelCount) {
+            WndPostQuitMessage(0);
+            return;
+        }
+        s_inMenu = false;
         s_mapAsked = tClock::now();
-        cMainApp::SetMap("Level1");
-    } else if (s_toLevel < 0.0 && g_mapName == std::string("Level1")) {
-        s_toLevel = Since(s_mapAsked);
-        WndPostQuitMessage(0);
+        cMainApp::SetMap(kLevels[s_next]);
+    } else if (g_mapName == std::string(kLevels[s_next])) {
+        s_toLevel[s_next++] = Since(s_mapAsked);
+        s_inMenu = true;
+        cMainApp::SetMap("MapMenu");
     }
 }
 
@@ -67,20 +85,25 @@ int main(int argc, char** argv)
         return 1;
     }
     g_framePresented = &OnFrame;
-    std::vector<double> toMenu, toLevel;
+    std::vector<double> toMenu, toLevel[kLevelCount];
     for (int i = 0; i < runs; ++i) {
-        s_toMenu = s_toLevel = -1.0;
+        s_toMenu = -1.0;
+        s_next = 0;
+        s_inMenu = true;
         s_start = tClock::now();
         GameMain(nullptr);
-        if (s_toMenu < 0.0 || s_toLevel < 0.0) {
-            std::fprintf(stderr, "startup_bench: run %d did not reach both frames (see %s/Bin/game.dbg)\n", i, dir);
+        if (s_toMenu < 0.0 || s_next < kLevelCount) {
+            std::fprintf(stderr, "startup_bench: run %d did not reach every frame (see %s/Bin/game.dbg)\n", i, dir);
             return 1;
         }
         toMenu.push_back(s_toMenu);
-        toLevel.push_back(s_toLevel);
+        for (int l = 0; l < kLevelCount; ++l)
+            toLevel[l].push_back(s_toLevel[l]);
     }
-    std::printf("start to first menu frame:      median %.3f s over %d runs\n", Median(toMenu), runs);
-    std::printf("map change to first level frame: median %.3f s over %d runs\n", Median(toLevel), runs);
+    std::printf("start to first menu frame:          median %.3f s over %d runs\n", Median(toMenu), runs);
+    for (int l = 0; l < kLevelCount; ++l)
+        std::printf("menu to first frame of %-12s median %.3f s, slowest %.3f s\n", kLevels[l], Median(toLevel[l]),
+                    *std::max_element(toLevel[l].begin(), toLevel[l].end()));
     std::string clean = "rm -rf '" + root + "'";
     return std::system(clean.c_str()) == 0 ? 0 : 1;
 }

@@ -3,7 +3,6 @@
 
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
-#include "Core/NotThereYet.h"
 #include "Render/LensFlare.h"
 #include "Render/Render.h"
 #include "Render/RenderSettings.h"

@@ -1576,4 +1576,68 @@ TEST_F(GameScriptTest, TheEscortsLandingIsSkippedWithTheFireButton)
     EXPECT_NEAR((frames + rest + 3) * 0.02f, 10.0f, 0.2f) << "in the animation's own time";
     EXPECT_NE(log.FileText().find("Cutscene anim end:"), std::string::npos);
     gEventFlags = 0;
+
+// A location's own per-frame rules through the game frame: an Update that acts at its first
+// call (a member flag the script never set before), a Draw, and a state's Begin, Update, Draw
+// and End once the location moves on.
+const char kWatchLevel[] = R"(
+class Watch based cLocation {
+    int begun;
+    int updates;
+    void Spawn() { cLocation.Spawn(); }
+    void Update(float dt)
+    {
+        if (begun == 0) { AddDebugString("first update"); begun = 1; }
+        updates = updates + 1;
+        iGlVar1 = updates;
+        if (updates == 3) { setstate(Cruise); }
+    }
+    void Draw() { iGlVar2 = iGlVar2 + 1; }
+    state Cruise {
+        void Begin() { iGlVar3 = updates; }
+        void Update(float dt) { iGlVar4 = iGlVar4 + 1; if (iGlVar4 == 2) { setstate(Dock); } }
+        void Draw() { iGlVar5 = iGlVar5 + 1; }
+        void End() { AddDebugString("cruise ends"); }
+    }
+    state Dock {
+        void Update(float dt) { iGlVar1 = -1; }
+    }
+}
+void PlayerSetup() { SetPlayerClass("cObjPlayer"); }
+void LocationSetup() { ScrCreateClass("Watch", 1); }
+)";
+
+TEST_F(GameScriptTest, TheLocationsUpdateDrawAndStatesRunInTheGameFrame)
+{
+    Start({{"Watch.prs", "watch.scr\n"}, {"watch.scr", kWatchLevel}});
+    InitHUD();
+    StoreMapName("Watch");
+    app.state = STATE_LOAD;
+    app.Step();
+    ASSERT_EQ(app.state, STATE_GAME) << log.FileText();
+    iGlVar1 = iGlVar2 = iGlVar3 = iGlVar4 = iGlVar5 = 0;
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            app.Update(0.02f);
+            app.RenderFrame();
+        }
+    };
+    frames(2);
+    EXPECT_EQ(iGlVar1, 2) << "the counter starts from 0";
+    EXPECT_EQ(iGlVar2, 2);
+    const std::string text = log.DebugText();
+    ASSERT_NE(text.find("first update"), std::string::npos) << "a member the script never set reads 0";
+    EXPECT_EQ(text.find("first update"), text.rfind("first update"));
+    frames(1);
+    EXPECT_EQ(iGlVar3, 3) << "the state begins at the third update";
+    EXPECT_EQ(iGlVar5, 1) << "and its own Draw replaces the class's in the same frame";
+    EXPECT_EQ(iGlVar2, 2);
+    frames(1);
+    EXPECT_EQ(iGlVar4, 1);
+    EXPECT_EQ(log.DebugText().find("cruise ends"), std::string::npos);
+    frames(2);
+    EXPECT_NE(log.DebugText().find("cruise ends"), std::string::npos);
+    EXPECT_EQ(iGlVar1, -1) << "the next state's Update";
+    EXPECT_EQ(iGlVar5, 2);
+    EXPECT_EQ(iGlVar2, 4) << "a state without Draw falls back to the class's";
 }

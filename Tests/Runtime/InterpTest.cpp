@@ -815,14 +815,14 @@ TEST_F(InterpObjectTest, NativeObjectsAndReferences)
         EXPECT_EQ((*s->resources)[i].index, indices[i]) << i;
     }
 
-    // A reference made from an ID takes the object's frame words; an unknown ID empties it.
+    // A reference made from the ID of a native object holds what the managed variable holds;
+    // an unknown ID empties it.
     Load(vm, Program({Slt(AD_VARS, 4), Sys(OP_PUSH, static_cast<int32_t>(F[3])), Sys(OP_SIDX),  //
                       Slt(AD_VARS, 7), Sys(OP_PUSH, 99), Sys(OP_SIDX), Slt(AD_VARS, 4), Sys(OP_GIDX)}));
     F[7] = F[8] = F[9] = 0x55;
     EXPECT_EQ(vm.ExecuteFrom(4), 1);
-    tWord* frame = record->FrameWord(0);
-    EXPECT_EQ(F[4], PtrToWord(frame));
-    EXPECT_EQ(F[5], frame[1]);
+    EXPECT_EQ(F[4], F[1]);
+    EXPECT_EQ(F[5], 0u);
     EXPECT_EQ(F[6], F[3]);
     EXPECT_EQ(F[7], 0u);
     EXPECT_EQ(F[8], 0u);

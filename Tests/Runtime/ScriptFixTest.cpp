@@ -231,4 +231,28 @@ int use() {
     EXPECT_EQ(s->ResourceCount(), resources);
 }
 
+// A reference pointed at an object by its ID reaches the object's native part, whether the
+// object is native only or a script class on a native one, and keeps the ID it was given.
+TEST_F(ScriptFixTest, AReferenceSetByIDCallsTheNativePartOfEitherKindOfObject)
+{
+    ASSERT_TRUE(Build({{"main.prs", R"(
+class Box based cBaseClass { int k; int K() { return k; } }
+int named(int id) { cBaseClass r<instance>; setidx(r, id); r.SetName("named"); return getidx(r); }
+int box(int id) { Box b<instance>; setidx(b, id); b.SetName("boxed"); b.k = 4; return getidx(b) * 10 + b.K(); }
+int gone(int id) { cBaseClass r<instance>; setidx(r, id); if (isvalid(r)) { return -1; } return getidx(r); }
+)"}})) << Listing();
+    cClassManager& m = Manager();
+    const int native = m.AddManaged(new cProbe("native"))->objectID;
+    const int script = m.CreateInstance("Box", 0, 1);
+    ASSERT_GE(native, 0);
+    ASSERT_GE(script, 0);
+    EXPECT_EQ(Run("named", {native}), native);
+    EXPECT_STREQ(Native(native)->m_name, "named");
+    EXPECT_EQ(Run("named", {script}), script);
+    EXPECT_STREQ(Native(script)->m_name, "named");
+    EXPECT_EQ(Run("box", {script}), script * 10 + 4);
+    EXPECT_STREQ(Native(script)->m_name, "boxed");
+    EXPECT_EQ(Run("gone", {99}), 0) << "no object: an empty reference";
+}
+
 }  // namespace

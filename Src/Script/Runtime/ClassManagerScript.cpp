@@ -30,6 +30,11 @@ cObjRecord* cClassManager::CreateManagedScript(int classIndex, int managed)
         return nullptr;
     }
     record->classIndex = classIndex;
+    // Declarations take no initial values, so members start at 0 rather than the stack's
+    // fill: a flag read before the script first sets it ("first update?") must read clear.
+    // The frame words keep the fill, which marks them as not yet built.
+    for (int i = NATIVE_FRAME_WORDS; i < record->sizeInWords; ++i)
+        *record->FrameWord(i) = 0;
     *record->FrameWord(FRAME_FUNCTIONS) = PtrToWord(c->ownTable);
     record->objectData = record->FrameWord(0);
     InsertObject(record);

@@ -1688,6 +1688,14 @@ void cVMachine::ExecSys(int code, int32_t a)
             break;
         cObjRecord* record = GetObject(id);
         tWord* frame = record ? record->FrameWord(0) : nullptr;
+        if (record && !record->scrClass && record->native) {
+            // A native object has no script frame (its words hold the stack's fill): the
+            // reference holds the record's native field, as a managed native variable does.
+            p[0] = PtrToWord(&record->native);
+            p[1] = 0;
+            p[2] = static_cast<tWord>(record->objectID);
+            break;
+        }
         if (!frame) {
             p[0] = p[1] = p[2] = 0;
             break;
