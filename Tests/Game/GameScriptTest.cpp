@@ -25,6 +25,7 @@
 #include "Sound/SoundManager.h"
 #include "Sound/SoundNatives.h"
 #include "Ships/AIGroup.h"
+#include "Ships/Rocket.h"
 #include "Support/DataTree.h"
 #include "Support/FakeInput.h"
 #include "Support/FakeRender.h"
@@ -33,6 +34,7 @@
 #include "World/DummyEntities.h"
 #include "World/EntityFX.h"
 #include "World/Location.h"
+#include "World/Phys.h"
 #include "World/PhysMan.h"
 
 #include <sys/stat.h>
@@ -825,6 +827,75 @@ TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClo
     EXPECT_STREQ(g_mapName, "MapMenu") << "the clock loses";
     EXPECT_EQ(m_loose, 1);
     EXPECT_EQ(m_win, 0);
+}
+
+// The dogfight's rocket as shipped: aimed at a raider from the pilot's seat, the right button
+// launches a rocket that has a model, homes on the raider and hits it, credited to the pilot.
+TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
+{
+    auto shipped = [](const std::string& rel) {
+        return std::make_pair("Scripts/" + rel, ReadWholeFile(ZD_SOURCE_DIR "/Data/Scripts/" + rel));
+    };
+    auto mesh = [](const std::string& rel) {
+        return std::make_pair("Meshes/Ships/" + rel, ReadWholeFile(ZD_BINARY_DIR "/Data/Meshes/Ships/" + rel));
+    };
+    Start({shipped("Levels/Dogfight/Dogfight.prs"), shipped("Levels/Dogfight/dogfight.scr"),
+           shipped("Levels/Dogfight/info.gds"), shipped("Levels/Common/space.scr"), shipped("Levels/Common/hud.scr"),
+           mesh("lancer.zdm"), mesh("raider.zdm"), mesh("rocket.zdm")});
+    ConnectGroupsToWorld();
+    struct tGroupsOut {
+        ~tGroupsOut() { g_worldHooks.makeGroup = nullptr; }
+    } groupsOut;
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    cFakeInpSystem* sys = seat.input.sys;
+    InitHUD();
+    StoreMapName("Dogfight");
+    app.state = STATE_LOAD;
+    app.Step();
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+    ASSERT_NE(g_location->factions, nullptr);
+    iWorldFaction* raiders = g_location->factions->items[1];
+    ASSERT_GE(raiders->Fighters()->last, 0);
+    auto* raider = dynamic_cast<cObjShip*>(raiders->Fighters()->items[0]);
+    ASSERT_NE(raider, nullptr);
+    const float hull = raider->m_hull;
+    pilot->SetTarget(raider);
+
+    bool pressed = false, seen = false, hit = false;
+    float nearest = 1e9f;
+    for (int i = 0; i < 400 && !hit; ++i) {
+        // The pilot keeps its nose on the raider; once it sits in the lock cone, the button.
+        tVector3 f = Vec3Sub(raider->m_pos, pilot->m_pos);
+        Vec3Normalize(f);
+        tVector3 r = Vec3Cross({0, 1, 0}, f);
+        Vec3Normalize(r);
+        pilot->m_phys->SetAxisZ(f);
+        pilot->m_phys->SetAxisX(r);
+        pilot->m_phys->SetAxisY(Vec3Cross(f, r));
+        bool press = !pressed && (pilot->m_ctrlFlags & SHIPCTRL_LOCK_CONE);
+        if (press || (pressed && i % 50 == 0))
+            sys->mouse->Record(INP_MOUSE_BUTTON0 + 1, press ? 0x80 : 0);
+        pressed = pressed || press;
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+        for (int id = 0; id <= g_classManager->LastIndex(); ++id)
+            if (g_classManager->GetObject(id) && g_classManager->IsBasedOn(id, "cObjRocket"))
+                if (auto* rocket = dynamic_cast<cObjRocket*>(g_classManager->GetObject(id)->ResolveNative())) {
+                    seen = seen || rocket->m_model;
+                    EXPECT_EQ(rocket->GetTargetEntity(), raider) << "it homes on the raider";
+                    nearest = std::min(nearest, std::sqrt(Vec3LengthSq(Vec3Sub(rocket->m_pos, raider->m_pos))));
+                }
+        hit = app.profile.levelCounters[3] > 0;
+    }
+    EXPECT_TRUE(pressed) << "the raider came into the lock cone";
+    EXPECT_EQ(app.profile.levelCounters[2], 1) << "one rocket fired";
+    EXPECT_TRUE(seen) << "the rocket has a model";
+    EXPECT_TRUE(hit) << "the rocket hit; it came within " << nearest;
+    EXPECT_FLOAT_EQ(raider->m_hull, hull - 45.0f);
+    EXPECT_EQ(raider->GetLastAttacker(), pilot);
 }
 
 // The gunner's seat through the game frame: the turret takes the freighter's free "BePlayer"
