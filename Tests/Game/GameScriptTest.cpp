@@ -699,28 +699,34 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
     useSound = savedSound;
 }
 
+// A script of the shipped data, from the sources.
+std::pair<std::string, std::string> Shipped(const std::string& rel)
+{
+    return {"Scripts/" + rel, ReadWholeFile(ZD_SOURCE_DIR "/Data/Scripts/" + rel)};
+}
+
+// The level's factions make their groups in the world while it lives.
+struct tWorldGroups {
+    tWorldGroups() { ConnectGroupsToWorld(); }
+    ~tWorldGroups() { g_worldHooks.makeGroup = nullptr; }
+};
+
 // The campaign's dogfight as shipped, through the game frame: each side's faction makes its
 // group, the escort forms up on the pilot and the raiders are sent against it; the pilot's
 // shots and kills are counted, the raiders' wipe-out wins the level and the campaign moves on
 // with the counters in its totals. Loaded again, the mission clock running out loses it.
 TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClock)
 {
-    auto shipped = [](const std::string& rel) {
-        return std::make_pair("Scripts/" + rel, ReadWholeFile(ZD_SOURCE_DIR "/Data/Scripts/" + rel));
-    };
-    Start({shipped("Levels/Dogfight/Dogfight.prs"), shipped("Levels/Dogfight/dogfight.scr"),
-           shipped("Levels/Dogfight/info.gds"), shipped("Levels/Common/space.scr"), shipped("Levels/Common/hud.scr"),
-           shipped("Campaign.mps"), shipped("Campaign/campaign.scr"),
+    Start({Shipped("Levels/Dogfight/Dogfight.prs"), Shipped("Levels/Dogfight/dogfight.scr"),
+           Shipped("Levels/Dogfight/info.gds"), Shipped("Levels/Common/space.scr"), Shipped("Levels/Common/hud.scr"),
+           Shipped("Campaign.mps"), Shipped("Campaign/campaign.scr"),
            // The fighters' guns sit on their models' dummies.
            {"Meshes/Ships/lancer.zdm", ReadWholeFile(ZD_BINARY_DIR "/Data/Meshes/Ships/lancer.zdm")},
            {"Meshes/Ships/raider.zdm", ReadWholeFile(ZD_BINARY_DIR "/Data/Meshes/Ships/raider.zdm")}});
     ASSERT_EQ(Run("Scripts\\Campaign.mps", "CreateCapaigns"), 1) << log.FileText();
     cMainApp::s_OnNewCampaign();
     ASSERT_STREQ(cMainApp::GetProfileMap(), "Dogfight") << "the campaign opens on the dogfight";
-    ConnectGroupsToWorld();
-    struct tGroupsOut {
-        ~tGroupsOut() { g_worldHooks.makeGroup = nullptr; }
-    } groupsOut;
+    tWorldGroups groups;
 
     // The wingmen's bolts may cross the pilot: the test is about the level's ends, not its aim.
     tPilotSeat seat(1);
@@ -833,19 +839,13 @@ TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClo
 // launches a rocket that has a model, homes on the raider and hits it, credited to the pilot.
 TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
 {
-    auto shipped = [](const std::string& rel) {
-        return std::make_pair("Scripts/" + rel, ReadWholeFile(ZD_SOURCE_DIR "/Data/Scripts/" + rel));
-    };
     auto mesh = [](const std::string& rel) {
         return std::make_pair("Meshes/Ships/" + rel, ReadWholeFile(ZD_BINARY_DIR "/Data/Meshes/Ships/" + rel));
     };
-    Start({shipped("Levels/Dogfight/Dogfight.prs"), shipped("Levels/Dogfight/dogfight.scr"),
-           shipped("Levels/Dogfight/info.gds"), shipped("Levels/Common/space.scr"), shipped("Levels/Common/hud.scr"),
+    Start({Shipped("Levels/Dogfight/Dogfight.prs"), Shipped("Levels/Dogfight/dogfight.scr"),
+           Shipped("Levels/Dogfight/info.gds"), Shipped("Levels/Common/space.scr"), Shipped("Levels/Common/hud.scr"),
            mesh("lancer.zdm"), mesh("raider.zdm"), mesh("rocket.zdm")});
-    ConnectGroupsToWorld();
-    struct tGroupsOut {
-        ~tGroupsOut() { g_worldHooks.makeGroup = nullptr; }
-    } groupsOut;
+    tWorldGroups groups;
     tPilotSeat seat(1);
     ASSERT_TRUE(seat.input.ready);
     cFakeInpSystem* sys = seat.input.sys;
