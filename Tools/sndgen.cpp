@@ -1,6 +1,6 @@
 // sndgen DATA_DIR: synthesises the game's sounds into DATA_DIR/Sounds as 16-bit mono WAVE
-// files: menu blips, guns, an explosion, engine and afterburner loops and a streamed music
-// loop. A fixed noise generator makes every run write the same bytes.
+// files: menu blips, guns, an explosion, engine, afterburner and rocket motor loops and a
+// streamed music loop. A fixed noise generator makes every run write the same bytes.
 // sndgen --zip FILE: writes the sounds that ship inside an archive, under their data folder
 // names ("Sounds/..."), into the ".zip" FILE instead; the first form leaves them out.
 #include <cstring>
@@ -228,6 +228,15 @@ tSamples Afterburner()
     return s;
 }
 
+// The rocket's motor: a hard hiss over a high whine, a loop of whole periods.
+tSamples RocketMotor()
+{
+    cNoise noise(23);
+    tSamples s = Make(0.5f, [&](float t) { return noise.Next() * 0.7f + std::sin(kTwoPi * 440 * t) * 0.15f; });
+    LowPass(s, 3000);
+    return s;
+}
+
 // Eight seconds of a slow pad: two chords of detuned sines under a soft pulse.
 tSamples MenuLoop()
 {
@@ -256,7 +265,7 @@ int main(int argc, char** argv)
     }
     std::string root = std::string(argv[1]) + "/Sounds";
     if (!zip)
-        for (const char* dir : {"", "/Menu", "/Music", "/Ship", "/Fxs"})
+        for (const char* dir : {"", "/Menu", "/Music", "/Ship", "/Fxs", "/Engines"})
             mkdir((root + dir).c_str(), 0777);
     struct tOut {
         const char* name;
@@ -276,6 +285,7 @@ int main(int argc, char** argv)
         {"Fxs/explo1.wav", Explosion(), true},
         {"Ship/engine.wav", Engine(), false},
         {"Ship/afterburner.wav", Afterburner(), false},
+        {"Engines/rocket.wav", RocketMotor(), false},
     };
     std::vector<std::pair<std::string, std::string>> members;
     for (tOut& o : out) {

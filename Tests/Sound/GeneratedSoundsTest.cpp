@@ -14,7 +14,8 @@ namespace {
 
 const char* const kSounds[] = {"Menu/over.wav",     "Menu/click.wav",      "Menu/error.wav",   "Menu/open.wav",
                                "Menu/close.wav",    "Menu/select.wav",     "Music/menuloop.wav", "Ship/gun.wav",
-                               "Ship/explosion.wav", "Ship/engine.wav", "Ship/afterburner.wav"};
+                               "Ship/explosion.wav", "Ship/engine.wav", "Ship/afterburner.wav",
+                               "Engines/rocket.wav"};
 
 TEST(GeneratedSounds, EveryOneReadsAsMono16BitAndARunRepeatsItExactly)
 {
