@@ -307,26 +307,30 @@ TEST_F(PhysTest, ContactWithAnImmovableBody)
 }
 
 // A body pushed against an immovable mesh for a long while stays in front of it: the contact
-// at rest takes the speed into the wall away, as a moving one does.
+// at rest takes the speed into the wall away, as a moving one does. One that already reaches
+// into the wall when first tested (its centre still in front) is stopped where it is.
 TEST_F(PhysTest, AWallStopsABodyPushedAgainstIt)
 {
     world.reset();
     world = std::make_unique<cWorldHarness>(true);
     cMeshFolder folder({{"wall.zdm", CubeMeshFile(10.0f)}});
-    for (float push : {5.0f, 50.0f, 400.0f}) {
-        SCOPED_TRACE(push);
+    struct {
+        float push, x, vx, stays;
+    } rows[] = {{5, 30, -5, 11.5f}, {50, 30, -5, 11.5f}, {400, 30, -5, 11.5f}, {0, 11, -20, 10.5f}, {50, 11, -2, 10.5f}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "push " << r.push << " from " << r.x);
         cBaseEntity* wall = world->Spawn("cTestRock");
         wall->SetModel("wall.zdm");
         wall->CreatePhysObj(5000000.0f, 10, 10, 10);
         wall->AddPhysics();
         cBaseEntity* ball = world->Spawn("cTestRock");
-        cWorldHarness::MakeBody(ball, 1, 2, {30, 0, 0}, {-5, 0, 0});
+        cWorldHarness::MakeBody(ball, 1, 2, {r.x, 0, 0}, {r.vx, 0, 0});
         for (int i = 0; i < 10 * 60; ++i) {
-            ball->m_phys->AddForce({-push, 0, 0});
+            ball->m_phys->AddForce({-r.push, 0, 0});
             world->Frame();
         }
         EXPECT_FALSE(cTestRock::s_hits.empty());
-        EXPECT_GT(ball->m_phys->Pos().x, 11.5f) << "in front of the face at 10, its radius 2 away";
+        EXPECT_GT(ball->m_phys->Pos().x, r.stays) << "in front of the face at 10";
         EXPECT_EQ(wall->m_phys->Pos().x, 0.0f);
         Manager().RemoveObject(ball->m_objectID);
         Manager().RemoveObject(wall->m_objectID);
