@@ -161,16 +161,22 @@ void cObjLauncher::Use()
 
     if (t->model)
         rocket->SetModel(t->model);
+    // The physics tests a pair only when both bodies have a model: such a rocket hits nothing.
+    if (!rocket->m_model && !t->noModelLogged) {
+        g_log.Print(LOG_TALVER, "Launcher: rocket type %d (%s) names no model, its rockets cannot hit anything\n",
+                    m_bulletType, cls);
+        t->noModelLogged = true;
+    }
     rocket->SetMass(t->size);
     rocket->SetPitchSpd(t->spacing);
     rocket->m_bulletType = m_bulletType;
     rocket->InitSound();
 
     if (rocket->m_phys) {
-        tVector3 push = Vec3Scale(f, t->speed * 0.3f);
+        // The rocket leaves with its launcher's velocity, whatever it weighs, plus the push.
         if (m_owner->m_phys)
-            push = Vec3Add(push, m_owner->m_phys->Vel());
-        rocket->m_phys->AddLinImpulse(push);
+            rocket->m_phys->Vel() = m_owner->m_phys->Vel();
+        rocket->m_phys->AddLinImpulse(Vec3Scale(f, t->speed * 0.3f));
     }
     rocket->m_damage = t->damage;
     rocket->m_lifeSpan = t->life;

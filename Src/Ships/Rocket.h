@@ -13,6 +13,8 @@ public:
     void Update(float dt) override;
     void DrawAIDebug() override;
     void OnCollision(cBaseEntity* other) override;
+    // A rocket never hits the ship that launched it.
+    bool PassesThrough(const cBaseEntity* other) const override { return other && other == m_owner.Get(); }
     virtual void InitSound();
 
     // The launcher, or null once it is gone or dying.

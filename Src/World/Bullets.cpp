@@ -244,6 +244,7 @@ int cBulletManager::AddBulletType(int, const char*, float life, float speed, flo
     t.impactFX = TextParam(impactFX);
     t.fireSound = SoundParam(fireSound);
     t.impactSound = SoundParam(impactSound);
+    t.noModelLogged = false;
     return typeCount++;
     TRACE_END;
 }

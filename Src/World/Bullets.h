@@ -28,6 +28,7 @@ struct tBulletType {
     char* impactFX;
     int32_t fireSound;
     int32_t impactSound;
+    mutable bool noModelLogged;  // a launcher said that the type's rockets have no model
 };
 
 class cBaseBullet {

@@ -150,6 +150,8 @@ public:
     virtual void SetPos(const tVector3& p);
     virtual int TestHeavyCol(tSphereQuery&, tCollPair*) { return 0; }
     virtual int TestHeavyStaticCol(tSphereQuery&, tCollPair*) { return 0; }
+    // Whether this entity's body never touches the other's (both are asked).
+    virtual bool PassesThrough(const cBaseEntity*) const { return false; }
     virtual void SetMass(float mass);
     // The new effect's handle (0 for the first), or -1; the handle stays valid after a finished
     // effect leaves the list.

@@ -53,14 +53,29 @@ float LeverTerm(cPhysBase* body, const tVector3& r, const tVector3& n)
     return k < 0.0f ? 0.0f : k;
 }
 
-// The two entities of a pair that may touch: null when a body is switched off or has none.
+// The two entities of a pair that may touch: null when a body is switched off or has none,
+// or when either entity passes through the other (a rocket and its launcher).
 bool PairOwners(const tCollPair* pair, cBaseEntity*& ea, cBaseEntity*& eb)
 {
     if ((pair->first->flags | pair->second->flags) & PHYSF_NOCOLL)
         return false;
     ea = pair->first->owner;
     eb = pair->second->owner;
-    return ea && eb;
+    return ea && eb && !ea->PassesThrough(eb) && !eb->PassesThrough(ea);
+}
+
+// How far B moved against A over the sub-step, in the world, where the contact normal is.
+tVector3 RelativeMove(const cPhysBase* a, const cPhysBase* b)
+{
+    return Vec3Sub(Vec3Sub(b->Pos(), b->position[1 - b->current]), Vec3Sub(a->Pos(), a->position[1 - a->current]));
+}
+
+// Whether B's move over the sub-step leads away from the contact, by the normal the answer
+// will take (an edge contact has none of its own: B's centre away from the point).
+bool Leaving(const tCollPair* pair)
+{
+    tVector3 n = (pair->flags & COLLF_EDGE) ? Vec3Sub(pair->second->Pos(), pair->hitPoint) : pair->hitNormal;
+    return Vec3Dot(n, pair->relMove) >= 0.0f;
 }
 
 // The bounding radius of the entity's mesh (the pair tests' sphere).
@@ -240,7 +255,9 @@ void cPhysMan::Update(float dt)
             for (tCollPair* p = active->next; p; p = p->next) {
                 if (!(now > p->nextTest) || !p->test)
                     continue;
-                if (!(p->second->flags & PHYSF_ALWAYSTEST)) {
+                // Either body may be the one that is always tested: the pair's order follows
+                // the masses, not the flag.
+                if (!((p->first->flags | p->second->flags) & PHYSF_ALWAYSTEST)) {
                     float ra = p->first->owner ? p->first->owner->m_radius : 0.0f;
                     float rb = p->second->owner ? p->second->owner->m_radius : 0.0f;
                     float r = (ra > rb ? ra : rb) + 512.0f;
@@ -340,14 +357,29 @@ int cPhysMan::CheckStatic(tCollPair* pair, float dt)
             pair->nextTest = g_gameTime + 0.01f;
             return 0;
         }
-        pair->relMove = g_vecZero;
+        // The small move still carries the speed into the face, which the answer takes away:
+        // without it a body pushed against a wall creeps through it. A body leaving is not
+        // pushed on.
+        pair->relMove = RelativeMove(a, b);
+        if (Leaving(pair))
+            pair->relMove = g_vecZero;
         g_log.Print(LOG_TALVER, "Col Static !\n");
         return 1;
     }
-    if (!ea->TestHeavyCol(q, pair))
-        return 0;
+    if (!ea->TestHeavyCol(q, pair)) {
+        // The sweep meets a face only from outside the sphere's radius: a body that starts
+        // closer (pressed against a wall) and moves on in is met where it ends.
+        q.start = q.end;
+        if (!ea->TestHeavyStaticCol(q, pair))
+            return 0;
+        pair->relMove = RelativeMove(a, b);
+        if (Leaving(pair))
+            return 0;
+        g_log.Print(LOG_TALVER, "Col Static !\n");
+        return 1;
+    }
     // The answer is in the world, like the contact the owner hands back.
-    pair->relMove = Vec3Sub(b->Pos(), b->position[1 - b->current]);
+    pair->relMove = RelativeMove(a, b);
     pair->hitTime = q.t;
     pair->flags = q.flags | COLLF_HIT;
     g_log.Print(LOG_TALVER, "Col Dinamic !\n");
@@ -373,16 +405,19 @@ int cPhysMan::CheckSimple(tCollPair* pair, float dt)
     tSphereQuery q;
     FillQuery(q, pair, RowsDot(a->orientation[pa], Vec3Sub(b->position[pb], a->position[pa])),
               RowsDot(a->Orient(), Vec3Sub(b->Pos(), a->Pos())), mb);
-    if (q.moveLenSq < 0.0003f) {
+    bool resting = q.moveLenSq < 0.0003f;
+    if (resting) {
         if (!ea->m_model->SphereColl(&q)) {
             pair->nextTest = g_gameTime + 0.03f;
             return 0;
         }
-        pair->relMove = g_vecZero;
-    } else {
-        if (!ea->m_model->SphereLineColl(&q))
+    } else if (!ea->m_model->SphereLineColl(&q)) {
+        // The sweep meets a face only from outside the sphere's radius: a body that starts
+        // closer (pressed against a wall) and moves on in is met where it ends.
+        q.start = q.end;
+        if (!ea->m_model->SphereColl(&q))
             return 0;
-        pair->relMove = q.move;
+        resting = true;
     }
     pair->hitTime = q.t;
     const tMatrix4& w = ea->m_world;
@@ -393,6 +428,18 @@ int cPhysMan::CheckSimple(tCollPair* pair, float dt)
     pair->hitNormal = {n.x * w.m[0][0] + n.y * w.m[1][0] + n.z * w.m[2][0],
                        n.x * w.m[0][1] + n.y * w.m[1][1] + n.z * w.m[2][1],
                        n.x * w.m[0][2] + n.y * w.m[1][2] + n.z * w.m[2][2]};
+    // In the world, as the normal: the query's move is in A's frame. At rest the small move
+    // still carries the speed into the face, which the answer takes away; a body that leaves
+    // the face is not pushed on, and one that only ends near it is no contact.
+    uint32_t hadFlags = pair->flags;
     pair->flags = q.flags | COLLF_HIT;
+    pair->relMove = RelativeMove(a, b);
+    if (resting && Leaving(pair)) {
+        if (q.moveLenSq >= 0.0003f) {
+            pair->flags = hadFlags;
+            return 0;
+        }
+        pair->relMove = g_vecZero;
+    }
     return 1;
 }

@@ -29,6 +29,7 @@
 #include "Sound/SoundManager.h"
 #include "Sound/SoundNatives.h"
 #include "Ships/AIGroup.h"
+#include "Ships/Rocket.h"
 #include "Support/DataTree.h"
 #include "Support/FakeInput.h"
 #include "Support/FakeRender.h"
@@ -39,6 +40,7 @@
 #include "World/DummyEntities.h"
 #include "World/EntityFX.h"
 #include "World/Location.h"
+#include "World/Phys.h"
 #include "World/PhysMan.h"
 
 #include <strings.h>
@@ -772,6 +774,7 @@ std::map<std::string, std::string> ShippedDogfight()
             // The fighters' guns sit on their models' dummies.
             {"Meshes/Ships/lancer.zdm", ShippedMesh("Meshes/Ships/lancer.zdm")},
             {"Meshes/Ships/raider.zdm", ShippedMesh("Meshes/Ships/raider.zdm")},
+            {"Meshes/Ships/rocket.zdm", ShippedMesh("Meshes/Ships/rocket.zdm")},
             {"Meshes/Props/dockyard.zdm", ShippedMesh("Meshes/Props/dockyard.zdm")}};
 }
 
@@ -1030,6 +1033,63 @@ TEST_F(GameScriptTest, AScriptedPilotWinsTheShippedDogfightFlyingFromTheHUD)
     EXPECT_EQ(m_loose, 0);
     EXPECT_GE(counters[4], 2) << "the pilot's own kills";
     EXPECT_LT(callFrames, frames / 10) << "the dockyard's call stays off the fight";
+}
+
+// The dogfight's rocket as shipped: aimed at a raider from the pilot's seat, the right button
+// launches a rocket that has a model, homes on the raider and hits it, credited to the pilot.
+TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShippedCampaign());
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    cFakeInpSystem* sys = seat.input.sys;
+    InitHUD();
+    StoreMapName("Dogfight");
+    app.state = STATE_LOAD;
+    app.Step();
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+    ASSERT_NE(g_location->factions, nullptr);
+    iWorldFaction* raiders = g_location->factions->items[1];
+    ASSERT_GE(raiders->Fighters()->last, 0);
+    auto* raider = dynamic_cast<cObjShip*>(raiders->Fighters()->items[0]);
+    ASSERT_NE(raider, nullptr);
+    const float hull = raider->m_hull;
+    pilot->SetTarget(raider);
+
+    bool pressed = false, seen = false, hit = false;
+    float nearest = 1e9f;
+    for (int i = 0; i < 400 && !hit; ++i) {
+        // The pilot keeps its nose on the raider; once it sits in the lock cone, the button.
+        tVector3 f = Vec3Sub(raider->m_pos, pilot->m_pos);
+        Vec3Normalize(f);
+        tVector3 r = Vec3Cross({0, 1, 0}, f);
+        Vec3Normalize(r);
+        pilot->m_phys->SetAxisZ(f);
+        pilot->m_phys->SetAxisX(r);
+        pilot->m_phys->SetAxisY(Vec3Cross(f, r));
+        bool press = !pressed && (pilot->m_ctrlFlags & SHIPCTRL_LOCK_CONE);
+        if (press || (pressed && i % 50 == 0))
+            sys->mouse->Record(INP_MOUSE_BUTTON0 + 1, press ? 0x80 : 0);
+        pressed = pressed || press;
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+        for (int id = 0; id <= g_classManager->LastIndex(); ++id)
+            if (g_classManager->GetObject(id) && g_classManager->IsBasedOn(id, "cObjRocket"))
+                if (auto* rocket = dynamic_cast<cObjRocket*>(g_classManager->GetObject(id)->ResolveNative())) {
+                    seen = seen || rocket->m_model;
+                    EXPECT_EQ(rocket->GetTargetEntity(), raider) << "it homes on the raider";
+                    nearest = std::min(nearest, std::sqrt(Vec3LengthSq(Vec3Sub(rocket->m_pos, raider->m_pos))));
+                }
+        hit = app.profile.levelCounters[3] > 0;
+    }
+    EXPECT_TRUE(pressed) << "the raider came into the lock cone";
+    EXPECT_EQ(app.profile.levelCounters[2], 1) << "one rocket fired";
+    EXPECT_TRUE(seen) << "the rocket has a model";
+    EXPECT_TRUE(hit) << "the rocket hit; it came within " << nearest;
+    EXPECT_FLOAT_EQ(raider->m_hull, hull - 45.0f);
+    EXPECT_EQ(raider->GetLastAttacker(), pilot);
 }
 
 // The gunner's seat through the game frame: the turret takes the freighter's free "BePlayer"

@@ -265,8 +265,12 @@ TEST_F(PhysTest, HeadOnContactKeepsMomentum)
     float p0 = a->m_phys->Vel().x + b->m_phys->Vel().x;
     float e0 = 0.5f * (100 + 100);
     // Each contact takes part of the closing speed: run until the two part.
-    for (int i = 0; i < 200 && !(a->m_phys->Vel().x < b->m_phys->Vel().x); ++i)
+    for (int i = 0; i < 200 && !(a->m_phys->Vel().x < b->m_phys->Vel().x); ++i) {
+        bool before = cTestRock::s_hits.empty();
         world->Frame();
+        if (before && !cTestRock::s_hits.empty())
+            EXPECT_NEAR(a->m_phys->Vel().x + b->m_phys->Vel().x, p0, 1e-4f) << "the first contact";
+    }
     ASSERT_GE(cTestRock::s_hits.size(), 2u);
     ASSERT_EQ(cTestRock::s_hits.size() % 2, 0u);
     for (size_t i = 0; i < cTestRock::s_hits.size(); i += 2) {
@@ -274,7 +278,9 @@ TEST_F(PhysTest, HeadOnContactKeepsMomentum)
         EXPECT_EQ(cTestRock::s_hits[i].first, cTestRock::s_hits[i + 1].second);
     }
     float va = a->m_phys->Vel().x, vb = b->m_phys->Vel().x;
-    EXPECT_NEAR(va + vb, p0, 1e-4f);
+    // They come to rest against each other, where a step zeroes a speed below the rest
+    // threshold (0.0316) of one body at a time.
+    EXPECT_NEAR(va + vb, p0, 0.0316f);
     EXPECT_LE(0.5f * (va * va + vb * vb), e0 + 1e-3f);
     EXPECT_LT(va, 10.0f);
     EXPECT_GT(vb, -10.0f);
@@ -298,6 +304,38 @@ TEST_F(PhysTest, ContactWithAnImmovableBody)
     EXPECT_EQ(wall->m_pos.x, 0.0f);
     EXPECT_GT(ball->m_phys->Vel().x, -20.0f);
     EXPECT_GE(ball->m_pos.x, 9.9f) << "the ball does not sink into the wall";
+}
+
+// A body pushed against an immovable mesh for a long while stays in front of it: the contact
+// at rest takes the speed into the wall away, as a moving one does. One that already reaches
+// into the wall when first tested (its centre still in front) is stopped where it is.
+TEST_F(PhysTest, AWallStopsABodyPushedAgainstIt)
+{
+    world.reset();
+    world = std::make_unique<cWorldHarness>(true);
+    cMeshFolder folder({{"wall.zdm", CubeMeshFile(10.0f)}});
+    struct {
+        float push, x, vx, stays;
+    } rows[] = {{5, 30, -5, 11.5f}, {50, 30, -5, 11.5f}, {400, 30, -5, 11.5f}, {0, 11, -20, 10.5f}, {50, 11, -2, 10.5f}};
+    for (auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "push " << r.push << " from " << r.x);
+        cBaseEntity* wall = world->Spawn("cTestRock");
+        wall->SetModel("wall.zdm");
+        wall->CreatePhysObj(5000000.0f, 10, 10, 10);
+        wall->AddPhysics();
+        cBaseEntity* ball = world->Spawn("cTestRock");
+        cWorldHarness::MakeBody(ball, 1, 2, {r.x, 0, 0}, {r.vx, 0, 0});
+        for (int i = 0; i < 10 * 60; ++i) {
+            ball->m_phys->AddForce({-r.push, 0, 0});
+            world->Frame();
+        }
+        EXPECT_FALSE(cTestRock::s_hits.empty());
+        EXPECT_GT(ball->m_phys->Pos().x, r.stays) << "in front of the face at 10";
+        EXPECT_EQ(wall->m_phys->Pos().x, 0.0f);
+        Manager().RemoveObject(ball->m_objectID);
+        Manager().RemoveObject(wall->m_objectID);
+        cTestRock::s_hits.clear();
+    }
 }
 
 // A static body answers through its entity's own test (as the asteroid field does): it
