@@ -1572,6 +1572,7 @@ TEST_F(MenuFlowTest, ALevelThatDoesNotLoadReturnsToTheMenuWithAMessage)
     EXPECT_NE(log.FileText().find("The map \"Onne\" could not be loaded."), std::string::npos) << "the message";
     EXPECT_EQ(TopId(), 2) << "the briefing again";
     EXPECT_EQ(g_location != nullptr, true);
+}
 
 // The escort's landing on the shipped data: when the Halcyon reaches the dockyard's gate the
 // landing cut-scene takes the view and hides the HUD; the pilot's fire button skips it, the view
@@ -1636,6 +1637,7 @@ TEST_F(GameScriptTest, TheEscortsLandingIsSkippedWithTheFireButton)
     EXPECT_NEAR((frames + rest + 3) * 0.02f, 10.0f, 0.2f) << "in the animation's own time";
     EXPECT_NE(log.FileText().find("Cutscene anim end:"), std::string::npos);
     gEventFlags = 0;
+}
 
 // A location's own per-frame rules through the game frame: an Update that acts at its first
 // call (a member flag the script never set before), a Draw, and a state's Begin, Update, Draw
