@@ -9,6 +9,7 @@
 #include "Core/NotThereYet.h"
 #include "Interface/Menu.h"
 #include "Interface/MenuItem.h"
+#include "Interface/MenuText.h"
 #include "Script/Runtime/ExportRows.h"
 
 cCampaign* g_curCampaign = nullptr;
@@ -27,8 +28,12 @@ void FillMenuText(int itemID, const char* text)
 {
     if (!g_gameMenu)
         return;
-    if (cMenuItem* item = g_gameMenu->SearchItem(itemID))
-        item->SetParams3(-1, text, 0);
+    // The text keeps as far from the box's right edge as from its left.
+    if (cMenuItem* item = g_gameMenu->SearchItem(itemID)) {
+        const auto* box = dynamic_cast<const cMenuText*>(item);
+        const float inset = box ? box->left - box->x : 0.0f;
+        item->SetParams3(-1, text, inset > 0.0f && inset < box->width ? int(inset) : 0);
+    }
 }
 
 cLevelInfo* ProfileLevel()
