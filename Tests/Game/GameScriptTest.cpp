@@ -16,6 +16,7 @@
 #include "Input/InputNatives.h"
 #include "Interface/Menu.h"
 #include "Interface/MenuItem.h"
+#include "Interface/MenuText.h"
 #include "Interface/HUD.h"
 #include "Interface/HUDText.h"
 #include "Interface/Visual.h"
@@ -952,6 +953,38 @@ TEST_F(ShippedDogfight, AHUDReloadKeepsTheClockTheStatusWindowAndTheCall)
         frame({});
     EXPECT_STREQ(g_mapName, "MapMenu") << "the clock still loses";
     EXPECT_EQ(m_loose, 1);
+}
+
+// The briefing the game puts in the shipped page's text box keeps as far from the box's right
+// edge as from its left: no justified line runs into the frame.
+TEST_F(ShippedDogfight, TheBriefingKeepsClearOfTheBoxsRightEdge)
+{
+    cFakeFont font{8, 10};
+    g_gameMenu = new cMenuBase;
+    g_gameMenu->font = &font;
+    cMenuBase::CreateMenuPage(nullptr, 2, -1, 0, 0, 500, 420);
+    cMenuBase::CreateMenuBoxText(nullptr, 21, -1, 0, 20.0f, 60.0f, 438.0f, 240.0f);
+    cMenuBase::SetParams1(0.45f, 0.0f, 0.55f);
+    cMenuBase::SetParams1(8.0f, 8.0f, 8.0f);
+    cMainApp::s_FillLevelInfo(21, 0);
+    auto* box = dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(21));
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->LineCount(), 2);
+    float widest = 0.0f;
+    for (int i = 0; i < box->LineCount(); ++i) {
+        const char* line = box->text.c_str() + box->lineStarts[size_t(i)];
+        float w = 0.0f;
+        bool begun = false;
+        for (int k = 0; k < box->lineLengths[size_t(i)]; ++k) {
+            begun |= line[k] != ' ';
+            w += line[k] != ' ' ? font.GetCharDim(line[k]) * box->titleScale : begun ? box->spaceWidths[size_t(i)] : 0.0f;
+        }
+        widest = std::max(widest, w);
+    }
+    delete g_gameMenu;
+    g_gameMenu = nullptr;
+    EXPECT_LE(widest, 438.0f - 2 * 8.0f + 0.5f);
+    EXPECT_GT(widest, 438.0f - 2 * 8.0f - 20.0f) << "justified to the text's width";
 }
 
 // The gunner's seat through the game frame: the turret takes the freighter's free "BePlayer"
