@@ -8,6 +8,7 @@
 #include "Core/Log.h"
 #include "Interface/Menu.h"
 #include "Interface/MenuItem.h"
+#include "Interface/MenuText.h"
 #include "Script/Runtime/ExportRows.h"
 
 #include <cstring>
@@ -29,9 +30,12 @@ void FillMenuText(int itemID, const char* text)
     if (!g_gameMenu)
         return;
     // A level without a text empties the box: a text box keeps its old text when given none, which
-    // would show the level before's.
-    if (cMenuItem* item = g_gameMenu->SearchItem(itemID))
-        item->SetParams3(-1, text ? text : "", 0);
+    // would show the level before's. The text keeps as far from the box's right edge as from its left.
+    if (cMenuItem* item = g_gameMenu->SearchItem(itemID)) {
+        const auto* box = dynamic_cast<const cMenuText*>(item);
+        const float inset = box ? box->left - box->x : 0.0f;
+        item->SetParams3(-1, text ? text : "", inset > 0.0f && inset < box->width ? int(inset) : 0);
+    }
 }
 
 cLevelInfo* ProfileLevel()

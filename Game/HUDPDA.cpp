@@ -56,8 +56,11 @@ void cHUDMultiText::Draw()
 
 cHUDPDAItem::~cHUDPDAItem()
 {
-    if (g_pdaItem == this)
+    // The index alone would let the key toggle whatever item comes to sit there next.
+    if (g_pdaItem == this) {
         g_pdaItem = nullptr;
+        g_pdaIndex = -1;
+    }
 }
 
 void cHUDPDAItem::InitialSetup()
@@ -81,11 +84,14 @@ void cHUDPDAItem::InitialSetup()
     const int index = AddItemToAll(statsText);
     if (index >= 0)
         cHUDBase::SetAsSubitemTo(index, g_pdaIndex);
+    if (!shownText.empty())
+        statsText->SetText(shownText.c_str());
     TRACE_END;
 }
 
 void cHUDPDAItem::SetText(const char* newText)
 {
+    shownText = newText ? newText : "";
     if (statsText)
         statsText->SetText(newText);
 }

@@ -26,9 +26,10 @@ public:
 
 class cHUDPDAItem : public cHUDItem {
 public:
-    // Leaves g_pdaItem unset when it goes with its HUD.
+    // Leaves g_pdaItem and g_pdaIndex unset when it goes with its HUD.
     ~cHUDPDAItem() override;
     void InitialSetup() override;
+    // Kept as well: a text given before the first update shows once the statistics item exists.
     void SetText(const char* newText) override;
 
     float titleX = 0.0f, titleY = 0.0f;
@@ -36,6 +37,7 @@ public:
     float textW = 0.0f, textH = 0.0f;
     cHUDMultiText* statsText = nullptr; // owned by the HUDs
     int setupDone = 0;
+    std::string shownText;
 };
 
 // The pilot's counters: this level's and the campaign's so far, in the order the window lists them:

@@ -41,6 +41,15 @@ cLineDebris::cLineDebris() : lastPos(g_vecZero), lastMat{}, moveHistory(HISTORY)
 
 cLineDebris::~cLineDebris() = default;
 
+void cLineDebris::Reset()
+{
+    for (auto& streak : streaks)
+        Respawn(streak);
+    lastPos = g_vecZero;
+    moveHistory.Clear();
+    stepTime = 0.0f;
+}
+
 void cLineDebris::Respawn(tVector3* streak)
 {
     // x, y and z drawn in this order: runs with the same generator state place the same dust.

@@ -24,6 +24,8 @@ public:
     virtual void SwapBuffers(float dt);
     // Adds the streaks to the renderer's 3D line batch; the caller flushes it.
     virtual void Draw();
+    // A new map: the streaks start again as points, and the next step learns the new view entity.
+    void Reset();
 
     // Head (first) and tail (second) of each streak, in the view entity's local axes.
     tVector3 streaks[STREAKS][2];

@@ -192,6 +192,7 @@ cBaseEntity* cMainApp::CreatePlayer()
         g_log.Print(LOG_SYSTEM, "Player entity is NULL !\n");
         return nullptr;
     }
+    player->Precache();
     g_viewEntity = player;
     return player;
     TRACE_END;

@@ -1,5 +1,7 @@
 #include "MainApp.h"
 
+#include "HUDReload.h"
+
 #include "Core/Exceptions.h"
 #include "Core/Log.h"
 #include "Engine/Config.h"
@@ -154,6 +156,8 @@ cMainApp::cMainApp()
     logo.texU1 = logo.texV1 = 1.0f;
     logo.sizeX = logo.sizeY = 32.0f;
     g_HUDHooks.addGameItems = &AddGameItems;
+    g_HUDHooks.keepState = &KeepHUDState;
+    g_HUDHooks.restoreState = &RestoreHUDState;
     TRACE_END;
 }
 
@@ -176,6 +180,8 @@ cMainApp::~cMainApp()
     g_curCampaign = nullptr;
     if (g_HUDHooks.addGameItems == &AddGameItems)
         g_HUDHooks.addGameItems = nullptr;
+    if (g_HUDHooks.keepState == &KeepHUDState)
+        g_HUDHooks.keepState = g_HUDHooks.restoreState = nullptr;
     if (g_mainApp == this)
         g_mainApp = nullptr;
     TRACE_END;
@@ -451,6 +457,8 @@ void cMainApp::Reset(const char* mapName)
     g_gameFlags = 0;
     state = STATE_LOAD;
     eventFlagsSeen = 0;
+    // The last flight's streaks would stand still over a map whose menu keeps the game paused.
+    spaceDust.Reset();
     TRACE_END;
 }
 

@@ -403,13 +403,30 @@ int cObjPlayer::PostSignal(tSignalMsg* message)
     tSignalMsg& s = signalSlots[slot];
     s = *message;
     s.text[sizeof s.text - 1] = 0;
-    if (g_activeHUD && s.text[0]) {
-        float y = float(YRes) * 0.7f;
-        if (slot == 1 && g_HUDFont)
-            y -= g_HUDFont->height * 0.5f;
-        s.last = cHUDBase::HUDAddTempText(float(XRes) * 0.5f, y, s.text, 0.5f, 0x80000, s.expiry - g_gameTime, 1);
-    }
+    if (g_activeHUD && s.text[0])
+        ShowSignalText(slot);
     return 1;
+}
+
+void cObjPlayer::ShowSignalText(int slot)
+{
+    tSignalMsg& s = signalSlots[slot];
+    float y = float(YRes) * 0.7f;
+    if (slot == 1 && g_HUDFont)
+        y -= g_HUDFont->height * 0.5f;
+    s.last = cHUDBase::HUDAddTempText(float(XRes) * 0.5f, y, s.text, 0.5f, 0x80000, s.expiry - g_gameTime, 1);
+}
+
+void cObjPlayer::ShowSignalTexts()
+{
+    for (int slot = 0; slot < 2; ++slot) {
+        tSignalMsg& s = signalSlots[slot];
+        if (s.last < 0)
+            continue;
+        s.last = -1;
+        if (g_activeHUD && s.text[0] && s.expiry > g_gameTime)
+            ShowSignalText(slot);
+    }
 }
 
 void cObjPlayer::Notify(int code)

@@ -50,6 +50,9 @@ public:
     virtual void OnWillJump();
 
     void SetHUDMode();
+    // The texts of the signals still waiting for an answer, put up again in HUDs rebuilt
+    // without them; an index into the old HUDs is dropped either way.
+    void ShowSignalTexts();
     // Whether the faction's fighter register holds this ship.
     bool ListedInFaction(int f) const;
     const tVector3& GetJumpOffset() const { return jumpOffset; }
@@ -69,6 +72,8 @@ protected:
     void AnswerSignals(const tShipCommand& c);
     // The target, PDA and match-speed bits of a command.
     void CommandKeys(const tShipCommand& c);
+    // The slot's text in the HUDs, centred at 70 % of the screen height, for the signal's time left.
+    void ShowSignalText(int slot);
     // After a selection: a new target starts its lock over and sounds the HUD.
     void TargetChanged(cBaseEntity* before);
 

@@ -416,6 +416,20 @@ cImage Logo()
     return img;
 }
 
+// The console's panel, stretched over the top of the screen: a dark blue glass that lets the
+// scene show through, growing denser towards the prompt, with a bright rule at its lower edge.
+cImage ConsolePanel()
+{
+    cImage img(8, 128);
+    img.Paint([](int, int y) {
+        if (y >= 126)
+            return tColour{0.45f, 0.75f, 1.0f, 1.0f};
+        float t = float(y) / 125.0f;
+        return tColour{0.02f, 0.04f, 0.09f, 0.72f + 0.13f * t};
+    });
+    return img;
+}
+
 // A hull plate: noise-tinted metal cut into panels by darker seams, with rivets and lights.
 // The tint colours the plates, so each faction's ships get their own paint from one pattern.
 cImage Hull(tColour tint = {0.92f, 0.95f, 1.0f, 1})
@@ -605,6 +619,7 @@ int main(int argc, char** argv)
     out.push_back({"Screens/level1.png", Screen(2004, "FIRST FLIGHT", "loading", {1, 0.6f, 0.3f, 1})});
     out.push_back({"Screens/lsanim.png", LoadStrip()});
     out.push_back({"Screens/logo.png", Logo()});
+    out.push_back({"Screens/console.png", ConsolePanel()});
     out.push_back({"Models/hull.png", Hull()});
     out.push_back({"Models/hullred.png", Hull({1.0f, 0.45f, 0.35f, 1})});
     out.push_back({"Models/crate.png", Crate()});

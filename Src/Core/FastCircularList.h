@@ -12,6 +12,7 @@ public:
     cFastCircularList& operator=(const cFastCircularList&) = delete;
 
     void Append(const tVector3& v);
+    void Clear() { count = head = 0; }
     // The mean of the kept entries; zero when there are none.
     tVector3 Average() const;
     int Count() const { return count; }

@@ -20,7 +20,7 @@
 
 int m_msgBoxXDim = 0;
 
-tHUDHooks g_HUDHooks = {nullptr, nullptr};
+tHUDHooks g_HUDHooks = {nullptr, nullptr, nullptr, nullptr};
 cHUDBase* g_activeHUD = nullptr;
 std::vector<cHUDBase*>* g_HUDList = nullptr;
 int g_HUDMsgLines[HUD_MSG_LINES] = {-1, -1, -1, -1, -1};
@@ -498,6 +498,8 @@ void ReloadHUD()
         return;
     g_log.Print(LOG_SYSTEM, "Reloading HUD\n");
     const uint32_t flags = g_activeHUD->flags;
+    if (g_HUDHooks.keepState)
+        g_HUDHooks.keepState();
     DestroyHUD();
     InitHUD();
     if (g_HUDFncName[0] && g_scriptVM)
@@ -505,6 +507,8 @@ void ReloadHUD()
     // The game's own items were made by the game, not by the HUD script.
     if (g_HUDHooks.addGameItems)
         g_HUDHooks.addGameItems();
+    if (g_HUDHooks.restoreState)
+        g_HUDHooks.restoreState();
     if (g_activeHUD)
         g_activeHUD->flags = flags;
     TRACE_END;

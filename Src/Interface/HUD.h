@@ -144,7 +144,8 @@ public:
 void InitHUD();
 // Deletes every HUD with its items, visuals, animations, slots and queued messages.
 void DestroyHUD();
-// Destroys and rebuilds the HUDs by running the HUD script again; the hidden flag survives.
+// Destroys and rebuilds the HUDs by running the HUD script again; the hidden flag survives, and
+// the game carries its items' state over through g_HUDHooks.
 void ReloadHUD();
 // A new HUD, made active, with the common items of HUD 0; null without a HUD set.
 cHUDBase* CreateNewHUD();
@@ -165,6 +166,8 @@ cHUDItem* GetHUDItem(int flags);
 struct tHUDHooks {
     void (*addGameItems)(); // after a reload has run the HUD script again
     void (*destroyed)();    // the HUDs are gone: drop pointers into them
+    void (*keepState)();    // a reload is about to destroy the HUDs: keep what the game's items show
+    void (*restoreState)(); // after addGameItems: the new items take up what was kept
 };
 extern tHUDHooks g_HUDHooks;
 

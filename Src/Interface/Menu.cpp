@@ -290,6 +290,9 @@ void InitGameMenu()
     g_gameMenu->font = g_boldFont;
     if (const tScriptHost* vm = GetScriptHost())
         vm->execute("MenuSetup");
+    // The last visual made is the cursor's: a level script's stray AddQuadToVisual (the HUD has its
+    // own) must not replace its quad.
+    g_menuRefVisual = nullptr;
     g_log.Print(LOG_SYSTEM, "Game menu started\n");
     TRACE_END;
 }

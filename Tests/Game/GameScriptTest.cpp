@@ -14,6 +14,7 @@
 #include "Engine/Scripter.h"
 #include "Engine/Services.h"
 #include "Input/Input.h"
+#include "Input/InputNatives.h"
 #include "Interface/Menu.h"
 #include "Interface/MenuItem.h"
 #include "Interface/MenuText.h"
@@ -21,6 +22,7 @@
 #include "Platform/Gfx/Gfx.h"
 #include "Interface/HUD.h"
 #include "Interface/HUDText.h"
+#include "Interface/Visual.h"
 #include "Render/Shader.h"
 #include "Render/ShaderManager.h"
 #include "Script/Runtime/ClassManager.h"
@@ -56,7 +58,7 @@
 #include <vector>
 
 // The campaign and its dogfight as shipped (below).
-std::map<std::string, std::string> ShippedDogfight();
+std::map<std::string, std::string> ShippedDogfightFiles();
 
 namespace {
 
@@ -155,7 +157,7 @@ protected:
     // makes for the factions.
     void StartShippedCampaign()
     {
-        Start(ShippedDogfight());
+        Start(ShippedDogfightFiles());
         ASSERT_EQ(Run("Scripts\\Campaign.mps", "CreateCapaigns"), 1) << log.FileText();
         cMainApp::s_OnNewCampaign();
         ConnectGroupsToWorld();
@@ -188,6 +190,14 @@ protected:
         app.Step();
         ASSERT_GE(g_classManager->StartFind("cLocation", 0), 0) << name << " built its location";
         EXPECT_LT(g_classManager->ContinueFind(), 0) << "only " << name << "'s location is left";
+    }
+    // The map loaded as the game loads a level, into fresh HUDs.
+    void LoadLevel(const char* map)
+    {
+        InitHUD();
+        StoreMapName(map);
+        app.state = STATE_LOAD;
+        app.Step();
     }
     int Run(const char* project, const char* function)
     {
@@ -270,6 +280,29 @@ TEST_F(GameScriptTest, ALevelLoadsWithThePlayerAtTheSpawnAndTheGameItemsInEveryH
     }
     g_gameFlags = 0;
     g_HUDFont = savedFont;
+}
+
+// The next map (the menu's, which keeps the game paused) starts without the flight's streaks.
+TEST_F(GameScriptTest, AMapChangeLeavesNoStreaksOfTheLastFlight)
+{
+    Start({});
+    cBaseEntity ship;
+    g_viewEntity = &ship;
+    for (int i = 0; i < 10; ++i) {
+        ship.m_pos = {1.0f, 2.0f, 3.0f + 5.0f * float(i)};
+        ship.m_world.m[3][2] = ship.m_pos.z;
+        app.spaceDust.SwapBuffers(0.02f);
+    }
+    g_viewEntity = nullptr;
+    auto stretched = [&] {
+        int n = 0;
+        for (const auto& streak : app.spaceDust.streaks)
+            n += streak[0].z != streak[1].z;
+        return n;
+    };
+    ASSERT_GT(stretched(), 0);
+    app.Reset("MapMenu");
+    EXPECT_EQ(stretched(), 0);
 }
 
 TEST_F(GameScriptTest, ALevelWithoutALocationGoesBackToTheMenuMapAndOneWithoutAPlayerRunsWithout)
@@ -535,12 +568,17 @@ TEST(LoadingScreen, TheShaderFollowsTheKindAndTheMapName)
 // frame by frame through the fake input system, read by the game's own input step.
 class cScriptedInput {
 public:
-    cScriptedInput()
+    // With a force-feedback stick: a controller that has it, and both switched on.
+    explicit cScriptedInput(bool forceStick = false)
     {
         sys = new cFakeInpSystem;
+        if (forceStick) {
+            sys->controllers.push_back({"Stick", true, INP_CAPS_ATTACHED | INP_CAPS_FORCEFEEDBACK});
+            stick = forceFeedback = 1;
+        }
         cFakeInpSystem::Install(sys);
         saved = g_inputConfig;
-        g_inputConfig = {&noStick, &noFF, &XRes, &YRes};
+        g_inputConfig = {&stick, &forceFeedback, &XRes, &YRes};
         g_input = new cInput;
         ready = g_input->Init(nullptr, nullptr) == 1;
     }
@@ -549,6 +587,7 @@ public:
         DoneInput();
         cFakeInpSystem::Uninstall();
         g_inputConfig = saved;
+        joyOn = savedJoy, ffOn = savedFF;
     }
     // Scan codes, or INPUT_MOUSE_BUTTON0 + k for mouse button k.
     void Hold(const std::vector<int>& down, int dx = 0, int dy = 0)
@@ -573,8 +612,22 @@ public:
 
 private:
     tInputConfig saved;
-    int noStick = 0, noFF = 0;
+    int stick = 0, forceFeedback = 0;
+    int savedJoy = joyOn, savedFF = ffOn;
 };
+
+// The level's player loads its force-feedback effects as it is made, on a controller that has them.
+TEST_F(GameScriptTest, ThePlayersForceFeedbackEffectsLoadWithIt)
+{
+    Start({{"Tiny.prs", "tiny.scr\n"}, {"tiny.scr", kTinyLevel}});
+    cScriptedInput input(true);
+    ASSERT_TRUE(input.ready);
+    LoadLevel("Tiny");
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+    for (int id : {pilot->ffPrimary, pilot->ffSecondary, pilot->ffAfterburner, pilot->ffAfterburnerStart})
+        EXPECT_GE(id, 0) << log.DebugText();
+}
 
 // The pilot's seat of a level played through the game frame: scripted devices behind the input,
 // a menu, a HUD font and the god switch, all given back when the test ends.
@@ -682,10 +735,7 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
     InitSound(nullptr);
     ASSERT_NE(g_soundManager, nullptr);
 
-    InitHUD();
-    StoreMapName("Duel");
-    app.state = STATE_LOAD;
-    app.Step();
+    LoadLevel("Duel");
     auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
     ASSERT_NE(pilot, nullptr) << log.FileText();
     EXPECT_EQ(pilot->profile, &app.profile);
@@ -763,7 +813,7 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
 // shots and kills are counted, the raiders' wipe-out wins the level and the campaign moves on
 // with the counters in its totals. Loaded again, the mission clock running out loses it.
 // The campaign and its dogfight as shipped: the scripts of the sources, the meshes the build made.
-std::map<std::string, std::string> ShippedDogfight()
+std::map<std::string, std::string> ShippedDogfightFiles()
 {
     auto shipped = [](const std::string& rel) {
         return std::make_pair("Scripts/" + rel, ReadWholeFile(ZD_SOURCE_DIR "/Data/Scripts/" + rel));
@@ -778,22 +828,33 @@ std::map<std::string, std::string> ShippedDogfight()
             {"Meshes/Props/dockyard.zdm", ShippedMesh("Meshes/Props/dockyard.zdm")}};
 }
 
-TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClock)
+// The shipped campaign started on its dogfight, with the fighters' meshes and the groups.
+class ShippedDogfight : public GameScriptTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(StartShippedCampaign());
+        ASSERT_STREQ(cMainApp::GetProfileMap(), "Dogfight") << "the campaign opens on the dogfight";
+    }
+    // Whether the dockyard's call to the pilot is up in the HUD.
+    static bool DockyardCall(const cObjPlayer* pilot)
+    {
+        for (const tSignalMsg& m : pilot->signalSlots)
+            if (m.last >= 0 && std::string(m.text).find("Dockyard control") == 0)
+                return true;
+        return false;
+    }
+};
+
+TEST_F(ShippedDogfight, IsWonByTheRaidersWipeOutAndLostOnTheClock)
 {
-    ASSERT_NO_FATAL_FAILURE(StartShippedCampaign());
-    ASSERT_STREQ(cMainApp::GetProfileMap(), "Dogfight") << "the campaign opens on the dogfight";
 
     // The wingmen's bolts may cross the pilot: the test is about the level's ends, not its aim.
     tPilotSeat seat(1);
     ASSERT_TRUE(seat.input.ready);
     cFakeInpSystem* sys = seat.input.sys;
 
-    auto load = [&] {
-        InitHUD();
-        StoreMapName("Dogfight");
-        app.state = STATE_LOAD;
-        app.Step();
-    };
+    auto load = [&] { LoadLevel("Dogfight"); };
     auto frame = [&](bool fire) {
         if (bool(g_input->buttons[INPUT_MOUSE_BUTTON0] & 0x80) != fire)
             sys->mouse->Record(INP_MOUSE_BUTTON0, fire ? 0x80 : 0);
@@ -835,12 +896,7 @@ TEST_F(GameScriptTest, TheShippedDogfightIsWonByTheRaidersWipeOutAndLostOnTheClo
     EXPECT_EQ(g_hudTimer->timerMode, 2) << "the mission clock counts down";
 
     // By the dockyard its control calls the pilot, and U answers.
-    auto dockyardCall = [&] {
-        for (const tSignalMsg& m : pilot->signalSlots)
-            if (m.last >= 0 && std::string(m.text).find("Dockyard control") == 0)
-                return true;
-        return false;
-    };
+    auto dockyardCall = [&] { return DockyardCall(pilot); };
     EXPECT_FALSE(dockyardCall()) << "out of the dockyard's range at the start";
     pilot->SetPos(-120.0f, -30.0f, 90.0f);
     for (int i = 0; i < 150 && !dockyardCall(); ++i)
@@ -1090,6 +1146,107 @@ TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
     EXPECT_TRUE(hit) << "the rocket hit; it came within " << nearest;
     EXPECT_FLOAT_EQ(raider->m_hull, hull - 45.0f);
     EXPECT_EQ(raider->GetLastAttacker(), pilot);
+}
+
+// A new screen mode applied from the options during the dogfight rebuilds the HUDs: the mission
+// clock runs on from where it stood and still loses the level, the open status window keeps its
+// counters, and the dockyard's call stays up until U answers it, taking only its own text.
+TEST_F(ShippedDogfight, AHUDReloadKeepsTheClockTheStatusWindowAndTheCall)
+{
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    cScriptedInput& input = seat.input;
+    auto frame = [&](std::vector<int> down) {
+        input.Hold(down);
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+    };
+    LoadLevel("Dogfight");
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+    for (int i = 0; i < 5; ++i)
+        frame({});
+    pilot->SetPos(-120.0f, -30.0f, 90.0f);
+    for (int i = 0; i < 150 && !DockyardCall(pilot); ++i)
+        frame({});
+    ASSERT_TRUE(DockyardCall(pilot));
+    frame({0x19});  // P
+    frame({});
+    ASSERT_NE(g_pdaItem, nullptr);
+    ASSERT_NE(g_pdaItem->statsText, nullptr);
+    ASSERT_FALSE(g_pdaItem->statsText->lines.empty());
+    const std::string counters = g_pdaItem->statsText->lines[0].text;
+    ASSERT_NE(g_hudTimer, nullptr);
+    ASSERT_EQ(g_hudTimer->timerMode, TIMER_DOWN);
+    g_hudTimer->timerTime = 2.0f;
+    const int event = g_hudTimer->trigger.event;
+
+    ReloadHUD();
+    ASSERT_NE(g_hudTimer, nullptr);
+    EXPECT_EQ(g_hudTimer->timerMode, TIMER_DOWN) << "the clock is not switched off";
+    EXPECT_FLOAT_EQ(g_hudTimer->timerTime, 2.0f);
+    EXPECT_EQ(g_hudTimer->trigger.event, event);
+    ASSERT_NE(g_hudTimer->trigger.targetName, nullptr);
+    frame({});
+    ASSERT_NE(g_pdaItem, nullptr);
+    ASSERT_NE(g_pdaItem->statsText, nullptr);
+    ASSERT_FALSE(g_pdaItem->statsText->lines.empty()) << "the window comes back with its text";
+    EXPECT_EQ(g_pdaItem->statsText->lines[0].text, counters);
+    EXPECT_FALSE(g_pdaItem->visual->IsHiding());
+    EXPECT_NE(dynamic_cast<cVisualAnim*>(g_pdaItem->visual)->state, 0) << "and open";
+    ASSERT_TRUE(DockyardCall(pilot));
+    int call = -1;
+    for (const tSignalMsg& m : pilot->signalSlots)
+        if (m.last >= 0)
+            call = m.last;
+    auto* callText = dynamic_cast<cHUDText*>(g_activeHUD->GetItem(call));
+    ASSERT_NE(callText, nullptr);
+    EXPECT_EQ(callText->text.find("Dockyard control"), 0u);
+
+    // U answers: the call's text goes, the clock stays.
+    frame({0x16});
+    frame({});
+    EXPECT_FALSE(DockyardCall(pilot));
+    EXPECT_EQ(g_activeHUD->GetItem(call), nullptr);
+    ASSERT_NE(g_hudTimer, nullptr);
+    EXPECT_EQ(g_hudTimer->timerMode, TIMER_DOWN);
+    for (int i = 0; i < 200 && std::string(g_mapName) != "MapMenu"; ++i)
+        frame({});
+    EXPECT_STREQ(g_mapName, "MapMenu") << "the clock still loses";
+    EXPECT_EQ(m_loose, 1);
+}
+
+// The briefing the game puts in the shipped page's text box keeps as far from the box's right
+// edge as from its left: no justified line runs into the frame.
+TEST_F(ShippedDogfight, TheBriefingKeepsClearOfTheBoxsRightEdge)
+{
+    cFakeFont font{8, 10};
+    g_gameMenu = new cMenuBase;
+    g_gameMenu->font = &font;
+    cMenuBase::CreateMenuPage(nullptr, 2, -1, 0, 0, 500, 420);
+    cMenuBase::CreateMenuBoxText(nullptr, 21, -1, 0, 20.0f, 60.0f, 438.0f, 240.0f);
+    cMenuBase::SetParams1(0.45f, 0.0f, 0.55f);
+    cMenuBase::SetParams1(8.0f, 8.0f, 8.0f);
+    cMainApp::s_FillLevelInfo(21, 0);
+    auto* box = dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(21));
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->LineCount(), 2);
+    float widest = 0.0f;
+    for (int i = 0; i < box->LineCount(); ++i) {
+        const char* line = box->text.c_str() + box->lineStarts[size_t(i)];
+        float w = 0.0f;
+        bool begun = false;
+        for (int k = 0; k < box->lineLengths[size_t(i)]; ++k) {
+            begun |= line[k] != ' ';
+            w += line[k] != ' ' ? font.GetCharDim(line[k]) * box->titleScale : begun ? box->spaceWidths[size_t(i)] : 0.0f;
+        }
+        widest = std::max(widest, w);
+    }
+    delete g_gameMenu;
+    g_gameMenu = nullptr;
+    EXPECT_LE(widest, 438.0f - 2 * 8.0f + 0.5f);
+    EXPECT_GT(widest, 438.0f - 2 * 8.0f - 20.0f) << "justified to the text's width";
 }
 
 // The gunner's seat through the game frame: the turret takes the freighter's free "BePlayer"

@@ -180,6 +180,24 @@ TEST_F(PDAWindow, BadCallsCreateNothingAndLoseNothing)
     pda.Toggle();
 }
 
+// A level whose HUD has no status window: the key reaches no item that sits at the old index.
+TEST_F(PDAWindow, TheKeyTogglesNoOtherItemOnceTheWindowIsGone)
+{
+    const int index = cHUDPDA::HUDAddPDA(visualIndex, 0, 0, 300, 200, 0);
+    ASSERT_GE(index, 0);
+    DestroyHUD();
+    EXPECT_EQ(g_pdaIndex, -1);
+    InitHUD();
+    auto* shown = new cVisualAnim;
+    shown->state = 3;
+    const int visual = g_visualKeeper->AddVisualPtr(shown);
+    int other = -1;
+    while (other < index)
+        ASSERT_GE(other = cHUDBase::HUDAddItem(visual, 0, 0, 10, 10, 0), 0);
+    pda.Toggle();
+    EXPECT_TRUE(shown->IsShown());
+}
+
 const char kHUDScript[] = R"(
 void MakePDA() {
   NoteInt(HUDAddPDA(0, 100.0, 50.0, 300.0, 200.0, 0));

@@ -99,7 +99,8 @@ protected:
         while (WndPeekMessage(&msg))
             WndDispatchMessage(&msg);
     }
-    // One game frame: the pump, the input, the menu, the console's commands, then the drawing.
+    // One game frame: the pump, the input, the menu, the console's commands, then the drawing (the
+    // menu, then the console over it).
     // The back buffer as read back.
     std::vector<uint32_t> Frame()
     {
@@ -110,6 +111,7 @@ protected:
         EXPECT_EQ(render->StartFrame(), 1);
         render->Clear(0xFF000000, 1);
         g_gameMenu->Draw();
+        console->Draw();
         cGfxSurface* back = render->GetBackBuffer();
         EXPECT_EQ(render->EndFrame(), 1);
         // The mode's size: a mode change resizes the back buffer.

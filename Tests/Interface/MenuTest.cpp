@@ -635,6 +635,39 @@ TEST_F(MenuTest, ReloadKeepsTheStackOfPagesThatStillExist)
     menu = g_gameMenu;
 }
 
+// A menu whose last visual is the cursor, as the shipped one makes it.
+int RunCursorSetup(const char* name)
+{
+    if (std::string(name) != "MenuSetup")
+        return 0;
+    cMenuBase::CreateMenuPage(nullptr, 0, -1, 0, 0, 10, 10);
+    mouseID = cMenuBase::MenuAddVisual(VISUAL_TIP_SINGLE);
+    cMenuBase::AddQuadToVisual(VQUAD_TIP_TPLF, 32, 32, 0, 0, 1, 1, 0);
+    return 1;
+}
+
+// A level's HUD script that calls the menu's AddQuadToVisual instead of the HUD's leaves the cursor
+// as MenuSetup made it, and the slip is logged.
+TEST_F(MenuTest, TheCursorKeepsItsQuadAfterTheMenuIsBuilt)
+{
+    const tScriptHost host = {&NoProject, &RunCursorSetup};
+    SetScriptHost(&host);
+    DestroyGameMenu();
+    InitGameMenu();
+    ASSERT_NE(g_gameMenu, nullptr);
+    cVisual* cursor = g_gameMenu->visuals.GetVisual(mouseID);
+    ASSERT_NE(cursor, nullptr);
+    ASSERT_NE(cursor->quad, nullptr);
+    cLogCapture log;
+    cMenuBase::AddQuadToVisual(VQUAD_TIP_QUAD, 1, 1, 0.5f, 0, 1, 0.05f, 0);
+    ASSERT_NE(cursor->quad, nullptr);
+    EXPECT_EQ(cursor->quad->sizeX, 32.0f);
+    EXPECT_NE(log.FileText().find("AddQuadToVisual: no reference quad found !"), std::string::npos);
+    SetScriptHost(nullptr);
+    mouseID = -1;
+    menu = g_gameMenu;
+}
+
 // A menu script that precaches its music as a looping sound before naming it the background,
 // as a level's scripts do: the script keeps its own owner of the sound.
 int RunMusicSetup(const char* name)

@@ -22,7 +22,8 @@ protected:
         std::map<std::string, std::string> files;
         for (const char* f : {"Scripts/menu/menu.prs", "Scripts/menu/menusetup.scr", "Shaders/shaders.shp",
                               "Shaders/base.scr", "Shaders/game.scr", "Textures/Menu/menu.png", "Fonts/fontBld.zdf",
-                              "Fonts/fontBld.tga"}) {
+                              "Fonts/fontBld.tga", "Fonts/NormalFont.zdf", "Fonts/NormalFont.tga",
+                              "Textures/Screens/console.png"}) {
             files[f] = ReadWholeFile(std::string(ZD_BINARY_DIR "/Data/") + f);
             ASSERT_FALSE(files[f].empty()) << "the build assembles Data/" << f;
         }
@@ -62,6 +63,19 @@ protected:
                 lit += std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}) > level;
             }
         return float(lit) / float((x1 - x0) * (y1 - y0));
+    }
+
+    // The elements of a page of one kind.
+    template <class T>
+    std::vector<T*> Elements(int page) const
+    {
+        std::vector<T*> found;
+        for (cMenuPage* p : g_gameMenu->pages)
+            if (p->id == page)
+                for (cMenuItem* e : p->elements)
+                    if (auto* t = dynamic_cast<T*>(e))
+                        found.push_back(t);
+        return found;
     }
 
     std::unique_ptr<cFont> bold;
@@ -118,6 +132,73 @@ TEST_F(ShippedMenuScreenTest, TheDebriefingShowsTheTextTheGameGivesItsBox)
     // The page from (70, 30); the box from (90, 90) to (528, 330): text on its first lines only.
     EXPECT_GT(Lit(shown, 100, 98, 500, 150, 160), 0.05f);
     EXPECT_EQ(Lit(shown, 100, 200, 500, 320, 160), 0.0f);
+}
+
+// Every mode of the options' list can be reached: its scroll bar's foot shows the last rows.
+TEST_F(ShippedMenuScreenTest, TheScrollBarReachesEveryModeOfTheList)
+{
+    ASSERT_NE(g_gameMenu, nullptr);
+    std::vector<cMenuList*> lists = Elements<cMenuList>(400);
+    ASSERT_EQ(lists.size(), 1u);
+    cMenuList* modes = lists[0];
+    auto* bar = dynamic_cast<cMenuSlider*>(modes->linkedItem);
+    ASSERT_NE(bar, nullptr) << "the list has a scroll bar";
+    // As on a display that offers ten modes: three more than the list shows.
+    while (modes->RowCount() < modes->visibleLines + 3)
+        modes->AddElement("1x1x16");
+    g_gameMenu->OpenTo(400);
+    Frames(20);
+    // The page stands at (20, 10); the bar's foot is below the end of its track.
+    InpInjectMouseMotion(int(20 + bar->x + bar->width / 2), int(10 + bar->y + bar->height - 2));
+    Click();
+    Frames(2);
+    EXPECT_FLOAT_EQ(modes->scroll, 1.0f);
+    EXPECT_EQ(modes->FirstShown() + std::min(modes->RowCount(), modes->visibleLines), modes->RowCount());
+}
+
+// The scroll bars stand upright with their knob's track inside their box, beside the page's text.
+TEST_F(ShippedMenuScreenTest, TheScrollBarsKnobsRunInsideTheirBars)
+{
+    ASSERT_NE(g_gameMenu, nullptr);
+    int bars = 0;
+    for (int page : {2, int(MENU_DEBRIEF_PAGE), 400})
+        for (cMenuSlider* s : Elements<cMenuSlider>(page)) {
+            if (!s->linkedItem)
+                continue;
+            ++bars;
+            EXPECT_EQ(s->horizontal, 0) << page;
+            EXPECT_GE(s->trackStart, s->y) << page;
+            EXPECT_LE(s->trackEnd + s->knobSize, s->y + s->height) << page;
+        }
+    EXPECT_EQ(bars, 3);
+}
+
+// The console over the main page: a dark panel the page shows through, the typed text on it.
+TEST_F(ShippedMenuScreenTest, TheConsoleIsADarkPanelWithItsTextOnIt)
+{
+    ASSERT_NE(g_gameMenu, nullptr);
+    std::unique_ptr<cFont> normal(cFont::LoadZDFont("NormalFont.zdf"));
+    ASSERT_NE(normal, nullptr);
+    cFont* savedGlobal = g_globalFont;
+    g_globalFont = normal.get();
+    console->font = normal.get();
+    console->shader = g_shaderManager->GetShaderID("ConsoleShader");
+    g_gameMenu->Open();
+    std::vector<uint32_t> before = Frames(20);
+    console->AddConsoleString("console line", 0);
+    console->Toggle();
+    std::vector<uint32_t> shown = Frames(2);
+    WriteScreenshot("shipped_menu_console.png", shown, kW, kH);
+    g_globalFont = savedGlobal;
+
+    // The page's panel (from (170, 120)) under the console's lower half: dimmer, still there.
+    const float page = Lit(before, 180, 130, 460, 200), dimmed = Lit(shown, 180, 130, 460, 200);
+    EXPECT_GT(page, 0.9f);
+    EXPECT_GT(dimmed, 0.5f) << "the page shows through";
+    EXPECT_LT(Lit(shown, 180, 130, 460, 200, 160), 0.05f) << "no bright panel";
+    // The echoed line, white, two lines above the console's foot (240).
+    const int h = int(normal->height);
+    EXPECT_GT(Lit(shown, 2, 240 - 2 * h, 120, 240 - h, 160), 0.03f) << "the line's text";
 }
 
 }  // namespace

@@ -12,9 +12,9 @@
 #   lose: the copy's mission clock runs eight seconds and its raiders cannot be destroyed; Escape
 #         pauses and resumes the game before the clock loses the level, the debriefing (not the
 #         pause page) shows the loss and the campaign cannot go on.
-# Screenshots at the menu, in flight and at the debriefing are compared, scaled to 160 x 120,
-# with REF_DIR's references; ZD_UPDATE_REFERENCES=1 writes them anew. Screenshots and the log
-# land in OUT_DIR.
+# Screenshots at the menu, in flight, at the debriefing (with the cursor parked beside it) and of
+# the console's lines are compared, scaled to 160 x 120, with REF_DIR's references;
+# ZD_UPDATE_REFERENCES=1 writes them anew. Screenshots and the log land in OUT_DIR.
 set -u
 . "$(dirname "$0")/MissingData.sh"
 bin=$1 data=$2 out=$3 ref=$4 mode=$5
@@ -107,11 +107,14 @@ move() {
         sleep 0.05
     done
 }
-# The menu's cursor follows relative mouse motion: to the corner, then onto the point, and click.
-click() {
+# The menu's cursor follows relative mouse motion: to the corner, then onto the point (and click).
+point() {
     for i in 1 2 3 4 5; do xdotool mousemove_relative -- -300 -300; sleep 0.05; done
     move x "$1"; move y "$2"
     sleep 0.3
+}
+click() {
+    point "$1" "$2"
     xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
 }
 # Clicks at X Y until the command after them succeeds, at most three times: a loaded machine
@@ -228,6 +231,12 @@ shot debriefing
 brighter "$out/debriefing.png" 400x200+170+160 0.10 || fail "the debriefing is not drawn"
 cp "$out/debriefing.png" "$out/debriefing-$mode.png"
 like_reference "debriefing-$mode" 0.08
+# The menu's cursor is drawn after a flight too: parked in space beside the page, its arrow shows.
+point 700 530
+shot parked
+convert "$out/parked.png" -crop 48x48+692+522 +repage "$out/cursor.png"
+brighter "$out/cursor.png" 16x16+10+10 0.15 || fail "no cursor on the debriefing"
+like_reference cursor 0.1
 
 # The campaign's state as the menu's scripts see it, read through the console (a line holds
 # calls and assignments). A line the console logs proves it open; a dropped key press is tried again.
@@ -241,6 +250,13 @@ while :; do
     sleep 0.5
     logged "console $k" 1 && break
 done
+# The console over the debriefing: a dark panel (the top half) whose lines read, left of the page.
+shot console
+convert "$out/console.png" -crop 140x90+0+205 +repage "$out/console-lines.png"
+brighter "$out/console-lines.png" 140x90+0+0 0.35 && fail "the console's panel is not dark"
+[ "$(convert "$out/console-lines.png" -threshold 60% -format "%[fx:mean]" info: | cut -c1-4)" \> 0.01 ] ||
+    fail "no readable line on the console"
+like_reference console-lines 0.1
 if [ "$mode" = win ]; then
     ask 'AddDebugString(m_win==1&&m_loose==0&&m_offCampaign==0?"level won":"no");' "level won"
     ask 'AddDebugString(m_canCont==1&&m_notCont==0?"campaign goes on":"no");' "campaign goes on"
