@@ -848,7 +848,6 @@ protected:
 
 TEST_F(ShippedDogfight, IsWonByTheRaidersWipeOutAndLostOnTheClock)
 {
-
     // The wingmen's bolts may cross the pilot: the test is about the level's ends, not its aim.
     tPilotSeat seat(1);
     ASSERT_TRUE(seat.input.ready);
@@ -976,10 +975,7 @@ TEST_F(GameScriptTest, AScriptedPilotWinsTheShippedDogfightFlyingFromTheHUD)
         cFrameRender& r;
         ~tViewOut() { r.View(nullptr); }
     } viewOut{render};
-    InitHUD();
-    StoreMapName("Dogfight");
-    app.state = STATE_LOAD;
-    app.Step();
+    LoadLevel("Dogfight");
     auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
     ASSERT_NE(pilot, nullptr) << log.FileText();
 
@@ -1099,10 +1095,7 @@ TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
     tPilotSeat seat(1);
     ASSERT_TRUE(seat.input.ready);
     cFakeInpSystem* sys = seat.input.sys;
-    InitHUD();
-    StoreMapName("Dogfight");
-    app.state = STATE_LOAD;
-    app.Step();
+    LoadLevel("Dogfight");
     auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
     ASSERT_NE(pilot, nullptr) << log.FileText();
     ASSERT_NE(g_location->factions, nullptr);
