@@ -502,8 +502,8 @@ void cBulletManager::Update(float dt)
         scratch.push_back(reach[i]);
     }
     if (n && bullets.last >= 0) {
-        // Cells about twice a typical body's reach and a typical bullet's travel keep a query to
-        // a few cells and a few bodies.
+        // Cells of eight times a typical body's reach and a typical bullet's travel: a query mostly
+        // looks at one or two cells, and in a battle a cell holds a few bodies.
         auto median = [](std::vector<float>& v) {
             std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
             return std::fmax(v[v.size() / 2], 0.0f);
@@ -512,7 +512,7 @@ void cBulletManager::Update(float dt)
         scratch.clear();
         for (int i = 0; i <= bullets.last; ++i)
             scratch.push_back(ahead * std::fabs(bullets.items[i]->speed));
-        grid.Build(centres.data(), reach.data(), int(n), 2.0f * (body + median(scratch)));
+        grid.Build(centres.data(), reach.data(), int(n), 8.0f * (body + median(scratch)));
     } else {
         grid.Build(nullptr, nullptr, 0, 1.0f);
     }
