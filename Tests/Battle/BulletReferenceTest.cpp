@@ -27,7 +27,7 @@ namespace {
 const int kFireSound = 1, kHitSound = 2;
 
 // The swept test of one bullet against one body: the segment of the next two frames clipped to
-// the target's box, then the target's ray test. Null when it misses.
+// the target's box, then the target's ray test. False when it misses.
 bool Sweep(const cBaseBullet& b, cPhysBase* body, float horizon, tVector3& point)
 {
     float s = horizon * b.speed;
@@ -101,7 +101,6 @@ public:
             EXPECT_TRUE(got.count(h) || left.count(target))
                 << "a hit the manager does not make at " << h << " t=" << g_gameTime;
         hits += int(got.size());
-        ++updates;
         // What is left of the list after the update; the reach of the bullets gone is forgotten.
         known = size_t(bullets.last + 1);
         std::unordered_map<cBaseBullet*, std::vector<cPhysBase*>> alive;
@@ -139,7 +138,7 @@ public:
     // Entities that left the physics in this update: an earlier hit took them, so later hits on
     // them are not made.
     std::set<cBaseEntity*> left;
-    int hits = 0, updates = 0;
+    int hits = 0;
 };
 
 cCheckedBullets* s_checked = nullptr;
