@@ -13,9 +13,11 @@
 #include "World/Targets.h"
 #include "World/WorldHooks.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <new>
 
@@ -193,20 +195,21 @@ void cLaserBullet::Draw()
 // ---- the manager ----
 
 cBulletManager::cBulletManager()
-    : bullets(128, 64), types(nullptr), typeCount(0), typeCapacity(0), pairs(nullptr), freePairs(nullptr)
+    : bullets(128, 64), types(nullptr), typeCount(0), typeCapacity(0), freePairs(nullptr)
 {
 }
 
 cBulletManager::~cBulletManager()
 {
-    for (tBulletPair* list : {pairs, freePairs})
-        while (list) {
-            tBulletPair* next = list->next;
-            delete list;
-            list = next;
-        }
-    for (int i = 0; i <= bullets.last; ++i)
+    for (int i = 0; i <= bullets.last; ++i) {
+        FreePairs(bullets.items[i]);
         delete bullets.items[i];
+    }
+    while (freePairs) {
+        tBulletPair* next = freePairs->next;
+        delete freePairs;
+        freePairs = next;
+    }
     for (int i = 0; i < typeCount; ++i) {
         std::free(types[i].instanceClass);
         std::free(types[i].model);
@@ -282,53 +285,97 @@ void cBulletManager::CreatePairs(int count)
     }
 }
 
+tBulletPair* cBulletManager::TakePair()
+{
+    if (!freePairs)
+        CreatePairs(64);
+    tBulletPair* p = freePairs;
+    if (p)
+        freePairs = p->next;
+    return p;
+}
+
+void cBulletManager::FreePairs(cBaseBullet* b)
+{
+    for (tBulletPair** list : {&b->pairs, &b->spent})
+        while (tBulletPair* p = *list) {
+            *list = p->next;
+            p->next = freePairs;
+            freePairs = p;
+        }
+}
+
+void cBulletManager::SyncBodies()
+{
+    if (!g_physManager) {
+        bodiesOf = nullptr;
+        bodyList.clear();
+        stamps.clear();
+        return;
+    }
+    const cPtrArray<cPhysBase>& list = g_physManager->bodies;
+    const size_t n = list.last >= 0 ? size_t(list.last) + 1 : 0;
+    if (bodiesOf == g_physManager && n == bodyList.size() &&
+        (n == 0 || std::memcmp(bodyList.data(), list.items, n * sizeof(cPhysBase*)) == 0))
+        return;
+    // Bodies seen before keep their stamp; new ones are for the bullets fired from now on.
+    oldBodies.clear();
+    if (bodiesOf == g_physManager)
+        for (size_t i = 0; i < bodyList.size(); ++i)
+            oldBodies.push_back({bodyList[i], stamps[i]});
+    auto byBody = [](const tBody& a, const tBody& b) { return std::less<cPhysBase*>()(a.body, b.body); };
+    std::sort(oldBodies.begin(), oldBodies.end(), byBody);
+    bodiesOf = g_physManager;
+    bodyList.assign(list.items, list.items + n);
+    stamps.assign(n, serial);
+    for (size_t i = 0; i < n; ++i) {
+        auto it = std::lower_bound(oldBodies.begin(), oldBodies.end(), tBody{bodyList[i], 0}, byBody);
+        if (it != oldBodies.end() && it->body == bodyList[i])
+            stamps[i] = it->stamp;
+    }
+}
+
 void cBulletManager::AddBullet(cBaseBullet* bullet)
 {
     if (!bullet)
         return;
     bullets.Append(bullet);
-    if (!g_physManager)
-        return;
-    cBaseEntity* owner = bullet->Owner();
-    cPtrArray<cPhysBase>& bodies = g_physManager->bodies;
-    for (int i = 0; i <= bodies.last; ++i) {
-        cPhysBase* body = bodies.items[i];
-        if (!body || !body->owner || body->owner == owner)
-            continue;
-        if (!freePairs)
-            CreatePairs(64);
-        tBulletPair* p = freePairs;
-        if (!p)
-            return;
-        freePairs = p->next;
-        *p = {body->owner, body, bullet, 0.0f, pairs, body->indexInOwner};
-        pairs = p;
-    }
-}
-
-template <class F>
-void cBulletManager::DropPairsIf(F drop)
-{
-    tBulletPair** link = &pairs;
-    while (tBulletPair* p = *link) {
-        if (drop(p)) {
-            *link = p->next;
-            p->next = freePairs;
-            freePairs = p;
-        } else {
-            link = &p->next;
-        }
-    }
+    SyncBodies();
+    bullet->pairs = bullet->spent = nullptr;
+    bullet->serial = ++serial;
+    bullet->shooter = bullet->Owner();
 }
 
 void cBulletManager::RemovePairs(cBaseEntity* entity)
 {
     if (!entity)
         return;
-    for (int i = 0; i <= bullets.last; ++i)
-        if (bullets.items[i]->ownerID == entity->m_objectID && bullets.items[i]->ownerSerial == entity->GetSerial())
-            bullets.items[i]->SetOwner(nullptr);
-    DropPairsIf([entity](const tBulletPair* p) { return p->target == entity; });
+    // None of the bullets in flight may hit the entity's bodies any more. Bodies that came since
+    // the last look get that stamp when they are first seen; a body seen before is found in the
+    // physics manager's list, where every body is alive.
+    if (g_physManager && bodiesOf == g_physManager) {
+        const cPtrArray<cPhysBase>& list = g_physManager->bodies;
+        for (int i = 0; i <= list.last; ++i)
+            if (list.items[i]->owner == entity)
+                for (size_t k = 0; k < bodyList.size(); ++k)
+                    if (bodyList[k] == list.items[i])
+                        stamps[k] = serial;
+    }
+    const int32_t id = entity->m_objectID;
+    const uint32_t entitySerial = entity->GetSerial();
+    for (int i = 0; i <= bullets.last; ++i) {
+        cBaseBullet* b = bullets.items[i];
+        if (b->ownerID == id && b->ownerSerial == entitySerial)
+            b->SetOwner(nullptr);
+        for (tBulletPair** link = &b->pairs; tBulletPair* p = *link;)
+            if (p->target == entity) {
+                *link = p->next;
+                p->next = freePairs;
+                freePairs = p;
+            } else {
+                link = &p->next;
+            }
+    }
     for (tHitFound& h : found)
         if (h.target == entity)
             h.target = nullptr;
@@ -337,18 +384,42 @@ void cBulletManager::RemovePairs(cBaseEntity* entity)
 int cBulletManager::PairCount() const
 {
     int n = 0;
-    for (tBulletPair* p = pairs; p; p = p->next)
-        ++n;
+    for (int i = 0; i <= bullets.last; ++i)
+        for (const tBulletPair* p = bullets.items[i]->pairs; p; p = p->next)
+            ++n;
     return n;
 }
 
-int cBulletManager::TestPair(tBulletPair* pair, float now, float horizon)
+void cBulletManager::MakePairs(cBaseBullet* b, float horizon)
+{
+    const float r = horizon * std::fabs(b->speed) * std::sqrt(Vec3LengthSq(b->direction));
+    grid.Query(b->position, r, [&](int i) {
+        cPhysBase* body = bodyList[size_t(i)];
+        cBaseEntity* owner = body->owner;
+        if (stamps[size_t(i)] >= b->serial || !owner || owner == b->shooter)
+            return;
+        // The pair's own estimate decides; this only has to keep every pair it would test now
+        // (figures that are not numbers pass, as they do there).
+        float limit = reach[size_t(i)] + r;
+        if (limit < 0.0f || Vec3LengthSq(Vec3Sub(b->position, centres[size_t(i)])) > limit * limit * 1.0001f + 0.001f)
+            return;
+        for (const tBulletPair* list : {b->pairs, b->spent})
+            for (const tBulletPair* p = list; p; p = p->next)
+                if (p->body == body)
+                    return;
+        tBulletPair* p = TakePair();
+        if (!p)
+            return;
+        *p = {owner, body, b, 0.0f, b->pairs, body->indexInOwner};
+        b->pairs = p;
+    });
+}
+
+int cBulletManager::TestPair(tBulletPair* pair, float now, float horizon, tVector3& point, tVector3& normal)
 {
     cBaseBullet* b = pair->bullet;
-    if (b->Dead())
-        return 1;
     if (now <= pair->nextTest)
-        return 0;
+        return PAIR_KEEP;
     cBaseEntity* target = pair->target;
     tVector3 d = Vec3Sub(b->position, pair->body->Pos());
     float dist = std::sqrt(Vec3LengthSq(d));
@@ -358,35 +429,24 @@ int cBulletManager::TestPair(tBulletPair* pair, float now, float horizon)
         float c = Vec3Dot(b->direction, Vec3Scale(d, 1.0f / dist));
         float closing = target->m_maxSpeed - c * b->speed;
         if (closing <= 0.0001f)
-            return 1;  // the bullet outruns anything the target can do
+            return PAIR_DROP;  // the bullet outruns anything the target can do
         t = (dist - r) / closing;
         if (t > b->life)
-            return 1;
+            return PAIR_DROP;
     }
     if (t >= horizon) {
         pair->nextTest = now + t - horizon;
-        return 0;
+        return PAIR_KEEP;
     }
     float s = horizon * b->speed;
     tVector3 p0 = b->position;
     tVector3 p1 = Vec3Add(p0, Vec3Scale(b->direction, s));
     const float* box = target->GetCustomAABB(pair->bodyIndex);
     if (box && !SegmentTouchesBox(p0, p1, box))
-        return 0;
-    tVector3 point = g_vecZero, normal = g_vecZero;
-    if (!target->RayHit(p0, p1, s, 5, &point, &normal))
-        return 0;
-    // A bullet meeting several targets in one pass hits the nearest along its path, whatever
-    // the order of the pairs.
-    float distSq = Vec3LengthSq(Vec3Sub(point, p0));
-    for (tHitFound& h : found)
-        if (h.bullet == b) {
-            if (distSq < h.distSq)
-                h = {b, target, point, normal, distSq};
-            return 1;
-        }
-    found.push_back({b, target, point, normal, distSq});
-    return 1;
+        return PAIR_KEEP;
+    point = g_vecZero;
+    normal = g_vecZero;
+    return target->RayHit(p0, p1, s, 5, &point, &normal) ? PAIR_HIT : PAIR_KEEP;
 }
 
 void cBulletManager::Hit(cBaseBullet* b, cBaseEntity* target, const tVector3& point, const tVector3& normal)
@@ -428,16 +488,72 @@ void cBulletManager::Update(float dt)
     TRACE_BEGIN("cBulletManager::Update");
     const float now = g_gameTime, horizon = 2.0f * dt;
     found.clear();
-    // A bullet whose life runs out in this update (the same sum as cBaseBullet::Update's) has its
-    // pairs tested once more and leaves them in this walk, which saves walking the pairs again.
-    DropPairsIf([&](tBulletPair* p) { return TestPair(p, now, horizon) || p->bullet->life - dt <= 0.0f; });
-    // A hit's damage may remove an entity, which clears its entries here.
-    bool hit = false;
-    for (size_t i = 0; i < found.size(); ++i)
-        if (found[i].target) {
-            Hit(found[i].bullet, found[i].target, found[i].point, found[i].normal);
-            hit = true;
+    SyncBodies();
+    // The bodies' spheres of reach: the bounding sphere grown by what the body can travel
+    // within the horizon. A bullet further off than that and its own travel is not tested now.
+    const float ahead = horizon > 0.0f ? horizon : 0.0f;
+    const size_t n = bodyList.size();
+    centres.resize(n);
+    reach.resize(n);
+    scratch.clear();
+    for (size_t i = 0; i < n; ++i) {
+        cBaseEntity* owner = bodyList[i]->owner;
+        centres[i] = bodyList[i]->Pos();
+        reach[i] = owner ? owner->m_radius + ahead * std::fmax(owner->m_maxSpeed, 0.0f) : -1.0f;
+        scratch.push_back(reach[i]);
+    }
+    if (n && bullets.last >= 0) {
+        // Cells of eight times a typical body's reach and a typical bullet's travel: a query mostly
+        // looks at one or two cells, and in a battle a cell holds a few bodies.
+        auto median = [](std::vector<float>& v) {
+            std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+            return std::fmax(v[v.size() / 2], 0.0f);
+        };
+        float body = median(scratch);
+        scratch.clear();
+        for (int i = 0; i <= bullets.last; ++i)
+            scratch.push_back(ahead * std::fabs(bullets.items[i]->speed));
+        grid.Build(centres.data(), reach.data(), int(n), 8.0f * (body + median(scratch)));
+    } else {
+        grid.Build(nullptr, nullptr, 0, 1.0f);
+    }
+    // Each bullet meets what its pairs find; the nearest along its path is hit.
+    for (int i = 0; i <= bullets.last; ++i) {
+        cBaseBullet* b = bullets.items[i];
+        if (b->Dead())
+            continue;
+        MakePairs(b, horizon);
+        tHitFound best{b, nullptr, g_vecZero, g_vecZero};
+        float bestSq = 0.0f;
+        for (tBulletPair **link = &b->pairs, *p; (p = *link) != nullptr;) {
+            tVector3 point, normal;
+            int r = TestPair(p, now, horizon, point, normal);
+            if (r == PAIR_KEEP) {
+                link = &p->next;
+                continue;
+            }
+            if (r == PAIR_HIT) {
+                float distSq = Vec3LengthSq(Vec3Sub(point, b->position));
+                if (!best.target || distSq < bestSq) {
+                    best = {b, p->target, point, normal};
+                    bestSq = distSq;
+                }
+            }
+            p->target = nullptr;
+            *link = p->next;
+            p->next = b->spent;
+            b->spent = p;
         }
+        if (best.target)
+            found.push_back(best);
+    }
+    // Hits land newest bullet first. A hit's damage may remove an entity, which clears its
+    // entries here.
+    std::sort(found.begin(), found.end(),
+              [](const tHitFound& a, const tHitFound& b) { return a.bullet->serial > b.bullet->serial; });
+    for (size_t i = 0; i < found.size(); ++i)
+        if (found[i].target)
+            Hit(found[i].bullet, found[i].target, found[i].point, found[i].normal);
     found.clear();
     bool anyDead = false;
     for (int i = 0; i <= bullets.last; ++i) {
@@ -446,16 +562,13 @@ void cBulletManager::Update(float dt)
     }
     if (!anyDead)
         return;
-    // The bullets that hit still hold pairs: one walk drops those of all of them (a walk per
-    // bullet made a battle's cost grow with the cube of its size).
-    if (hit)
-        DropPairsIf([](const tBulletPair* p) { return p->bullet->Dead(); });
     for (int i = 0; i <= bullets.last;) {
         cBaseBullet* b = bullets.items[i];
         if (!b->Dead()) {
             ++i;
             continue;
         }
+        FreePairs(b);
         delete b;
         bullets.Remove(i);  // the last bullet moves here
     }

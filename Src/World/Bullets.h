@@ -1,15 +1,20 @@
 // The bullet manager: registered bullet types, the bullets in flight and the bullet-body
-// pairs through which hits are found. Pairs are examined only when contact has become
-// possible within two frames; the rest cost one distance and one dot product.
+// pairs through which hits are found. A bullet may hit the bodies registered when it was fired
+// (its owner's aside) until their owner leaves the physics; a pair for one of them is made only
+// when a grid of the bodies shows that the two can meet within the next two frames, and each
+// bullet keeps its own pairs. A pair is then examined only when contact has become possible
+// within two frames; until then it costs one distance and one dot product now and then.
 #pragma once
 #include "Core/PtrArray.h"
 #include "Core/Vector.h"
+#include "World/SphereGrid.h"
 
 #include <cstdint>
 #include <vector>
 
 class cBaseEntity;
 class cPhysBase;
+struct tBulletPair;
 
 enum { BULLET_FLAGR_GLOWS = 0x10000, BULLET_FLAGR_LASER = 0x20000, BULLET_DEAD = 0x1 };
 
@@ -58,6 +63,15 @@ public:
     // bullet again, so a pointer would outlive it.
     int32_t ownerID;
     uint32_t ownerSerial;
+
+    // Its pairs, newest first; those done with move to spent (without a target) so they are not
+    // made again.
+    tBulletPair* pairs = nullptr;
+    tBulletPair* spent = nullptr;
+    // The order in which the manager took it, from 1.
+    uint64_t serial = 0;
+    // The owner when it was fired, only compared: its bodies are never paired.
+    const cBaseEntity* shooter = nullptr;
 };
 
 class cLaserBullet : public cBaseBullet {
@@ -67,7 +81,7 @@ public:
 };
 
 struct tBulletPair {
-    cBaseEntity* target;
+    cBaseEntity* target;  // null once the pair is done with
     cPhysBase* body;
     cBaseBullet* bullet;
     float nextTest;
@@ -97,29 +111,49 @@ public:
     // The type record by number, null outside the registered types.
     const tBulletType* GetType(int index) const;
     int TypeCount() const { return typeCount; }
+    // The pairs made and still tested.
     int PairCount() const;
 
     cPtrArray<cBaseBullet> bullets;
     tBulletType* types;
     int typeCount, typeCapacity;
-    tBulletPair* pairs;
     tBulletPair* freePairs;
 
 private:
+    struct tBody {
+        cPhysBase* body;
+        uint64_t stamp;
+    };
+    // Brings the bodies up to date with the physics manager's list.
+    void SyncBodies();
+    // Pairs the bullet with the bodies it can reach within the horizon that it has not met yet.
+    void MakePairs(cBaseBullet* b, float horizon);
+    // Returns the bullet's pair nodes to the free list.
+    void FreePairs(cBaseBullet* b);
+    tBulletPair* TakePair();
     // A swept test that met its target; the nearest one of each bullet is hit after the pass.
     struct tHitFound {
         cBaseBullet* bullet;
         cBaseEntity* target;
         tVector3 point, normal;
-        float distSq;  // from the bullet's position to the point
     };
-    // 1 when the pair is done with (dropped or met its target).
-    int TestPair(tBulletPair* pair, float now, float horizon);
+    enum { PAIR_KEEP, PAIR_DROP, PAIR_HIT };
+    // PAIR_HIT with the point and normal when the swept test met the target.
+    int TestPair(tBulletPair* pair, float now, float horizon, tVector3& point, tVector3& normal);
     void Hit(cBaseBullet* b, cBaseEntity* target, const tVector3& point, const tVector3& normal);
     std::vector<tHitFound> found;
-    // Unlinks every pair for which drop says so onto the free list, in list order.
-    template <class F>
-    void DropPairsIf(F drop);
+
+    // The physics manager's bodies as last seen, each with the serial of the last bullet that
+    // was fired before it came (or before its owner left): later bullets may hit it.
+    const void* bodiesOf = nullptr;  // the physics manager they were seen in
+    std::vector<cPhysBase*> bodyList;
+    std::vector<uint64_t> stamps;
+    std::vector<tBody> oldBodies;
+    // Per body in this update: its centre and how far from it a bullet may start to meet it.
+    std::vector<tVector3> centres;
+    std::vector<float> reach, scratch;
+    uint64_t serial = 0;  // of the last bullet taken
+    cSphereGrid grid;
 };
 
 extern cBulletManager* g_bulletManager;

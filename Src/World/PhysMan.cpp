@@ -8,6 +8,7 @@
 #include "World/Location.h"
 #include "World/Phys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <new>
@@ -157,6 +158,7 @@ void cPhysMan::AddObject(cPhysBase* body)
 {
     if (!body)
         return;
+    FreeLeavingPairs();  // a new body may stand where a removed one stood
     for (int i = 0; i <= bodies.last; ++i)
         if (bodies.items[i] == body)
             return;  // a second registration would pair the body with itself and twice with the rest
@@ -203,11 +205,19 @@ void cPhysMan::RemObject(cPhysBase* body)
 
 void cPhysMan::RemovePairs(cPhysBase* body)
 {
-    if (!body)
+    if (body)
+        leaving.push_back(body);
+}
+
+void cPhysMan::FreeLeavingPairs()
+{
+    if (leaving.empty())
         return;
+    std::sort(leaving.begin(), leaving.end());
+    auto gone = [this](const cPhysBase* b) { return std::binary_search(leaving.begin(), leaving.end(), b); };
     for (tCollPair* prev = active; prev->next;) {
         tCollPair* p = prev->next;
-        if (p->first == body || p->second == body) {
+        if (gone(p->first) || gone(p->second)) {
             prev->next = p->next;
             p->next = free;
             free = p;
@@ -215,10 +225,12 @@ void cPhysMan::RemovePairs(cPhysBase* body)
             prev = p;
         }
     }
+    leaving.clear();
 }
 
 void cPhysMan::ForceUpdate(cPhysBase* body)
 {
+    FreeLeavingPairs();
     for (tCollPair* p = active->next; p; p = p->next)
         if (p->first == body || p->second == body)
             p->nextTest = g_gameTime - 1.0f;
@@ -228,6 +240,7 @@ void cPhysMan::Draw()
 {
     if (!g_render)
         return;
+    FreeLeavingPairs();
     for (tCollPair* p = active->next; p; p = p->next)
         if (p->flags & COLLF_HIT)
             g_render->DrawLine3D(p->hitPoint, Vec3Add(p->hitPoint, Vec3Scale(p->hitNormal, 10.0f)), 0xFFFF0000u,
@@ -238,6 +251,7 @@ void cPhysMan::Draw()
 void cPhysMan::Update(float dt)
 {
     TRACE_BEGIN("cPhysMan::Update");
+    FreeLeavingPairs();
     pairsTested = 0;
     float remaining = dt + carried;
     // The sub-steps this frame runs, counted as the loop below counts them: the bodies hold

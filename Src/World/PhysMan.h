@@ -5,6 +5,7 @@
 #include "Core/Vector.h"
 
 #include <cstdint>
+#include <vector>
 
 class cPhysBase;
 struct tCollPair;
@@ -44,7 +45,15 @@ public:
     virtual void AddObject(cPhysBase* body);
     virtual void RemObject(cPhysBase* body);
     virtual void ForceUpdate(cPhysBase* body);
+    // The body's pairs go to the free list before the pairs are next walked (bodies often leave
+    // many at a time, and one walk frees the pairs of them all).
     void RemovePairs(cPhysBase* body);
+    // The first live pair (the rest follow through next).
+    tCollPair* FirstPair()
+    {
+        FreeLeavingPairs();
+        return active->next;
+    }
     void CreatePairs(int n);
 
     static int CheckStatic(tCollPair* pair, float dt);
@@ -60,6 +69,9 @@ public:
 
 private:
     void AnswerContact(tCollPair* pair);
+    void FreeLeavingPairs();
+    // Bodies whose pairs RemovePairs has yet to free; only compared, they may be gone.
+    std::vector<cPhysBase*> leaving;
 };
 
 extern cPhysMan* g_physManager;

@@ -155,7 +155,7 @@ TEST_F(BulletTest, FireHitDamageSoundAndEffect)
     int type = Type(200);
     bullets->Fire(type, {10, 0, 0}, {1, 0, 0}, shooter);
     EXPECT_EQ(events.Take(), "play bang\n");
-    EXPECT_EQ(bullets->PairCount(), 1) << "the owner's body is never paired";
+    EXPECT_EQ(bullets->PairCount(), 0) << "a pair comes when the bullet can reach the body";
     // 85 units at 200 a second, found two frames ahead: 24 or 25 frames.
     int frames = FramesToHit();
     EXPECT_GE(frames, 23);
@@ -182,18 +182,68 @@ TEST_F(BulletTest, SameFactionRecordsButDealsNoDamage)
     EXPECT_FLOAT_EQ(friendShip->m_hull, 1000.0f);
 }
 
+// A pair lives from when the bullet can first reach the body until the bullet has passed it.
 TEST_F(BulletTest, RecedingPairsAreDroppedAtOnceAndBoxesReject)
 {
     cGunShip* shooter = Ship("Shooter", 0, 0);
-    Ship("Behind", 1, -100);
+    Ship("Behind", 1, 2);
     Ship<cBoxedShip>("Boxed", 1, 100);
     bullets->Fire(Type(300), {10, 0, 0}, {1, 0, 0}, shooter);
-    EXPECT_EQ(bullets->PairCount(), 2);
     world->Frame();
-    EXPECT_EQ(bullets->PairCount(), 1) << "the ship behind cannot be caught";
+    EXPECT_EQ(bullets->PairCount(), 0) << "the ship just behind cannot be caught";
     events.Take();
-    EXPECT_EQ(FramesToHit(60), -1) << "the boxed ship's box lies off the line";
+    int most = 0, frames = 0;
+    for (; frames < 60 && events.journal.empty(); ++frames) {
+        world->Frame();
+        most = std::max(most, bullets->PairCount());
+    }
+    EXPECT_EQ(events.journal, "") << "the boxed ship's box lies off the line";
+    EXPECT_EQ(most, 1) << "the boxed ship, while the bullet passes it";
+    EXPECT_EQ(bullets->PairCount(), 0);
     EXPECT_EQ(bullets->bullets.last, 0);
+}
+
+// A bullet may hit the bodies registered when it was fired, its owner's aside, while their owner
+// stays in the physics.
+TEST_F(BulletTest, ABulletHitsOnlyTheBodiesThereWhenItWasFired)
+{
+    enum { BEFORE, AFTER, LEFT_AND_CAME_BACK, OWNER };
+    struct {
+        const char* name;
+        int middle;
+        const char *hit, *at;
+    } rows[] = {
+        {"registered before the shot", BEFORE, "Middle", "at 55.0"},
+        {"registered after the shot", AFTER, "Target", "at 95.0"},
+        {"left the physics and came back", LEFT_AND_CAME_BACK, "Target", "at 95.0"},
+        {"the owner, fired from inside it", OWNER, "Target", "at 95.0"},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        world.reset();
+        ASSERT_NE(WithLocation(), nullptr);
+        bullets = g_bulletManager;
+        Ship("Target", 1, 100);
+        cGunShip* shooter = Ship("Shooter", 0, -500);
+        cGunShip* middle = nullptr;
+        if (r.middle != AFTER)
+            middle = Ship("Middle", r.middle == OWNER ? 0 : 1, 60);
+        if (r.middle == OWNER)
+            shooter = middle;
+        world->Frame();
+        bullets->Fire(Type(300), {r.middle == OWNER ? 60.0f : 10.0f, 0, 0}, {1, 0, 0}, shooter);
+        if (r.middle == AFTER)
+            middle = Ship("Middle", 1, 60);
+        if (r.middle == LEFT_AND_CAME_BACK) {
+            middle->RemPhysics();
+            middle->AddPhysics();
+        }
+        events.Take();
+        ASSERT_GT(FramesToHit(), 0);
+        std::string j = events.Take();
+        EXPECT_NE(j.find(std::string("damage 10 to ") + r.hit + " by "), std::string::npos) << j;
+        EXPECT_NE(j.find(r.at), std::string::npos) << j;
+    }
 }
 
 // A bullet that meets two ships in line within one update hits the nearer one only, in
@@ -327,11 +377,17 @@ TEST_F(BulletTest, EndedBulletsLeaveWithTheirPairsAndTheRestMoveOnce)
 {
     Ship("Near", 1, 200);
     Ship("Far", 1, 250);
+    // Two ships beside the bullets' path, close enough to be paired in the first update.
+    for (float y : {25.0f, -25.0f}) {
+        cGunShip* s = Ship("Beside", 1, 20);
+        s->SetPos(20, y, 0);
+        s->m_phys->Pos() = {20, y, 0};
+    }
     int brief = Type(100, 0.1f), lasting = Type(100);
     // Lives by slot: brief, lasting, brief, lasting, brief, lasting. The bullets sit apart on y.
     for (int i = 0; i < 6; ++i)
         bullets->Fire(i % 2 ? lasting : brief, {0, float(i), 0}, {1, 0, 0}, nullptr);
-    EXPECT_EQ(bullets->PairCount(), 12);
+    EXPECT_EQ(bullets->PairCount(), 0);
     bullets->Update(0.2f);
     // Slot 0 takes slot 5; slot 2 takes slot 4, which ended as well, then slot 3.
     ASSERT_EQ(bullets->bullets.last, 2);
@@ -341,8 +397,6 @@ TEST_F(BulletTest, EndedBulletsLeaveWithTheirPairsAndTheRestMoveOnce)
         EXPECT_FLOAT_EQ(bullets->bullets.items[i]->position.x, 20.0f) << i;
     }
     EXPECT_EQ(bullets->PairCount(), 6);
-    for (tBulletPair* p = bullets->pairs; p; p = p->next)
-        EXPECT_FALSE(p->bullet->Dead());
     bullets->Update(3.0f);
     EXPECT_EQ(bullets->bullets.last, -1);
     EXPECT_EQ(bullets->PairCount(), 0);

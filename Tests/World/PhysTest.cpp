@@ -228,7 +228,7 @@ TEST_F(PhysTest, PairsFormByTheRules)
     m.AddObject(&ship2);  // pairs with the rock only
     auto pairs = [&] {
         std::vector<tCollPair*> v;
-        for (tCollPair* p = m.active->next; p; p = p->next)
+        for (tCollPair* p = m.FirstPair(); p; p = p->next)
             v.push_back(p);
         return v;
     };
@@ -250,6 +250,9 @@ TEST_F(PhysTest, PairsFormByTheRules)
     EXPECT_EQ(pairs().size(), 5u);
     EXPECT_EQ(m.bodies.last, 3);
 
+    m.RemObject(&rock);
+    m.AddObject(&rock);  // back at once: its new pairs stay
+    EXPECT_EQ(pairs().size(), 5u);
     m.RemObject(&rock);
     EXPECT_EQ(pairs().size(), 2u);
     for (cPhysBase* b : {&ship1, &ship2, &light})
