@@ -269,6 +269,10 @@ void cPhysMan::Update(float dt)
             for (tCollPair* p = active->next; p; p = p->next) {
                 if (!(now > p->nextTest) || !p->test)
                     continue;
+                // A body that left during this walk (a contact's answer removed it) keeps its
+                // pairs until the next walk frees them; they meet nothing meanwhile.
+                if (!(p->first->flags & p->second->flags & PHYSF_IN_MANAGER))
+                    continue;
                 // Either body may be the one that is always tested: the pair's order follows
                 // the masses, not the flag.
                 if (!((p->first->flags | p->second->flags) & PHYSF_ALWAYSTEST)) {

@@ -309,6 +309,40 @@ TEST_F(PhysTest, ContactWithAnImmovableBody)
     EXPECT_GE(ball->m_pos.x, 9.9f) << "the ball does not sink into the wall";
 }
 
+// A body that a contact's answer takes out of the physics meets nothing more in that walk: two
+// balls reach a wall from both sides in the same sub-step, and the first contact removes the
+// ball that did not take part.
+TEST_F(PhysTest, ABodyRemovedByAContactMeetsNothingAfterIt)
+{
+    world.reset();
+    world = std::make_unique<cWorldHarness>(true);
+    static cBaseEntity* s_balls[2];
+    static int s_removed;
+    cBaseEntity* wall = world->Spawn("cTestRock");
+    s_balls[0] = world->Spawn("cTestRock");
+    s_balls[1] = world->Spawn("cTestRock");
+    cWorldHarness::MakeBody(wall, 1, 5, {0, 0, 0}, {0, 0, 0});
+    wall->SetMass(5000000.0f);
+    cWorldHarness::MakeBody(s_balls[0], 1, 5, {-20, 0, 0}, {20, 0, 0});
+    cWorldHarness::MakeBody(s_balls[1], 1, 5, {20, 0, 0}, {-20, 0, 0});
+    s_removed = -1;
+    cTestRock::s_onHit = [](cTestRock* self, cBaseEntity* other) {
+        if (s_removed >= 0)
+            return;
+        for (cBaseEntity* ball : s_balls)
+            if (ball != self && ball != other) {
+                s_removed = ball->m_objectID;
+                ball->RemPhysics();
+            }
+    };
+    for (int i = 0; i < 100 && s_removed < 0; ++i)
+        world->Frame();
+    ASSERT_GE(s_removed, 0) << "a ball reached the wall";
+    world->Frame();
+    for (const auto& hit : cTestRock::s_hits)
+        EXPECT_TRUE(hit.first != s_removed && hit.second != s_removed) << "the removed ball met the wall";
+}
+
 // A body pushed against an immovable mesh for a long while stays in front of it: the contact
 // at rest takes the speed into the wall away, as a moving one does. One that already reaches
 // into the wall when first tested (its centre still in front) is stopped where it is.

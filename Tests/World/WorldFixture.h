@@ -26,8 +26,12 @@ public:
     {
         s_hits.push_back({m_objectID, other ? other->m_objectID : -1});
         cLocation::PostEvent(2);
+        if (s_onHit)
+            s_onHit(this, other);
     }
     static inline std::vector<std::pair<int, int>> s_hits;
+    // Called at each contact (a test's rule, e.g. one that removes a body); cleared by the fixture.
+    static inline void (*s_onHit)(cTestRock* self, cBaseEntity* other) = nullptr;
 };
 
 // An entity that flies its path by itself at a fixed speed, every frame (even while its script
@@ -157,6 +161,7 @@ protected:
         // The first registration of the process decides the class list: ours adds the rock.
         RegisterNativeClasses(&RegisterWorldTestClasses);
         cTestRock::s_hits.clear();
+        cTestRock::s_onHit = nullptr;
         ASSERT_NE(ExportGlobalFnc<&s_MakeBody>("MakeBody"), nullptr);
         ASSERT_NE(ExportGlobalFnc<&cClassManager::ScrCreateClass>("ScrCreateClass"), nullptr);
         ScriptRunTest::SetUp();
