@@ -20,14 +20,10 @@ sed -i "s/map(\"[A-Za-z0-9]*\")/map(\"$map\")/" "$work/Data/Cfg/game.scr"
 grep -q "map(\"$map\")" "$work/Data/Cfg/game.scr" || fail "cannot point the start map at $map"
 log="$work/Bin/game.dbg"
 
-cd "$work/Bin" || exit 1
-ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &
-pid=$!
+start_game
 wait_loaded
 sleep 2
-win=$(xdotool search --name "Zorvan Drift" | head -1)
-[ -n "$win" ] || fail "no game window"
-eval "$(xdotool getwindowgeometry --shell "$win")"
+game_window
 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/$map.png"
 xdotool keydown F10; sleep 0.2; xdotool keyup F10
 finish_run F10 "$out/$map.dbg"

@@ -8,9 +8,21 @@ missing_data() {
 }
 
 # The start and the end of a run, for scripts that keep the game's process ID in pid and its log's
-# path in log, and have a fail function. wait_loaded waits at most 30 s for the level's loading
+# path in log, and have a fail function. start_game runs BIN/game from the copy of the data in
+# WORK (WORK/Bin, its stderr in WORK/stderr.txt) and sets pid; game_window sets X, Y, WIDTH and
+# HEIGHT to the game window's place and size. wait_loaded waits at most 30 s for the level's loading
 # screen to close; finish_run waits at most 10 s for the game to end after WHAT asked it to quit,
 # copies the log to COPY and fails on an exit code other than 0.
+start_game() {
+    cd "$work/Bin" || exit 1
+    ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &
+    pid=$!
+}
+game_window() {
+    win=$(xdotool search --name "Zorvan Drift" | head -1)
+    [ -n "$win" ] || fail "no game window"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+}
 wait_loaded() {
     n=0
     while ! grep -q -F "Closing loading screen!" "$log" 2>/dev/null; do

@@ -172,9 +172,7 @@ ask() {
     fail "never logged: $2"
 }
 
-cd "$work/Bin" || exit 1
-ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &
-pid=$!
+start_game
 wait_log "Closing loading screen!"
 sleep 1.5
 shot menu

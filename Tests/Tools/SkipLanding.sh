@@ -36,13 +36,9 @@ sed -i 's/carrier.zdm", 0.0, 30.0, 120.0,/carrier.zdm", 0.0, 30.0, 1600.0,/' "$l
 grep -q 'carrier.zdm", 0.0, 30.0, 1600.0,' "$level" || fail "cannot move the copy's Halcyon to the gate"
 log="$work/Bin/game.dbg"
 
-cd "$work/Bin" || exit 1
-ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &
-pid=$!
+start_game
 wait_loaded
-win=$(xdotool search --name "Zorvan Drift" | head -1)
-[ -n "$win" ] || fail "no game window"
-eval "$(xdotool getwindowgeometry --shell "$win")"
+game_window
 shot() { import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/$1.png"; }
 # The mission clock's green digits at the top right: the HUD shows.
 clock_shown() {
