@@ -3,7 +3,7 @@
 # Plays the campaign's first level as a new player would, on a copy of the data folder the build
 # assembled, on the display in DISPLAY: the menu map shows, "New Campaign" and the briefing's
 # "Launch" are clicked with the mouse, and the dogfight starts.
-#   win:  the pilot holds the trigger; the copy's raiders hold still in the lines of its guns and
+#   win:  the pilot holds the trigger and no AI ship fires; the copy's raiders hold still in the lines of its guns and
 #         break at the first hit (the test's stand-in for a pilot's aim); one rocket is launched at
 #         them. Escape pauses once. The last
 #         raider's group trigger wins the level, the debriefing shows, the console reads the
@@ -51,6 +51,10 @@ grep -q "god = 1;" "$work/Data/Cfg/game.scr" || fail "cannot make the copy's pil
 level="$work/Data/Scripts/Levels/Dogfight/dogfight.scr"
 raider='Arm("Meshes\\Ships\\raider.zdm", x, y, z'
 if [ "$mode" = win ]; then
+    # The kills are the pilot's own: no AI ship fires (a raider of the back row would break one
+    # in front of it, a wingman would take a kill), so the campaign's totals can be checked.
+    sed -i 's/^{$/{\n    aidisable = 1;/' "$work/Data/Cfg/game.scr"
+    grep -q "aidisable = 1;" "$work/Data/Cfg/game.scr" || fail "cannot hold the copy's AI ships' fire"
     # The raiders hold still in two rows in the lines of the pilot's guns and break at a hit.
     sed -i -e "s/$raider, [0-9.]*,/$raider, 1.0,/" -e 's/AddToGroup(1);/AddToGroup(1); SetMaxSpeed(0.0);/' \
         -e 's/Join(-15.0, 8.0, 320.0)/Join(-3.1, -0.1, 60.0)/' -e 's/Join(15.0, 8.0, 320.0)/Join(3.1, -0.1, 60.0)/' \
