@@ -1,0 +1,461 @@
+// Campaigns played by script and through the shipped menu: levels, debriefings, the level
+// descriptions, the declaration file's game block and the loading screens.
+#include "GameScriptFixture.h"
+
+const char kCampaign[] = R"(
+void CreateCapaigns()
+{
+    AddLevel("Orphan", 0, 0, 0);
+    AddCampaign("Main");
+    AddLevel("One", 0, 0, 0);
+    AddLevel("Two", LEVEL_FLAG_NOTCRITICAL, 0, 0);
+    AddLevel("Three", 0, 0, 0);
+}
+void Read() { iGlVar1 = HUDtrgImage; iGlVar2 = m_offCampaign; }
+void NewGame() { OnNewCampaign(); }
+void Won() { WinGame(); AdvanceLevel(); }
+void Lost() { LooseGame(); TestFinal(); }
+void Next() { AdvanceLevel(); }
+)";
+
+TEST_F(GameScriptTest, ACampaignPlayedByScriptMovesThroughItsLevels)
+{
+    Start({{"Scripts/Campaign.mps", "Scripts\\camp.scr\n"},
+           {"Scripts/camp.scr", kCampaign},
+           {"Scripts/Levels/One/info.gds", "Fly.<WIN>Won one.<LOOSE>Lost one."}});
+    ASSERT_EQ(Run("Scripts\\Campaign.mps", "Read"), 1) << log.DebugText();
+    EXPECT_EQ(iGlVar1, -1);
+    EXPECT_EQ(iGlVar2, 1);
+    g_scriptVM->Execute("CreateCapaigns");
+    ASSERT_NE(app.Campaign(0), nullptr);
+    EXPECT_EQ(app.Campaign(0)->LevelCount(), 3) << "a level before any campaign is dropped";
+    EXPECT_STREQ(cMainApp::GetProfileMap(), "");
+    EXPECT_STREQ(app.Campaign(0)->Level(0)->text, "Fly.");
+
+    g_scriptVM->Execute("NewGame");
+    EXPECT_EQ(m_canSkip, 0);
+    EXPECT_EQ(m_offCampaign, 0);
+    EXPECT_STREQ(cMainApp::GetProfileMap(), "One");
+    app.profile.levelCounters[0] = 7;
+    app.profile.levelCounters[4] = 2;
+
+    g_scriptVM->Execute("Won");
+    cCampaignStatus* status = app.profile.GetActiveCampaign();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->levelStatus[0] & LEVEL_STATUS_WON, LEVEL_STATUS_WON);
+    EXPECT_EQ(m_canSkip, 1);
+    EXPECT_STREQ(g_mapName, "MapMenu");
+    EXPECT_EQ(app.profile.totals[0], 7);
+    EXPECT_EQ(app.profile.totals[4], 2);
+    EXPECT_EQ(app.profile.levelCounters[0], 0);
+
+    g_scriptVM->Execute("Lost");
+    EXPECT_EQ(m_canCont, 1);
+    EXPECT_EQ(m_notCont, 0);
+    g_scriptVM->Execute("Next");
+    EXPECT_EQ(status->levelStatus[1] & LEVEL_STATUS_PASSED, LEVEL_STATUS_PASSED);
+    EXPECT_STREQ(cMainApp::GetProfileMap(), "Three");
+
+    g_scriptVM->Execute("Lost");
+    EXPECT_EQ(m_canCont, 0);
+    EXPECT_EQ(m_notCont, 1);
+    EXPECT_NE(log.FileText().find("Critical level failed ! Campaign cannot continue."), std::string::npos);
+    g_scriptVM->Execute("Next");
+    EXPECT_EQ(status->currentLevel, 2) << "a lost critical level stays current";
+
+    m_win = 1;
+    g_scriptVM->Execute("Next");
+    EXPECT_STREQ(cMainApp::GetProfileMap(), "");
+    g_scriptVM->Execute("Next");
+    EXPECT_EQ(status->currentLevel, 3) << "a finished campaign stays finished";
+
+    m_offCampaign = 1;
+    m_canCont = m_notCont = 1;
+    g_scriptVM->Execute("Lost");
+    EXPECT_EQ(m_canCont, 0);
+    EXPECT_EQ(m_notCont, 0);
+}
+
+TEST(LevelInfo, TheDescriptionSplitsAtItsTagsInEitherOrder)
+{
+    struct {
+        const char* file;
+        const char* briefing;
+        const char* win;
+        const char* loose;
+    } cases[] = {
+        {"Brief<WIN>Win<LOOSE>Loose", "Brief", "Win", "Loose"},
+        {"Brief<LOOSE>Loose<WIN>Win", "Brief", "Win", "Loose"},
+        {"Brief only", "Brief only", nullptr, nullptr},
+        {"<WIN>Win", "", "Win", nullptr},
+        {"Brief<win>no tag<LOOSE>", "Brief<win>no tag", nullptr, ""},
+    };
+    for (const auto& c : cases) {
+        cLevelInfo level;
+        size_t n = std::strlen(c.file) + 1;
+        level.text = new char[n];
+        std::memcpy(level.text, c.file, n);
+        level.SetDescription();
+        EXPECT_STREQ(level.text, c.briefing) << c.file;
+        EXPECT_STREQ(level.winText, c.win) << c.file;
+        EXPECT_STREQ(level.looseText, c.loose) << c.file;
+    }
+}
+
+TEST(LevelInfo, ANameTooLongForItsPathIsRefusedWithALogLine)
+{
+    cLogCapture log;
+    cDataTree data("levelinfo");
+    cFileManager files(".zip", ".get");
+    files.AddDir(data.Path().c_str());
+    g_fileManager = &files;
+    cLevelInfo level;
+    std::string name(250, 'n');
+    level.SetName(name.c_str());
+    level.ReadDescription();
+    EXPECT_EQ(level.text, nullptr);
+    EXPECT_NE(log.FileText().find("Level name too long"), std::string::npos);
+    g_fileManager = nullptr;
+}
+
+TEST(GameExports, TheGameBlockFollowsTheEnginesInItsOrder)
+{
+    cLogCapture log;
+    const std::string& decl = GameLinkerBytes();
+    const char* const functions[] = {
+        "SetPlayerClass", "GetPlayerID",     "LoadScript",      "map",           "sv_map",        "AddCampaign",
+        "OnNewCampaign",  "TestFinal",       "AdvanceLevel",    "WinGame",       "LooseGame",     "FillLevelInfo",
+        "FillDebriefing", "AddLevel",        "CurrentMap",      "ProfileMap",    "HUDSetTargetDir",
+        "HUDSetMissionGlow", "HUDAddPDA",    "HUDPDAProps",     "HUDIndElement", "StartHUDTimer", "StopHUDTimer",
+        "SetTimerTrigger"};
+    const char* const variables[] = {
+        "LEVEL_FLAG_NOTCRITICAL", "m_canCont", "m_notCont", "m_canSkip", "m_win", "m_loose", "m_offCampaign",
+        "g_selFlags", "HUDtrgLock", "HUDtrgBase", "HUDtrgGauge", "HUDtrgImage", "HUD_SELECTION_USERING",
+        "HUD_SELECTION_DRAWFX", "HUDradSize", "HUDradX", "HUDradY", "HUDIndArr", "HUDIndXS", "HUDIndYS",
+        "HUDIndSX", "HUDIndSY", "HUDIndMX", "HUDIndMY", "HUDIndPY", "HUDtimerX", "HUDtimerY", "ShowLegalScreen",
+        "ShowIntro"};
+    // Each name appears in the file after the one before it, and after the engine's last entries.
+    size_t at = decl.find("AddDebugString");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* name : functions) {
+        size_t next = decl.find(name, at);
+        ASSERT_NE(next, std::string::npos) << name;
+        at = next;
+    }
+    at = decl.find("iGlVar1");
+    ASSERT_NE(at, std::string::npos);
+    for (const char* name : variables) {
+        size_t next = decl.find(name, at);
+        ASSERT_NE(next, std::string::npos) << name;
+        at = next;
+    }
+}
+
+TEST(LoadingScreen, TheShaderFollowsTheKindAndTheMapName)
+{
+    cLogCapture log;
+    cFrameRender render;
+    cMainApp app;
+    g_mainApp = &app;
+    int savedX = XRes, savedY = YRes;
+    XRes = 640;
+    YRes = 480;
+    int ids[5];
+    const char* const names[] = {"LSDEMOS", "LSM", "LS", "LSANIM", "Level1"};
+    for (int i = 0; i < 5; ++i)
+        ids[i] = g_shaderManager->AddShader(new cShader, names[i]);
+    struct {
+        int kind;
+        const char* map;
+        std::vector<int> shaders;
+        bool strip;
+    } cases[] = {
+        {LS_LEGAL, "", {ids[0]}, false},
+        {LS_MENU, "mapmenu", {ids[1]}, false},
+        {LS_LEVEL, "Level1", {ids[4], ids[3]}, true},
+        {LS_LEVEL, "Level2", {ids[2], ids[3]}, true},
+    };
+    g_lsActive = 1;
+    for (const auto& c : cases) {
+        render.triangles.clear();
+        app.lsKind = c.kind;
+        StoreMapName(c.map);
+        app.RenderLScreen();
+        std::vector<int> used;
+        for (const auto& t : render.triangles)
+            if (used.empty() || used.back() != t.shader)
+                used.push_back(t.shader);
+        EXPECT_EQ(used, c.shaders) << c.map;
+        ASSERT_EQ(render.triangles.size(), c.strip ? 4u : 2u) << c.map;
+        EXPECT_FLOAT_EQ(render.triangles[1].points[2].x, 640.0f);
+        EXPECT_FLOAT_EQ(render.triangles[1].points[2].y, 480.0f);
+        if (c.strip) {
+            EXPECT_FLOAT_EQ(render.triangles[2].points[0].x, 50.0f);
+            EXPECT_FLOAT_EQ(render.triangles[2].points[0].y, 360.0f);
+            EXPECT_FLOAT_EQ(render.triangles[3].points[2].x, 178.0f);
+        }
+    }
+    g_lsActive = 0;
+    g_mapName[0] = 0;
+    XRes = savedX;
+    YRes = savedY;
+}
+
+// The campaign through the shipped menu and menu map, the way a player goes: the menu's buttons
+// post their commands to the console, the maps change through the game's map-change state (a
+// fresh machine for every map), the menu's pages swap as the frames pass.
+const char kFlowCampaign[] = R"(
+void CreateCapaigns()
+{
+    AddCampaign("Test");
+    AddLevel("One", 0, 0, 0);
+    AddLevel("Two", 0, 0, 0);
+    AddCampaign("Single");
+    AddLevel("Level1", LEVEL_FLAG_NOTCRITICAL, 0, 0);
+}
+)";
+
+std::string FlowLevel(const char* name)
+{
+    return std::string("class Field") + name + R"( based cLocation { void Spawn() { SetSpawn(0.0, 0.0, 0.0); } }
+void PlayerSetup() { SetPlayerClass("cObjPlayer"); }
+void LocationSetup() { ScrCreateClass("Field)" + name + R"(", 1); CreateNewHUD(); }
+)";
+}
+
+class MenuFlowTest : public GameScriptTest {
+protected:
+    void SetUp() override
+    {
+        auto shipped = [](const std::string& rel) {
+            return std::make_pair("Scripts/" + rel, ReadWholeFile(ZD_SOURCE_DIR "/Data/Scripts/" + rel));
+        };
+        std::map<std::string, std::string> files{
+            shipped("menu/menu.prs"), shipped("menu/menusetup.scr"), shipped("Levels/MapMenu/MapMenu.prs"),
+            shipped("Levels/MapMenu/mapmenu.scr"), shipped("Levels/Common/space.scr"),
+            {"Scripts/Campaign.mps", "Scripts\\camp.scr\n"}, {"Scripts/camp.scr", kFlowCampaign}};
+        for (const char* level : {"One", "Two", "Level1"}) {
+            files[std::string("Scripts/Levels/") + level + "/" + level + ".prs"] =
+                std::string("Scripts\\Levels\\") + level + "\\level.scr\n";
+            files[std::string("Scripts/Levels/") + level + "/level.scr"] = FlowLevel(level);
+            files[std::string("Scripts/Levels/") + level + "/info.gds"] =
+                std::string("Fly ") + level + ".<WIN>" + level + " won.<LOOSE>" + level + " lost.";
+        }
+        Start(files);
+        ASSERT_EQ(Run("Scripts\\Campaign.mps", "CreateCapaigns"), 1) << log.FileText();
+        g_console = &console;
+        ASSERT_TRUE(input.ready);
+        InitHUD();
+        StoreMapName("MapMenu");
+        app.state = STATE_LOAD;
+        Turns(40);
+        ASSERT_NE(g_gameMenu, nullptr) << log.FileText();
+    }
+    void TearDown() override
+    {
+        DestroyGameMenu();
+        g_console = nullptr;
+        GameScriptTest::TearDown();
+    }
+    // Game turns as the main loop runs them: the console's queued commands, then one step of the
+    // state machine.
+    void Turns(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            console.Update(0.05f);
+            app.frameTime = 0.05f;
+            app.Step();
+        }
+    }
+    // Turns until the map is loaded and its game frames run.
+    void UntilLoaded(const char* map)
+    {
+        for (int i = 0; i < 20 && !(app.state == STATE_GAME && strcasecmp(g_mapName, map) == 0); ++i)
+            Turns(1);
+        ASSERT_STREQ(g_mapName, map) << log.FileText();
+        ASSERT_EQ(app.state, STATE_GAME);
+        Turns(30);
+    }
+    cMenuItem* Button(int page, const char* title)
+    {
+        cMenuPage* p = g_gameMenu->Page(g_gameMenu->FindPage(page));
+        for (cMenuItem* item : p ? p->elements : std::vector<cMenuItem*>{})
+            if (item->title == title)
+                return item;
+        return nullptr;
+    }
+    // Whether the page's button shows; a button the page lacks fails the test.
+    bool Shown(int page, const char* title)
+    {
+        cMenuItem* item = Button(page, title);
+        if (!item)
+            ADD_FAILURE() << "no " << title << " on page " << page;
+        return item && !item->Invisible();
+    }
+    bool Enabled(int page, const char* title)
+    {
+        cMenuItem* item = Button(page, title);
+        if (!item)
+            ADD_FAILURE() << "no " << title << " on page " << page;
+        return item && !item->Disabled();
+    }
+    // Presses a button of the page on top, as the mouse would: nothing happens when it is disabled
+    // or hidden.
+    void Press(const char* title)
+    {
+        cMenuItem* item = Button(TopId(), title);
+        ASSERT_NE(item, nullptr) << title << " on page " << TopId();
+        ASSERT_FALSE(item->Disabled() || item->Invisible()) << title << " on page " << TopId();
+        item->DoCommand();
+        Turns(30);
+    }
+    int TopId() const
+    {
+        cMenuPage* top = g_gameMenu && g_gameMenu->IsOpen() ? g_gameMenu->TopPage() : nullptr;
+        return top ? top->id : -1;
+    }
+    std::string Box(int id) const
+    {
+        auto* box = dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(id));
+        return box ? box->text : "";
+    }
+    // Escape, pressed and let go: the first opens the pause page, the second resumes.
+    void Escape()
+    {
+        input.Hold({0x01});
+        Turns(1);
+        input.Hold({});
+        Turns(5);
+    }
+
+    cConsole console;
+    cScriptedInput input;
+};
+
+TEST_F(MenuFlowTest, TheCountersOfAWonLevelReachTheCampaignThroughContinueAndTheCampaignEnds)
+{
+    EXPECT_EQ(TopId(), 0) << "the first opening shows the main page";
+    EXPECT_FALSE(Shown(0, "Continue Campaign")) << "no campaign yet";
+    Press("New Campaign");
+    EXPECT_EQ(TopId(), 2);
+    EXPECT_EQ(Box(21), "Fly One.");
+    Press("Launch");
+    UntilLoaded("One");
+    app.profile.levelCounters[0] = 12;
+    app.profile.levelCounters[1] = 5;
+    app.profile.levelCounters[4] = 3;
+
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(TopId(), MENU_DEBRIEF_PAGE);
+    EXPECT_EQ(Box(301), "One won.");
+    EXPECT_EQ(app.profile.levelCounters[0], 12) << "the menu map keeps the level's counters";
+    Press("Continue");
+    EXPECT_EQ(TopId(), 2);
+    EXPECT_EQ(Box(21), "Fly Two.");
+    Press("Launch");
+    UntilLoaded("Two");
+    EXPECT_EQ(app.profile.totals[0], 12);
+    EXPECT_EQ(app.profile.totals[1], 5);
+    EXPECT_EQ(app.profile.totals[4], 3);
+    EXPECT_EQ(app.profile.levelCounters[0], 0) << "the new level counts from nothing";
+    EXPECT_NE(log.FileText().find("Level Two: campaign totals 12/5 shots hit"), std::string::npos);
+
+    // The last level won and continued: the campaign says it is complete and goes back to the main
+    // page, where it no longer offers to go on.
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    Press("Continue");
+    EXPECT_EQ(TopId(), 500) << "the campaign's end, not the briefing of no level";
+    Press("Main Menu");
+    EXPECT_EQ(TopId(), 0);
+    EXPECT_EQ(g_gameMenu->pageStack, std::vector<int>{0});
+    EXPECT_FALSE(Shown(0, "Continue Campaign"));
+    EXPECT_EQ(m_offCampaign, 1);
+}
+
+TEST_F(MenuFlowTest, ALostLevelOpensOnTheDebriefingAfterAPauseOrALostShipAndRetryFliesItAgain)
+{
+    Press("New Campaign");
+    Press("Launch");
+    UntilLoaded("One");
+    // Paused and resumed by Escape, then lost on the clock.
+    Escape();
+    EXPECT_EQ(TopId(), MENU_INGAME_PAGE);
+    EXPECT_TRUE(app.appFlags & APP_PAUSED);
+    Escape();
+    EXPECT_FALSE(g_gameMenu->IsOpen());
+    EXPECT_FALSE(app.appFlags & APP_PAUSED);
+    cMainApp::s_LooseGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(TopId(), MENU_DEBRIEF_PAGE) << "the debriefing, not the pause page";
+    EXPECT_EQ(Box(301), "One lost.");
+    EXPECT_NE(log.FileText().find("Critical level failed ! Campaign cannot continue.\n"), std::string::npos)
+        << "the line ends";
+    EXPECT_FALSE(Enabled(MENU_DEBRIEF_PAGE, "Continue"));
+    Press("Retry");
+    UntilLoaded("One");
+
+    // The ship lost: its page shows, and the level's loss still ends on the debriefing.
+    g_gameMenu->OpenTo(MENU_RESTART_PAGE);
+    Turns(5);
+    cMainApp::s_LooseGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(TopId(), MENU_DEBRIEF_PAGE) << "the debriefing, not the lost ship's page";
+
+    // Back on the main page the campaign is still under way and goes on from its level.
+    Press("Main Menu");
+    EXPECT_EQ(TopId(), 0);
+    Press("Continue Campaign");
+    EXPECT_EQ(TopId(), 2);
+    EXPECT_EQ(Box(21), "Fly One.");
+    EXPECT_STREQ(cMainApp::GetProfileMap(), "One");
+}
+
+TEST_F(MenuFlowTest, ASingleMissionFliesOffTheCampaignAndLeavesItUnderWay)
+{
+    Press("New Campaign");
+    Press("Back");
+    Press("Single Missions");
+    EXPECT_EQ(TopId(), 600);
+    Press("Beacon Run");
+    UntilLoaded("Level1");
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(TopId(), MENU_DEBRIEF_PAGE);
+    EXPECT_EQ(Box(301), "Level1 won.") << "the mission's own debriefing";
+    EXPECT_FALSE(Enabled(MENU_DEBRIEF_PAGE, "Continue")) << "a mission does not move the campaign";
+    Press("Main Menu");
+    EXPECT_EQ(TopId(), 0);
+    EXPECT_EQ(g_gameMenu->pageStack, std::vector<int>{0});
+    EXPECT_STREQ(cMainApp::GetProfileMap(), "One");
+    Press("Continue Campaign");
+    EXPECT_EQ(Box(21), "Fly One.");
+}
+
+// A level that does not load (a name mistyped in the data) brings the menu map back, on the
+// briefing it was launched from; the game goes on.
+TEST_F(MenuFlowTest, ALevelThatDoesNotLoadReturnsToTheMenuWithAMessage)
+{
+    QuitPosted();
+    GfxSetMessageBoxesOff(1);
+    Press("New Campaign");
+    EXPECT_EQ(Box(21), "Fly One.");
+    // The level's name mistyped in the data: no project and no description of that name.
+    cLevelInfo* level = app.Campaign(0)->Level(0);
+    level->SetName("Onne");
+    delete[] level->text;
+    level->text = nullptr;
+    level->SetDescription();
+    Press("Back");
+    Press("Continue Campaign");
+    EXPECT_EQ(Box(21), "") << "no text, not the text shown before";
+    Press("Launch");
+    UntilLoaded("MapMenu");
+    EXPECT_FALSE(QuitPosted());
+    EXPECT_NE(log.FileText().find("Map Onne could not be loaded"), std::string::npos);
+    EXPECT_NE(log.FileText().find("The map \"Onne\" could not be loaded."), std::string::npos) << "the message";
+    EXPECT_EQ(TopId(), 2) << "the briefing again";
+    EXPECT_EQ(g_location != nullptr, true);
+}
+

@@ -1,0 +1,127 @@
+// The HUDs a level builds: the game's items in each, and what a HUD reload keeps.
+#include "GameScriptFixture.h"
+
+TEST_F(GameScriptTest, ALevelLoadsWithThePlayerAtTheSpawnAndTheGameItemsInEveryHUD)
+{
+    Start({{"Tiny.prs", "tiny.scr\n"}, {"tiny.scr", kTinyLevel}});
+    EXPECT_EQ(cMainApp::GetPlayerID(), -1) << "no player before a load";
+    // The level's own Spawn stands in for the location's, which makes the HUDs.
+    InitHUD();
+    StoreMapName("Tiny");
+    app.state = STATE_LOAD;
+    app.Step();
+    EXPECT_EQ(app.state, STATE_GAME);
+    ASSERT_NE(g_player, nullptr) << log.FileText();
+    EXPECT_GE(cMainApp::GetPlayerID(), 0);
+    EXPECT_EQ(iGlVar1, cMainApp::GetPlayerID()) << "the player exists when the location is built";
+    tVector3 at = g_player->GetPos();
+    EXPECT_FLOAT_EQ(at.x, 10.0f);
+    EXPECT_FLOAT_EQ(at.y, 20.0f);
+    EXPECT_FLOAT_EQ(at.z, 30.0f);
+    EXPECT_EQ(app.inputHoldOff, 3);
+    ASSERT_NE(g_HUDList, nullptr);
+    ASSERT_EQ(g_HUDList->size(), 2u);
+    for (cHUDBase* hud : *g_HUDList) {
+        int items = 0;
+        for (int i = 0; i < hud->ItemCount(); ++i)
+            items += hud->GetItem(i) ? 1 : 0;
+        EXPECT_EQ(items, 4);
+    }
+    EXPECT_NE(g_hudTimer, nullptr);
+    EXPECT_NE(log.FileText().find("Unable to load menu scripts !"), std::string::npos) << "no menu in this data";
+
+    // The player record is drawn in the modes up to 5, never in those above.
+    int saved = cthirdperson;
+    cObjRecord* record = g_classManager->GetObject(g_player->GetObjIdx());
+    for (int mode : {5, 7}) {
+        cthirdperson = mode;
+        size_t lines = render.lines3D.size();
+        app.RenderFrame();
+        EXPECT_EQ((record->flags & OBJF_NOT_DRAWN) != 0, mode > 5) << mode;
+        EXPECT_EQ(render.lines3D.size() > lines, mode != 5) << "the dust, mode " << mode;
+    }
+    cthirdperson = saved;
+
+    // The HUD is drawn unless the player is gone, Escape's menu shows or the level hides it.
+    cFakeFont font{10, 16};
+    cFont* savedFont = g_HUDFont;
+    g_HUDFont = &font;
+    cHUDTimer::StartHUDTimer(60.0f, TIMER_DOWN, 1);
+    for (int bits : {0, int(GAME_PLAYERGONE), int(GAME_ESCMENU), int(GAME_LEVELFLAG)}) {
+        g_gameFlags = bits;
+        size_t texts = font.texts.size();
+        app.RenderFrame();
+        EXPECT_EQ(font.texts.size() > texts, bits == 0) << bits;
+    }
+    g_gameFlags = 0;
+    g_HUDFont = savedFont;
+}
+
+TEST_F(ShippedDogfight, AHUDReloadKeepsTheClockTheStatusWindowAndTheCall)
+{
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    cScriptedInput& input = seat.input;
+    auto frame = [&](std::vector<int> down) {
+        input.Hold(down);
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+    };
+    LoadLevel("Dogfight");
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+    for (int i = 0; i < 5; ++i)
+        frame({});
+    pilot->SetPos(-120.0f, -30.0f, 90.0f);
+    for (int i = 0; i < 150 && !DockyardCall(pilot); ++i)
+        frame({});
+    ASSERT_TRUE(DockyardCall(pilot));
+    frame({0x19});  // P
+    frame({});
+    ASSERT_NE(g_pdaItem, nullptr);
+    ASSERT_NE(g_pdaItem->statsText, nullptr);
+    ASSERT_FALSE(g_pdaItem->statsText->lines.empty());
+    const std::string counters = g_pdaItem->statsText->lines[0].text;
+    ASSERT_NE(g_hudTimer, nullptr);
+    ASSERT_EQ(g_hudTimer->timerMode, TIMER_DOWN);
+    g_hudTimer->timerTime = 2.0f;
+    const int event = g_hudTimer->trigger.event;
+
+    ReloadHUD();
+    ASSERT_NE(g_hudTimer, nullptr);
+    EXPECT_EQ(g_hudTimer->timerMode, TIMER_DOWN) << "the clock is not switched off";
+    EXPECT_FLOAT_EQ(g_hudTimer->timerTime, 2.0f);
+    EXPECT_EQ(g_hudTimer->trigger.event, event);
+    ASSERT_NE(g_hudTimer->trigger.targetName, nullptr);
+    frame({});
+    ASSERT_NE(g_pdaItem, nullptr);
+    ASSERT_NE(g_pdaItem->statsText, nullptr);
+    ASSERT_FALSE(g_pdaItem->statsText->lines.empty()) << "the window comes back with its text";
+    EXPECT_EQ(g_pdaItem->statsText->lines[0].text, counters);
+    EXPECT_FALSE(g_pdaItem->visual->IsHiding());
+    EXPECT_NE(dynamic_cast<cVisualAnim*>(g_pdaItem->visual)->state, 0) << "and open";
+    ASSERT_TRUE(DockyardCall(pilot));
+    int call = -1;
+    for (const tSignalMsg& m : pilot->signalSlots)
+        if (m.last >= 0)
+            call = m.last;
+    auto* callText = dynamic_cast<cHUDText*>(g_activeHUD->GetItem(call));
+    ASSERT_NE(callText, nullptr);
+    EXPECT_EQ(callText->text.find("Dockyard control"), 0u);
+
+    // U answers: the call's text goes, the clock stays.
+    frame({0x16});
+    frame({});
+    EXPECT_FALSE(DockyardCall(pilot));
+    EXPECT_EQ(g_activeHUD->GetItem(call), nullptr);
+    ASSERT_NE(g_hudTimer, nullptr);
+    EXPECT_EQ(g_hudTimer->timerMode, TIMER_DOWN);
+    for (int i = 0; i < 200 && std::string(g_mapName) != "MapMenu"; ++i)
+        frame({});
+    EXPECT_STREQ(g_mapName, "MapMenu") << "the clock still loses";
+    EXPECT_EQ(m_loose, 1);
+}
+
+// The briefing the game puts in the shipped page's text box keeps as far from the box's right
+// edge as from its left: no justified line runs into the frame.

@@ -1,0 +1,335 @@
+// The campaign's dogfight as shipped, through the game frame.
+#include "GameScriptFixture.h"
+
+// The campaign's dogfight as shipped, through the game frame: each side's faction makes its
+// group, the escort forms up on the pilot and the raiders are sent against it; the pilot's
+// shots and kills are counted, the raiders' wipe-out wins the level and the campaign moves on
+// with the counters in its totals. Loaded again, the mission clock running out loses it.
+TEST_F(ShippedDogfight, IsWonByTheRaidersWipeOutAndLostOnTheClock)
+{
+    // The wingmen's bolts may cross the pilot: the test is about the level's ends, not its aim.
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    cFakeInpSystem* sys = seat.input.sys;
+
+    auto load = [&] { LoadLevel("Dogfight"); };
+    auto frame = [&](bool fire) {
+        if (bool(g_input->buttons[INPUT_MOUSE_BUTTON0] & 0x80) != fire)
+            sys->mouse->Record(INP_MOUSE_BUTTON0, fire ? 0x80 : 0);
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+    };
+    auto side = [](int f) {
+        std::vector<cObjShip*> ships;
+        iWorldFaction* faction = g_location && g_location->factions && f <= g_location->factions->last
+                                     ? g_location->factions->items[f]
+                                     : nullptr;
+        for (int i = 0; faction && i <= faction->Fighters()->last; ++i)
+            if (auto* s = dynamic_cast<cObjShip*>(faction->Fighters()->items[i]))
+                ships.push_back(s);
+        return ships;
+    };
+
+    load();
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+    EXPECT_NE(log.FileText().find("Adding group Raiders (id 1, Ships 4)!"), std::string::npos);
+    for (int i = 0; i < 50; ++i)
+        frame(i >= 10);
+    std::vector<cObjShip*> flight = side(0), raiders = side(1);
+    ASSERT_EQ(raiders.size(), 4u);
+    int wingmen = 0;
+    for (cObjShip* s : flight)
+        if (s != pilot) {
+            ++wingmen;
+            EXPECT_EQ(s->aiMode, 4) << "in formation";
+            EXPECT_EQ(s->leader, pilot);
+        }
+    EXPECT_EQ(wingmen, 2);
+    for (cObjShip* r : raiders)
+        EXPECT_EQ(r->groupIndex, 1);
+    EXPECT_GT(app.profile.levelCounters[0], 0) << "the guns fired";
+    ASSERT_NE(g_hudTimer, nullptr);
+    EXPECT_EQ(g_hudTimer->timerMode, 2) << "the mission clock counts down";
+
+    // By the dockyard its control calls the pilot, and U answers.
+    auto dockyardCall = [&] { return DockyardCall(pilot); };
+    EXPECT_FALSE(dockyardCall()) << "out of the dockyard's range at the start";
+    pilot->SetPos(-120.0f, -30.0f, 90.0f);
+    for (int i = 0; i < 150 && !dockyardCall(); ++i)
+        frame(false);
+    EXPECT_TRUE(dockyardCall());
+    sys->keyboard->Key(0x16, true);
+    frame(false);
+    sys->keyboard->Key(0x16, false);
+    frame(false);
+    EXPECT_FALSE(dockyardCall()) << "answered";
+    for (int i = 0; i < 400; ++i)
+        frame(false);
+    EXPECT_FALSE(dockyardCall()) << "not called again while the pilot stays at the dockyard";
+    for (cObjShip* s : flight)
+        if (s != pilot)
+            EXPECT_EQ(s->leader, pilot) << "the escort stays on the pilot";
+
+    for (cObjShip* r : raiders)
+        r->InflictDamage(1000.0f, pilot, nullptr, nullptr);
+    EXPECT_EQ(app.profile.levelCounters[4], 4) << "the kills are the pilot's";
+    const int fired = app.profile.levelCounters[0];
+    for (int i = 0; i < 1500 && std::string(g_mapName) != "MapMenu"; ++i)
+        frame(false);
+    EXPECT_STREQ(g_mapName, "MapMenu") << "the raiders' wipe-out wins";
+    EXPECT_EQ(m_win, 1);
+    EXPECT_EQ(m_loose, 0);
+    cMainApp::s_TestFinal();
+    EXPECT_EQ(m_canCont, 1);
+    cMainApp::s_AdvanceLevel();
+    cCampaignStatus* status = app.profile.GetActiveCampaign();
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->levelStatus[0] & LEVEL_STATUS_WON, LEVEL_STATUS_WON);
+    EXPECT_EQ(status->currentLevel, 1);
+    EXPECT_EQ(app.profile.totals[0], fired);
+    EXPECT_EQ(app.profile.totals[4], 4);
+
+    // Loaded again (as a retry would), the level is lost when the clock runs out.
+    m_win = 0;
+    ChangeMap("Dogfight");
+    ASSERT_NE(g_player, nullptr) << log.FileText();
+    // The level's own clock starts a tenth of a second in.
+    for (int i = 0; i < 20; ++i)
+        frame(false);
+    ASSERT_NE(g_hudTimer, nullptr);
+    ASSERT_EQ(g_hudTimer->timerMode, 2);
+    g_hudTimer->timerTime = 0.5f;
+    for (int i = 0; i < 100 && std::string(g_mapName) != "MapMenu"; ++i)
+        frame(false);
+    EXPECT_STREQ(g_mapName, "MapMenu") << "the clock loses";
+    EXPECT_EQ(m_loose, 1);
+    EXPECT_EQ(m_win, 0);
+}
+
+// The shipped dogfight flown from the HUD alone, against the level's own raiders: the pilot
+// picks the next enemy (H) whenever it has none, steers with the mouse to bring the selected
+// target's lead marker onto the aiming mark (the arrow of the target selection while the
+// marker is off the screen), holds the trigger while the two lie close, and keeps the throttle
+// open. The raiders' wipe-out wins the level.
+TEST_F(GameScriptTest, AScriptedPilotWinsTheShippedDogfightFlyingFromTheHUD)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShippedCampaign());
+    tPilotSeat seat(0);
+    ASSERT_TRUE(seat.input.ready);
+    // The shipped window of 800 x 600 and the game's camera: 35 degrees from top to bottom.
+    struct tScreen {
+        int x = XRes, y = YRes;
+        ~tScreen() { XRes = x, YRes = y; }
+    } savedScreen;
+    XRes = 800;
+    YRes = 600;
+    cViewCamera view;
+    view.viewportWidth = 800;
+    view.viewportHeight = 600;
+    view.focalLength = 300.0f / std::tan(0.61086524f * 0.5f);
+    render.View(&view);
+    struct tViewOut {
+        cFrameRender& r;
+        ~tViewOut() { r.View(nullptr); }
+    } viewOut{render};
+    LoadLevel("Dogfight");
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+
+    // What the pilot reads: the aiming mark (the HUD's picture at the screen's centre), the lead
+    // marker, and the selection's arrow (a triangle of the target's colour whose tip lies 135
+    // pixels from the centre).
+    const float cx = float(XRes / 2), cy = float(YRes / 2);
+    auto visible = [](cHUDItem* item) { return item && !(item->flags & QT_FLG_INVISIBLE); };
+    cHUDItem* aim = nullptr;
+    for (int i = 0; g_activeHUD && i < g_activeHUD->ItemCount() && !aim; ++i) {
+        cHUDItem* item = g_activeHUD->GetItem(i);
+        if (item && typeid(*item) == typeid(cHUDItem) && item->x == cx && item->y == cy)
+            aim = item;
+    }
+    ASSERT_NE(aim, nullptr) << "an aiming mark at the centre";
+    ASSERT_GE(HUDtrgImage, 0) << "a lead marker";
+    auto arrowTip = [&](tPoint2& tip) {
+        for (const auto& t : render.triangles) {
+            float dx = t.points[0].x - g_screenCenterX, dy = t.points[0].y - g_screenCenterY;
+            if (t.colour == 0xFFFF0000u && std::fabs(std::sqrt(dx * dx + dy * dy) - 135.0f) < 1.0f) {
+                tip = t.points[0];
+                return true;
+            }
+        }
+        return false;
+    };
+    // The target's frame, in the hostile colour on the screen's plane: its width in pixels.
+    auto frameWidth = [&] {
+        float x0 = 1e9f, x1 = -1e9f;
+        for (const auto& l : render.lines3D)
+            if (l.colour0 == 0xFFFF0000u && l.p0.z == view.focalLength) {
+                x0 = std::min({x0, l.p0.x, l.p1.x});
+                x1 = std::max({x1, l.p0.x, l.p1.x});
+            }
+        return x1 > x0 ? x1 - x0 : 0.0f;
+    };
+    const int kH = 0x23, kW = 0x11, kTab = 0x0F;
+    int frames = 0, aimedFrames = 0, callFrames = 0;
+    bool pressedH = false, seen = false;
+    float lastX = 0.0f, lastY = 0.0f;
+    const int limit = 300 * 50;  // the mission clock's five minutes
+    for (; frames < limit && std::string(g_mapName) != "MapMenu"; ++frames) {
+        cBaseEntity* target = pilot->GetTargetEntity();
+        cHUDItem* lead = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
+        std::vector<int> down = {kW};
+        int dx = 0, dy = 0;
+        tPoint2 tip;
+        if (!target || (target->m_flags & ENTF_DYING)) {
+            // H picks the next enemy on its press; released in between.
+            if (!pressedH)
+                down.push_back(kH);
+            pressedH = !pressedH;
+        } else {
+            // The mouse turns the nose towards the mark, both axes scaled alike: by the distance
+            // between the two and by how fast it closes, so as not to swing past.
+            float ex = 0.0f, ey = 0.0f, most = 56.0f;
+            bool onScreen = visible(lead) && lead->x >= 0.0f && lead->x < float(XRes) && lead->y >= 0.0f &&
+                            lead->y < float(YRes);
+            if (onScreen) {
+                float offX = lead->x - aim->x, offY = lead->y - aim->y;
+                float off = std::sqrt(offX * offX + offY * offY), width = frameWidth();
+                ex = 5.0f * offX + (seen ? 15.0f * (offX - lastX) : 0.0f);
+                ey = 5.0f * offY + (seen ? 15.0f * (offY - lastY) : 0.0f);
+                most = std::min(56.0f, std::sqrt(ex * ex + ey * ey));
+                lastX = offX;
+                lastY = offY;
+                seen = true;
+                // In range (the frame some 20 pixels wide or more) and on the mark: fire. Far
+                // behind a target straight ahead: the afterburner.
+                if (off < 15.0f && width >= 20.0f) {
+                    down.push_back(INPUT_MOUSE_BUTTON0);
+                    ++aimedFrames;
+                }
+                if (off < 60.0f && width < 20.0f)
+                    down.push_back(kTab);
+            } else {
+                seen = false;
+                if (arrowTip(tip)) {
+                    ex = tip.x - cx;
+                    ey = tip.y - cy;
+                } else {
+                    ex = 1.0f;
+                }
+            }
+            float len = std::sqrt(ex * ex + ey * ey);
+            if (len > 0.0f) {
+                dx = int(ex / len * most);
+                dy = int(-ey / len * most);
+            }
+        }
+        seat.input.Hold(down, dx, dy);
+        render.triangles.clear();
+        render.lines3D.clear();
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+        for (const tSignalMsg& m : pilot->signalSlots)
+            callFrames += m.last >= 0 && std::string(m.text).find("Dockyard control") == 0;
+    }
+    const float seconds = frames * 0.02f;
+    const int* counters = app.profile.levelCounters;
+    std::printf("The level ended (won %d) after %.1f s of game time: %d shots, %d hits, %d kills; %.1f s on the mark; the "
+                "dockyard called for %.1f s\n",
+                m_win, seconds, counters[0], counters[1], counters[4], aimedFrames * 0.02f, callFrames * 0.02f);
+    EXPECT_STREQ(g_mapName, "MapMenu") << "the level ends within its clock";
+    EXPECT_EQ(m_win, 1) << "won";
+    EXPECT_EQ(m_loose, 0);
+    EXPECT_GE(counters[4], 2) << "the pilot's own kills";
+    EXPECT_LT(callFrames, frames / 10) << "the dockyard's call stays off the fight";
+}
+
+// The dogfight's rocket as shipped: aimed at a raider from the pilot's seat, the right button
+// launches a rocket that has a model, homes on the raider and hits it, credited to the pilot.
+TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShippedCampaign());
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    cFakeInpSystem* sys = seat.input.sys;
+    LoadLevel("Dogfight");
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+    ASSERT_NE(g_location->factions, nullptr);
+    iWorldFaction* raiders = g_location->factions->items[1];
+    ASSERT_GE(raiders->Fighters()->last, 0);
+    auto* raider = dynamic_cast<cObjShip*>(raiders->Fighters()->items[0]);
+    ASSERT_NE(raider, nullptr);
+    const float hull = raider->m_hull;
+    pilot->SetTarget(raider);
+
+    bool pressed = false, seen = false, hit = false;
+    float nearest = 1e9f;
+    for (int i = 0; i < 400 && !hit; ++i) {
+        // The pilot keeps its nose on the raider; once it sits in the lock cone, the button.
+        tVector3 f = Vec3Sub(raider->m_pos, pilot->m_pos);
+        Vec3Normalize(f);
+        tVector3 r = Vec3Cross({0, 1, 0}, f);
+        Vec3Normalize(r);
+        pilot->m_phys->SetAxisZ(f);
+        pilot->m_phys->SetAxisX(r);
+        pilot->m_phys->SetAxisY(Vec3Cross(f, r));
+        bool press = !pressed && (pilot->m_ctrlFlags & SHIPCTRL_LOCK_CONE);
+        if (press || (pressed && i % 50 == 0))
+            sys->mouse->Record(INP_MOUSE_BUTTON0 + 1, press ? 0x80 : 0);
+        pressed = pressed || press;
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+        for (int id = 0; id <= g_classManager->LastIndex(); ++id)
+            if (g_classManager->GetObject(id) && g_classManager->IsBasedOn(id, "cObjRocket"))
+                if (auto* rocket = dynamic_cast<cObjRocket*>(g_classManager->GetObject(id)->ResolveNative())) {
+                    seen = seen || rocket->m_model;
+                    EXPECT_EQ(rocket->GetTargetEntity(), raider) << "it homes on the raider";
+                    nearest = std::min(nearest, std::sqrt(Vec3LengthSq(Vec3Sub(rocket->m_pos, raider->m_pos))));
+                }
+        hit = app.profile.levelCounters[3] > 0;
+    }
+    EXPECT_TRUE(pressed) << "the raider came into the lock cone";
+    EXPECT_EQ(app.profile.levelCounters[2], 1) << "one rocket fired";
+    EXPECT_TRUE(seen) << "the rocket has a model";
+    EXPECT_TRUE(hit) << "the rocket hit; it came within " << nearest;
+    EXPECT_FLOAT_EQ(raider->m_hull, hull - 45.0f);
+    EXPECT_EQ(raider->GetLastAttacker(), pilot);
+}
+
+// A new screen mode applied from the options during the dogfight rebuilds the HUDs: the mission
+// clock runs on from where it stood and still loses the level, the open status window keeps its
+// counters, and the dockyard's call stays up until U answers it, taking only its own text.
+TEST_F(ShippedDogfight, TheBriefingKeepsClearOfTheBoxsRightEdge)
+{
+    cFakeFont font{8, 10};
+    g_gameMenu = new cMenuBase;
+    g_gameMenu->font = &font;
+    cMenuBase::CreateMenuPage(nullptr, 2, -1, 0, 0, 500, 420);
+    cMenuBase::CreateMenuBoxText(nullptr, 21, -1, 0, 20.0f, 60.0f, 438.0f, 240.0f);
+    cMenuBase::SetParams1(0.45f, 0.0f, 0.55f);
+    cMenuBase::SetParams1(8.0f, 8.0f, 8.0f);
+    cMainApp::s_FillLevelInfo(21, 0);
+    auto* box = dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(21));
+    ASSERT_NE(box, nullptr);
+    ASSERT_GT(box->LineCount(), 2);
+    float widest = 0.0f;
+    for (int i = 0; i < box->LineCount(); ++i) {
+        const char* line = box->text.c_str() + box->lineStarts[size_t(i)];
+        float w = 0.0f;
+        bool begun = false;
+        for (int k = 0; k < box->lineLengths[size_t(i)]; ++k) {
+            begun |= line[k] != ' ';
+            w += line[k] != ' ' ? font.GetCharDim(line[k]) * box->titleScale : begun ? box->spaceWidths[size_t(i)] : 0.0f;
+        }
+        widest = std::max(widest, w);
+    }
+    delete g_gameMenu;
+    g_gameMenu = nullptr;
+    EXPECT_LE(widest, 438.0f - 2 * 8.0f + 0.5f);
+    EXPECT_GT(widest, 438.0f - 2 * 8.0f - 20.0f) << "justified to the text's width";
+}
+
