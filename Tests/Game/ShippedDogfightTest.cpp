@@ -1,6 +1,8 @@
 // The campaign's dogfight as shipped, through the game frame.
 #include "GameScriptFixture.h"
 
+#include "Core/Random.h"
+
 // The campaign's dogfight as shipped, through the game frame: each side's faction makes its
 // group, the escort forms up on the pilot and the raiders are sent against it; the pilot's
 // shots and kills are counted, the raiders' wipe-out wins the level and the campaign moves on
@@ -72,9 +74,17 @@ TEST_F(ShippedDogfight, IsWonByTheRaidersWipeOutAndLostOnTheClock)
         if (s != pilot)
             EXPECT_EQ(s->leader, pilot) << "the escort stays on the pilot";
 
-    for (cObjShip* r : raiders)
-        r->InflictDamage(1000.0f, pilot, nullptr, nullptr);
-    EXPECT_EQ(app.profile.levelCounters[4], 4) << "the kills are the pilot's";
+    // The raiders still flying (a wingman or the opening salvo may have broken one) are the pilot's.
+    const int killed = app.profile.levelCounters[4];
+    int left = 0;
+    for (cObjShip* r : side(1))
+        if (!(r->m_flags & ENTF_DYING)) {
+            r->InflictDamage(1000.0f, pilot, nullptr, nullptr);
+            ++left;
+        }
+    EXPECT_GT(left, 0);
+    EXPECT_EQ(app.profile.levelCounters[4], killed + left) << "the kills are the pilot's";
+    const int kills = app.profile.levelCounters[4];
     const int fired = app.profile.levelCounters[0];
     for (int i = 0; i < 1500 && std::string(g_mapName) != "MapMenu"; ++i)
         frame(false);
@@ -89,7 +99,7 @@ TEST_F(ShippedDogfight, IsWonByTheRaidersWipeOutAndLostOnTheClock)
     EXPECT_EQ(status->levelStatus[0] & LEVEL_STATUS_WON, LEVEL_STATUS_WON);
     EXPECT_EQ(status->currentLevel, 1);
     EXPECT_EQ(app.profile.totals[0], fired);
-    EXPECT_EQ(app.profile.totals[4], 4);
+    EXPECT_EQ(app.profile.totals[4], kills);
 
     // Loaded again (as a retry would), the level is lost when the clock runs out.
     m_win = 0;
@@ -108,12 +118,174 @@ TEST_F(ShippedDogfight, IsWonByTheRaidersWipeOutAndLostOnTheClock)
     EXPECT_EQ(m_win, 0);
 }
 
-// The shipped dogfight flown from the HUD alone, against the level's own raiders: the pilot
-// picks the next enemy (H) whenever it has none, steers with the mouse to bring the selected
-// target's lead marker onto the aiming mark (the arrow of the target selection while the
-// marker is off the screen), holds the trigger while the two lie close, and keeps the throttle
-// open. The raiders' wipe-out wins the level.
-TEST_F(GameScriptTest, AScriptedPilotWinsTheShippedDogfightFlyingFromTheHUD)
+// The shipped dogfight flown from the HUD alone by a pilot with a person's limits, against the
+// level's own raiders at the level's own difficulty. The pilot looks ten times a second and acts
+// on what the HUD showed a fifth of a second before; the mouse moves at most 20 units a frame.
+// It picks the next enemy (H) whenever it sees none, steers to bring the selected target's lead
+// marker onto the aiming mark (the arrow of the target selection while the marker is off the
+// screen), holds the trigger while the two lie close, and keeps the throttle open. The raiders'
+// wipe-out wins the level, in at least four of five runs of different random draws and starts.
+struct tDogfightRun {
+    bool won = false;
+    float seconds = 0.0f;
+    int shots = 0, hits = 0, kills = 0;
+    // Shots and hits with the target coming at the pilot and with the pilot on its tail.
+    int headOnShots = 0, headOnHits = 0, chaseShots = 0, chaseHits = 0;
+    float callSeconds = 0.0f;
+};
+
+class DogfightPilot : public GameScriptTest {
+protected:
+    tDogfightRun Fly(tPilotSeat& seat, cViewCamera& view, uint32_t seed, bool first);
+};
+
+tDogfightRun DogfightPilot::Fly(tPilotSeat& seat, cViewCamera& view, uint32_t seed, bool first)
+{
+    tDogfightRun run;
+    g_random.Seed(seed);
+    m_win = m_loose = 0;
+    if (first)
+        LoadLevel("Dogfight");
+    else
+        ChangeMap("Dogfight");
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    EXPECT_NE(pilot, nullptr) << log.FileText();
+    if (!pilot)
+        return run;
+    // Each run starts a little apart, as no two pilots line up alike.
+    pilot->SetPos(float(int(seed % 5) - 2) * 6.0f, float(int(seed % 3) - 1) * 4.0f, -40.0f);
+
+    // What the pilot reads: the aiming mark (the HUD's picture at the screen's centre), the lead
+    // marker, the target's frame and the selection's arrow (a triangle of the target's colour
+    // whose tip lies 135 pixels from the centre).
+    const float cx = float(XRes / 2), cy = float(YRes / 2);
+    cHUDItem* aim = nullptr;
+    for (int i = 0; g_activeHUD && i < g_activeHUD->ItemCount() && !aim; ++i) {
+        cHUDItem* item = g_activeHUD->GetItem(i);
+        if (item && typeid(*item) == typeid(cHUDItem) && item->x == cx && item->y == cy)
+            aim = item;
+    }
+    EXPECT_NE(aim, nullptr) << "an aiming mark at the centre";
+    EXPECT_GE(HUDtrgImage, 0) << "a lead marker";
+    if (!aim || HUDtrgImage < 0)
+        return run;
+    struct tReading {
+        bool target = false, onScreen = false, arrow = false;
+        float offX = 0.0f, offY = 0.0f, width = 0.0f;
+    };
+    auto read = [&] {
+        tReading r;
+        cBaseEntity* target = pilot->GetTargetEntity();
+        r.target = target && !(target->m_flags & ENTF_DYING);
+        if (!r.target)
+            return r;
+        cHUDItem* lead = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
+        r.onScreen = lead && !(lead->flags & QT_FLG_INVISIBLE) && lead->x >= 0.0f && lead->x < float(XRes) &&
+                     lead->y >= 0.0f && lead->y < float(YRes);
+        if (r.onScreen) {
+            r.offX = lead->x - aim->x;
+            r.offY = lead->y - aim->y;
+            float x0 = 1e9f, x1 = -1e9f;
+            for (const auto& l : render.lines3D)
+                if (l.colour0 == 0xFFFF0000u && l.p0.z == view.focalLength) {
+                    x0 = std::min({x0, l.p0.x, l.p1.x});
+                    x1 = std::max({x1, l.p0.x, l.p1.x});
+                }
+            r.width = x1 > x0 ? x1 - x0 : 0.0f;
+            return r;
+        }
+        for (const auto& t : render.triangles) {
+            float dx = t.points[0].x - g_screenCenterX, dy = t.points[0].y - g_screenCenterY;
+            if (t.colour == 0xFFFF0000u && std::fabs(std::sqrt(dx * dx + dy * dy) - 135.0f) < 1.0f) {
+                r.arrow = true;
+                r.offX = t.points[0].x - cx;
+                r.offY = t.points[0].y - cy;
+            }
+        }
+        return r;
+    };
+
+    const int kH = 0x23, kW = 0x11, kTab = 0x0F;
+    const int kLook = 5, kDelay = 10;  // frames of 20 ms: ten looks a second, 0.2 s behind
+    const float kMostMouse = 20.0f;
+    std::vector<tReading> seen;
+    std::vector<int> down = {kW};
+    int dx = 0, dy = 0, frames = 0, callFrames = 0;
+    bool pressedH = false, before = false, headOn = true;
+    float lastX = 0.0f, lastY = 0.0f;
+    const int limit = 300 * 50;  // the mission clock's five minutes
+    // A small start-up phase per seed, so the looks do not fall on the same frames every run.
+    const int phase = int(seed % kLook);
+    for (; frames < limit && std::string(g_mapName) != "MapMenu"; ++frames) {
+        seen.push_back(read());
+        if ((frames + phase) % kLook == 0) {
+            const tReading& r = seen[size_t(std::max(0, frames - kDelay))];
+            down = {kW};
+            dx = dy = 0;
+            if (!r.target) {
+                // H picks the next enemy on its press; released at the next look.
+                if (!pressedH)
+                    down.push_back(kH);
+                pressedH = !pressedH;
+                before = false;
+            } else if (r.onScreen) {
+                // Towards the mark, by the distance between the two and by how fast it closes.
+                float ex = 0.15f * r.offX + (before ? 0.3f * (r.offX - lastX) : 0.0f);
+                float ey = 0.15f * r.offY + (before ? 0.3f * (r.offY - lastY) : 0.0f);
+                float len = std::sqrt(ex * ex + ey * ey);
+                if (len > kMostMouse) {
+                    ex *= kMostMouse / len;
+                    ey *= kMostMouse / len;
+                }
+                dx = int(std::lround(ex));
+                dy = int(std::lround(-ey));
+                lastX = r.offX;
+                lastY = r.offY;
+                before = true;
+                // In range (the frame some 20 pixels wide or more) and close to the mark: fire.
+                // Far behind a target straight ahead: the afterburner.
+                float off = std::sqrt(r.offX * r.offX + r.offY * r.offY);
+                if (off < 20.0f && r.width >= 20.0f)
+                    down.push_back(INPUT_MOUSE_BUTTON0);
+                if (off < 60.0f && r.width < 20.0f)
+                    down.push_back(kTab);
+            } else {
+                before = false;
+                float ex = r.arrow ? r.offX : 1.0f, ey = r.arrow ? r.offY : 0.0f;
+                float len = std::sqrt(ex * ex + ey * ey);
+                dx = int(ex / len * kMostMouse);
+                dy = int(-ey / len * kMostMouse);
+            }
+        }
+        const int shots = app.profile.levelCounters[0], hits = app.profile.levelCounters[1];
+        seat.input.Hold(down, dx, dy);
+        render.triangles.clear();
+        render.lines3D.clear();
+        app.UpdateInput();
+        app.Update(0.02f);
+        app.RenderFrame();
+        for (const tSignalMsg& m : pilot->signalSlots)
+            callFrames += m.last >= 0 && std::string(m.text).find("Dockyard control") == 0;
+        // A shot is head-on while the target's nose points back at the pilot; a hit counts with
+        // the last shot fired.
+        if (app.profile.levelCounters[0] > shots) {
+            cBaseEntity* target = pilot->GetTargetEntity();
+            headOn = target && Vec3Dot(target->m_axisZ, pilot->m_axisZ) < 0.0f;
+            (headOn ? run.headOnShots : run.chaseShots) += app.profile.levelCounters[0] - shots;
+        }
+        (headOn ? run.headOnHits : run.chaseHits) += app.profile.levelCounters[1] - hits;
+    }
+    run.won = m_win == 1 && m_loose == 0 && std::string(g_mapName) == "MapMenu";
+    run.seconds = frames * 0.02f;
+    run.shots = app.profile.levelCounters[0];
+    run.hits = app.profile.levelCounters[1];
+    run.kills = app.profile.levelCounters[4];
+    run.callSeconds = callFrames * 0.02f;
+    EXPECT_LT(callFrames, frames / 10) << "the dockyard's call stays off the fight";
+    return run;
+}
+
+TEST_F(DogfightPilot, WinsTheShippedDogfightFlyingFromTheHUDWithAPersonsLimits)
 {
     ASSERT_NO_FATAL_FAILURE(StartShippedCampaign());
     tPilotSeat seat(0);
@@ -134,116 +306,22 @@ TEST_F(GameScriptTest, AScriptedPilotWinsTheShippedDogfightFlyingFromTheHUD)
         cFrameRender& r;
         ~tViewOut() { r.View(nullptr); }
     } viewOut{render};
-    LoadLevel("Dogfight");
-    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
-    ASSERT_NE(pilot, nullptr) << log.FileText();
 
-    // What the pilot reads: the aiming mark (the HUD's picture at the screen's centre), the lead
-    // marker, and the selection's arrow (a triangle of the target's colour whose tip lies 135
-    // pixels from the centre).
-    const float cx = float(XRes / 2), cy = float(YRes / 2);
-    auto visible = [](cHUDItem* item) { return item && !(item->flags & QT_FLG_INVISIBLE); };
-    cHUDItem* aim = nullptr;
-    for (int i = 0; g_activeHUD && i < g_activeHUD->ItemCount() && !aim; ++i) {
-        cHUDItem* item = g_activeHUD->GetItem(i);
-        if (item && typeid(*item) == typeid(cHUDItem) && item->x == cx && item->y == cy)
-            aim = item;
+    int wins = 0;
+    const uint32_t seeds[] = {1, 2, 3, 4, 5};
+    for (uint32_t seed : seeds) {
+        tDogfightRun run = Fly(seat, view, seed, seed == seeds[0]);
+        wins += run.won;
+        std::printf("Seed %u: %s after %.1f s of game time: %d shots, %d hits, %d kills; head-on %d of %d, chase %d of "
+                    "%d; the dockyard called for %.1f s\n",
+                    seed, run.won ? "won" : "not won", run.seconds, run.shots, run.hits, run.kills, run.headOnHits,
+                    run.headOnShots, run.chaseHits, run.chaseShots, run.callSeconds);
+        if (run.won)
+            EXPECT_GE(run.kills, 1) << "the pilot's own kills";
+        if (HasFatalFailure())
+            return;
     }
-    ASSERT_NE(aim, nullptr) << "an aiming mark at the centre";
-    ASSERT_GE(HUDtrgImage, 0) << "a lead marker";
-    auto arrowTip = [&](tPoint2& tip) {
-        for (const auto& t : render.triangles) {
-            float dx = t.points[0].x - g_screenCenterX, dy = t.points[0].y - g_screenCenterY;
-            if (t.colour == 0xFFFF0000u && std::fabs(std::sqrt(dx * dx + dy * dy) - 135.0f) < 1.0f) {
-                tip = t.points[0];
-                return true;
-            }
-        }
-        return false;
-    };
-    // The target's frame, in the hostile colour on the screen's plane: its width in pixels.
-    auto frameWidth = [&] {
-        float x0 = 1e9f, x1 = -1e9f;
-        for (const auto& l : render.lines3D)
-            if (l.colour0 == 0xFFFF0000u && l.p0.z == view.focalLength) {
-                x0 = std::min({x0, l.p0.x, l.p1.x});
-                x1 = std::max({x1, l.p0.x, l.p1.x});
-            }
-        return x1 > x0 ? x1 - x0 : 0.0f;
-    };
-    const int kH = 0x23, kW = 0x11, kTab = 0x0F;
-    int frames = 0, aimedFrames = 0, callFrames = 0;
-    bool pressedH = false, seen = false;
-    float lastX = 0.0f, lastY = 0.0f;
-    const int limit = 300 * 50;  // the mission clock's five minutes
-    for (; frames < limit && std::string(g_mapName) != "MapMenu"; ++frames) {
-        cBaseEntity* target = pilot->GetTargetEntity();
-        cHUDItem* lead = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
-        std::vector<int> down = {kW};
-        int dx = 0, dy = 0;
-        tPoint2 tip;
-        if (!target || (target->m_flags & ENTF_DYING)) {
-            // H picks the next enemy on its press; released in between.
-            if (!pressedH)
-                down.push_back(kH);
-            pressedH = !pressedH;
-        } else {
-            // The mouse turns the nose towards the mark, both axes scaled alike: by the distance
-            // between the two and by how fast it closes, so as not to swing past.
-            float ex = 0.0f, ey = 0.0f, most = 56.0f;
-            bool onScreen = visible(lead) && lead->x >= 0.0f && lead->x < float(XRes) && lead->y >= 0.0f &&
-                            lead->y < float(YRes);
-            if (onScreen) {
-                float offX = lead->x - aim->x, offY = lead->y - aim->y;
-                float off = std::sqrt(offX * offX + offY * offY), width = frameWidth();
-                ex = 5.0f * offX + (seen ? 15.0f * (offX - lastX) : 0.0f);
-                ey = 5.0f * offY + (seen ? 15.0f * (offY - lastY) : 0.0f);
-                most = std::min(56.0f, std::sqrt(ex * ex + ey * ey));
-                lastX = offX;
-                lastY = offY;
-                seen = true;
-                // In range (the frame some 20 pixels wide or more) and on the mark: fire. Far
-                // behind a target straight ahead: the afterburner.
-                if (off < 15.0f && width >= 20.0f) {
-                    down.push_back(INPUT_MOUSE_BUTTON0);
-                    ++aimedFrames;
-                }
-                if (off < 60.0f && width < 20.0f)
-                    down.push_back(kTab);
-            } else {
-                seen = false;
-                if (arrowTip(tip)) {
-                    ex = tip.x - cx;
-                    ey = tip.y - cy;
-                } else {
-                    ex = 1.0f;
-                }
-            }
-            float len = std::sqrt(ex * ex + ey * ey);
-            if (len > 0.0f) {
-                dx = int(ex / len * most);
-                dy = int(-ey / len * most);
-            }
-        }
-        seat.input.Hold(down, dx, dy);
-        render.triangles.clear();
-        render.lines3D.clear();
-        app.UpdateInput();
-        app.Update(0.02f);
-        app.RenderFrame();
-        for (const tSignalMsg& m : pilot->signalSlots)
-            callFrames += m.last >= 0 && std::string(m.text).find("Dockyard control") == 0;
-    }
-    const float seconds = frames * 0.02f;
-    const int* counters = app.profile.levelCounters;
-    std::printf("The level ended (won %d) after %.1f s of game time: %d shots, %d hits, %d kills; %.1f s on the mark; the "
-                "dockyard called for %.1f s\n",
-                m_win, seconds, counters[0], counters[1], counters[4], aimedFrames * 0.02f, callFrames * 0.02f);
-    EXPECT_STREQ(g_mapName, "MapMenu") << "the level ends within its clock";
-    EXPECT_EQ(m_win, 1) << "won";
-    EXPECT_EQ(m_loose, 0);
-    EXPECT_GE(counters[4], 2) << "the pilot's own kills";
-    EXPECT_LT(callFrames, frames / 10) << "the dockyard's call stays off the fight";
+    EXPECT_GE(wins, 4) << "won within the clock in at least four of five runs";
 }
 
 // The dogfight's rocket as shipped: aimed at a raider from the pilot's seat, the right button
@@ -262,6 +340,8 @@ TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
     ASSERT_GE(raiders->Fighters()->last, 0);
     auto* raider = dynamic_cast<cObjShip*>(raiders->Fighters()->items[0]);
     ASSERT_NE(raider, nullptr);
+    // Sturdier than the level's own, so that the rocket's hit leaves it flying.
+    raider->SetMaxHull(100.0f);
     const float hull = raider->m_hull;
     pilot->SetTarget(raider);
 
