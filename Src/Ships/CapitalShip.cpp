@@ -115,22 +115,24 @@ void cObjCapitalShip::SetModel(const char* name)
     // A mesh that did not load leaves the model, and what was built from it, as it was.
     if (m_model == before)
         return;
+    // Its riders have let go of the old model's dummies: the scene that played there is over.
+    EndCutSceneCamera();
     ClearLanding();
     InitLanding();
     LoadCSModel(&m_model2, 3);
 }
 
+void cObjCapitalShip::LoadCSModel(cModel** model, int id)
+{
+    // A new cut-scene model ends the launch or landing that plays on the one it replaces.
+    if (model == &m_model2 && m_model2 && m_csOnModel2 && m_model && m_model->mesh)
+        EndCutSceneCamera();
+    cObjShip::LoadCSModel(model, id);
+}
+
 void cObjCapitalShip::SetFaction(int f, int registerIt)
 {
-    // The faction is kept in a byte and indexes the location's faction list.
-    if (f < 0 || f > 255) {
-        g_log.Print(LOG_TALVER, "Ship faction %d out of range, ignored\n", f);
-        return;
-    }
-    bool listed = ChangeSides(f);
-    g_log.Print(LOG_TALVER, "Set ship faction(cap) : %d\n", f & 0xFF);
-    if (registerIt && !listed && g_location)
-        g_location->AddCapital(f, this);
+    JoinFaction(f, registerIt, true);
 }
 
 void cObjCapitalShip::PrepareToRemove()
@@ -335,25 +337,25 @@ void cObjCapitalShip::DoWarpFX(int arriving)
     SetPathTarget(to.x, to.y, to.z);
 }
 
-void cObjCapitalShip::WarpAtOnce()
+void cObjCapitalShip::MoveToWarpDest()
 {
     AbortPath();
     StopAFBSound();
     SetPos(m_warpDest);
     ForcePhys();
+}
+
+void cObjCapitalShip::WarpAtOnce()
+{
+    MoveToWarpDest();
     m_warpPhase = 0;
     m_warpScale = 0.0f;
-    m_capFlags &= ~CPS_FLAGS_CLIP;
-    m_ctrlFlags &= ~SHIPCTRL_HURRY;
-    SetNodTarget(m_nodTarget);
+    OnWarpOut();
 }
 
 void cObjCapitalShip::OnWarp()
 {
-    AbortPath();
-    StopAFBSound();
-    SetPos(m_warpDest);
-    ForcePhys();
+    MoveToWarpDest();
     m_capFlags |= CPS_FLAGS_CLIP;
     DoWarpFX(1);
 }

@@ -36,6 +36,7 @@ public:
     void Use(int code, int objectID) override;
     void DoSignal(cBaseClass* entity) override;
     void SetModel(const char* name) override;
+    void LoadCSModel(cModel** model, int id) override;
     void PrepareToRemove() override;
     void UpdateDead(float dt) override;
     void FinalRemove() override;
@@ -89,21 +90,25 @@ public:
     float m_clipPlane[4] = {0, 0, 0, 0};
     // The running cut-scene plays on the cut-scene model (launch and landing), not the model.
     bool m_csOnModel2 = false;
-    // The camera of the running cut-scene, -1 when none: ended when its animation is missing, when
-    // the ship dies or goes, and with the animation of a camera cut-scene.
-    int32_t m_csCamera = -1;
+    // The camera of the running cut-scene, none when cleared: ended when its animation is missing,
+    // when the ship dies or goes, when a new model takes the dummy it rides, and with the animation
+    // of a camera cut-scene. Held by ID and serial: a camera the player skipped is gone, and its
+    // ID may pass to another object.
+    tEntityRef m_csCamera;
 
 private:
     void WarpStep(float dt);
     void CutSceneStep();
     // The cut-scene camera on the named dummy of the model or the cut-scene model.
-    // Its object ID, or -1.
-    int StartCamera(int useCS);
+    // Null when the camera cannot be made.
+    cBaseEntity* StartCamera(int useCS);
     void EndCutSceneCamera();
     // Frees the pads and gates, which point into the model's skeleton.
     void ClearLanding();
     // A warp without its effect: the ship is at the destination at once and takes up its path.
     void WarpAtOnce();
+    // The jump itself: the ship's path and afterburner end, and it stands at the destination.
+    void MoveToWarpDest();
     // The sound at the ship's position at full volume; its playing index or -1.
     int PlayHere(int sound);
 };

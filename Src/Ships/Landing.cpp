@@ -156,29 +156,29 @@ int cObjCapitalShip::SearchGate(const tVector3& point)
     return best;
 }
 
-int cObjCapitalShip::StartCamera(int useCS)
+cBaseEntity* cObjCapitalShip::StartCamera(int useCS)
 {
     if (!g_classManager)
-        return -1;
-    int id = g_classManager->CreateInstance("cObjCamera", 1, 1);
-    auto* camera = dynamic_cast<cObjCamera*>(ObjectByID(id));
+        return nullptr;
+    auto* camera = dynamic_cast<cObjCamera*>(ObjectByID(g_classManager->CreateInstance("cObjCamera", 1, 1)));
     if (!camera)
-        return -1;
+        return nullptr;
     Attach(camera, m_camAnim, useCS);
     // The HUD is hidden during the sequence, and the camera goes at its end.
     camera->camFlags |= cObjCamera::CAMF_HIDE_HUD | cObjCamera::CAMF_REMOVE_AT_END;
     camera->Use(CAMERA_USE_SIMPLE, -1);
-    return id;
+    return camera;
 }
 
 // The cut-scene's camera is made here and has no name: no level script can end it. The ship does,
-// which hands the view back to the player and removes the camera. One the player skipped is gone
-// already.
+// which hands the view back to the player and removes the camera, whether or not the camera still
+// rides it (a model without the camera's dummy, or a new model, leaves it where it was). One the
+// player skipped is gone already.
 void cObjCapitalShip::EndCutSceneCamera()
 {
-    auto* camera = dynamic_cast<cObjCamera*>(ObjectByID(m_csCamera));
-    m_csCamera = -1;
-    if (camera && camera->m_parent == this && (camera->camFlags & cObjCamera::CAMF_ACTIVE))
+    auto* camera = dynamic_cast<cObjCamera*>(m_csCamera.Get());
+    m_csCamera.Clear();
+    if (camera && (camera->camFlags & cObjCamera::CAMF_ACTIVE))
         camera->Use(CAMERA_USE_DEACTIVATE, -1);
 }
 
@@ -193,7 +193,7 @@ void cObjCapitalShip::Use(int code, int objectID)
         std::strcpy(m_shipAnim, launch ? "LAUNCH1" : "LAND1");
         std::strcpy(m_camAnim, launch ? "CAML1" : "CAMN1");
         EndCutSceneCamera();  // a cut-scene this one replaces
-        m_csCamera = StartCamera(useCS);
+        m_csCamera.Set(StartCamera(useCS));
         m_csOnModel2 = useCS != 0;
         // An ID whose object is gone attaches nobody.
         if (auto* user = dynamic_cast<cBaseEntity*>(ObjectByID(objectID)); user && m_shipAnim[0])
@@ -245,7 +245,7 @@ void cObjCapitalShip::Use(int code, int objectID)
         std::strcpy(m_shipAnim, "MCAM1");
         // The camera rides the model's dummy, so the animation that moves it plays there too.
         EndCutSceneCamera();  // a sequence asked for again starts over with a new camera
-        m_csCamera = StartCamera(0);
+        m_csCamera.Set(StartCamera(0));
         m_csOnModel2 = false;
         m_csEvent = 0;
         m_csTime = StartTime(g_gameTime);

@@ -299,14 +299,23 @@ void cObjShip::SetMaxSpeed(float v)
 
 void cObjShip::SetFaction(int f, int registerIt)
 {
+    JoinFaction(f, registerIt, false);
+}
+
+void cObjShip::JoinFaction(int f, int registerIt, bool capital)
+{
     // The faction is kept in a byte and indexes the location's faction list.
     if (f < 0 || f > 255) {
         g_log.Print(LOG_TALVER, "Ship faction %d out of range, ignored\n", f);
         return;
     }
     bool listed = ChangeSides(f);
-    g_log.Print(LOG_TALVER, "Set ship faction : %d\n", f);
-    if (registerIt && !listed && g_location)
+    g_log.Print(LOG_TALVER, capital ? "Set ship faction(cap) : %d\n" : "Set ship faction : %d\n", f);
+    if (!registerIt || listed || !g_location)
+        return;
+    if (capital)
+        g_location->AddCapital(f, this);
+    else
         g_location->AddFighter(f, this);
 }
 

@@ -181,6 +181,8 @@ public:
     // Sets the faction; a ship that changes sides leaves the old side's register and the pairs
     // it has no more. True when the ship stays listed with that faction.
     bool ChangeSides(int faction);
+    // SetFaction's body: a capital ship registers as its faction's capital, any other as a fighter.
+    void JoinFaction(int faction, int registerIt, bool capital);
     // The brain's formation step and its target upkeep.
     void FlyFormation(cObjShip* lead);
     void KeepTarget();

@@ -28,6 +28,19 @@ namespace {
 
 const int kTmpFXLimit = 32;
 
+// Moves the pairs of a list that take() picks onto the head of another, keeping the rest in order.
+template <class tTake> void MovePairs(tBulletPair*& from, tBulletPair*& to, tTake take)
+{
+    for (tBulletPair** link = &from; tBulletPair* p = *link;)
+        if (take(p)) {
+            *link = p->next;
+            p->next = to;
+            to = p;
+        } else {
+            link = &p->next;
+        }
+}
+
 // Texts of fewer than two characters count as absent.
 char* TextParam(const char* text)
 {
@@ -298,11 +311,7 @@ tBulletPair* cBulletManager::TakePair()
 void cBulletManager::FreePairs(cBaseBullet* b)
 {
     for (tBulletPair** list : {&b->pairs, &b->spent})
-        while (tBulletPair* p = *list) {
-            *list = p->next;
-            p->next = freePairs;
-            freePairs = p;
-        }
+        MovePairs(*list, freePairs, [](tBulletPair*) { return true; });
 }
 
 void cBulletManager::SyncBodies()
@@ -367,14 +376,7 @@ void cBulletManager::RemovePairs(cBaseEntity* entity)
         cBaseBullet* b = bullets.items[i];
         if (b->ownerID == id && b->ownerSerial == entitySerial)
             b->SetOwner(nullptr);
-        for (tBulletPair** link = &b->pairs; tBulletPair* p = *link;)
-            if (p->target == entity) {
-                *link = p->next;
-                p->next = freePairs;
-                freePairs = p;
-            } else {
-                link = &p->next;
-            }
+        MovePairs(b->pairs, freePairs, [entity](tBulletPair* p) { return p->target == entity; });
     }
     for (tHitFound& h : found)
         if (h.target == entity)
@@ -525,13 +527,11 @@ void cBulletManager::Update(float dt)
         MakePairs(b, horizon);
         tHitFound best{b, nullptr, g_vecZero, g_vecZero};
         float bestSq = 0.0f;
-        for (tBulletPair **link = &b->pairs, *p; (p = *link) != nullptr;) {
+        MovePairs(b->pairs, b->spent, [&](tBulletPair* p) {
             tVector3 point, normal;
             int r = TestPair(p, now, horizon, point, normal);
-            if (r == PAIR_KEEP) {
-                link = &p->next;
-                continue;
-            }
+            if (r == PAIR_KEEP)
+                return false;
             if (r == PAIR_HIT) {
                 float distSq = Vec3LengthSq(Vec3Sub(point, b->position));
                 if (!best.target || distSq < bestSq) {
@@ -540,10 +540,8 @@ void cBulletManager::Update(float dt)
                 }
             }
             p->target = nullptr;
-            *link = p->next;
-            p->next = b->spent;
-            b->spent = p;
-        }
+            return true;
+        });
         if (best.target)
             found.push_back(best);
     }

@@ -17,6 +17,13 @@ cPhysMan* g_physManager = nullptr;
 
 namespace {
 
+// Marks the pair walk for its length, also when a contact's answer throws out of it.
+struct tWalkMark {
+    explicit tWalkMark(bool& flag) : flag(flag) { flag = true; }
+    ~tWalkMark() { flag = false; }
+    bool& flag;
+};
+
 // Sub-steps are counted with a little slack, so a carried 0.004 and a frame of 0.016 make
 // exactly two hundredths and not two plus a rounding error.
 constexpr float kStepSlack = 1e-5f;
@@ -162,6 +169,8 @@ void cPhysMan::AddObject(cPhysBase* body)
     for (int i = 0; i <= bodies.last; ++i)
         if (bodies.items[i] == body)
             return;  // a second registration would pair the body with itself and twice with the rest
+    if (walking)
+        ForgetLeaving(body);
     for (int i = 0; i <= bodies.last; ++i) {
         cPhysBase* other = bodies.items[i];
         if ((body->flags & other->flags & PHYSF_STATIC) || (body->flags & other->flags & PHYSF_SHIP))
@@ -209,15 +218,32 @@ void cPhysMan::RemovePairs(cPhysBase* body)
         leaving.push_back(body);
 }
 
+// A body back (or a new one at a removed one's address) while the pairs are walked: its old pairs
+// must not meet anything, and the next flush must not free its new ones with them. The old ones
+// lose their test, which the walk skips and the flush frees.
+void cPhysMan::ForgetLeaving(cPhysBase* body)
+{
+    auto at = std::remove(leaving.begin(), leaving.end(), body);
+    if (at == leaving.end())
+        return;
+    leaving.erase(at, leaving.end());
+    for (tCollPair* p = active->next; p; p = p->next)
+        if (p->first == body || p->second == body) {
+            p->test = nullptr;
+            deadPairs = true;
+        }
+}
+
 void cPhysMan::FreeLeavingPairs()
 {
-    if (leaving.empty())
+    // The walk skips the leaving bodies' pairs; the next flush frees them.
+    if ((leaving.empty() && !deadPairs) || walking)
         return;
     std::sort(leaving.begin(), leaving.end());
     auto gone = [this](const cPhysBase* b) { return std::binary_search(leaving.begin(), leaving.end(), b); };
     for (tCollPair* prev = active; prev->next;) {
         tCollPair* p = prev->next;
-        if (gone(p->first) || gone(p->second)) {
+        if (!p->test || gone(p->first) || gone(p->second)) {
             prev->next = p->next;
             p->next = free;
             free = p;
@@ -226,6 +252,7 @@ void cPhysMan::FreeLeavingPairs()
         }
     }
     leaving.clear();
+    deadPairs = false;
 }
 
 void cPhysMan::ForceUpdate(cPhysBase* body)
@@ -265,6 +292,7 @@ void cPhysMan::Update(float dt)
         for (int i = 0; i <= bodies.last; ++i)
             bodies.items[i]->Integrate(SUBSTEP);
         if (p_coll) {
+            tWalkMark mark(walking);
             const float now = g_gameTime;
             for (tCollPair* p = active->next; p; p = p->next) {
                 if (!(now > p->nextTest) || !p->test)

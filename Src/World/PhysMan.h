@@ -70,8 +70,14 @@ public:
 private:
     void AnswerContact(tCollPair* pair);
     void FreeLeavingPairs();
+    void ForgetLeaving(cPhysBase* body);
     // Bodies whose pairs RemovePairs has yet to free; only compared, they may be gone.
     std::vector<cPhysBase*> leaving;
+    // Set while Update walks the pairs: a contact's answer that adds or forces a body must not
+    // free (and hand on) the pairs under the walk.
+    bool walking = false;
+    // Pairs without a test wait for the next flush (see ForgetLeaving).
+    bool deadPairs = false;
 };
 
 extern cPhysMan* g_physManager;

@@ -3,6 +3,7 @@
 #include "WorldFixture.h"
 #include "World/Phys.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -462,6 +463,114 @@ TEST_F(PhysTest, CollisionSwitchAndStandstill)
     world->Frame();
     for (tCollPair* p = g_physManager->active->next; p; p = p->next)
         EXPECT_TRUE(std::isfinite(p->nextTest));
+}
+
+}  // namespace
+
+namespace {
+
+// The pair walk's record: each pair test made through Counted, and the one pair that meets.
+std::vector<std::pair<const cPhysBase*, const cPhysBase*>> s_tested;
+const cPhysBase* s_meets[2];
+
+bool Same(const cPhysBase* a, const cPhysBase* b, const cPhysBase* x, const cPhysBase* y)
+{
+    return (a == x && b == y) || (a == y && b == x);
+}
+
+int Counted(tCollPair* p, float)
+{
+    s_tested.push_back({p->first, p->second});
+    if (!Same(p->first, p->second, s_meets[0], s_meets[1]))
+        return 0;
+    p->hitTime = 0.5f;
+    p->hitPoint = Vec3Scale(Vec3Add(p->first->Pos(), p->second->Pos()), 0.5f);
+    p->hitNormal = {1, 0, 0};
+    p->relMove = g_vecZero;
+    p->flags = COLLF_HIT;
+    return 1;
+}
+
+// A contact's answer runs inside the pair walk. One that takes a body of the pair out of the
+// physics and then adds a body, forces a body's next test or puts the same body back must leave
+// the walk whole: every other pair tested once in the sub-step, none twice, and the leaving
+// body's old pairs freed by the next walk while the new ones stay.
+TEST_F(PhysTest, AContactAnswerThatRemovesAndAddsBodiesLeavesTheWalkWhole)
+{
+    enum tThen { ADD, FORCE, PUT_BACK };
+    static cBaseEntity *s_leaver, *s_left, *s_newcomer;
+    static tThen s_then;
+    static bool s_answered;
+    for (tThen then : {ADD, FORCE, PUT_BACK}) {
+        SCOPED_TRACE(then);
+        world.reset();
+        world = std::make_unique<cWorldHarness>(true);
+        s_left = world->Spawn("cTestRock");
+        cBaseEntity* wall = world->Spawn("cTestRock");
+        s_leaver = world->Spawn("cTestRock");
+        cBaseEntity* right = world->Spawn("cTestRock");
+        s_newcomer = world->Spawn("cTestRock");
+        cWorldHarness::MakeBody(s_left, 1, 5, {-60, 0, 0}, {0, 0, 0});
+        cWorldHarness::MakeBody(wall, 1, 5, {-20, 0, 0}, {0, 0, 0});
+        cWorldHarness::MakeBody(s_leaver, 1, 5, {20, 0, 0}, {0, 0, 0});
+        cWorldHarness::MakeBody(right, 1, 5, {60, 0, 0}, {0, 0, 0});
+        std::vector<std::pair<const cPhysBase*, const cPhysBase*>> before;
+        for (tCollPair* p = g_physManager->FirstPair(); p; p = p->next) {
+            p->test = &Counted;
+            p->nextTest = -1.0f;  // due in the first frame, at game time 0
+            before.push_back({p->first, p->second});
+        }
+        ASSERT_EQ(before.size(), 6u);
+        s_meets[0] = wall->m_phys;
+        s_meets[1] = s_leaver->m_phys;
+        s_tested.clear();
+        s_then = then;
+        s_answered = false;
+        cTestRock::s_onHit = [](cTestRock*, cBaseEntity*) {
+            if (s_answered)
+                return;
+            s_answered = true;
+            s_leaver->RemPhysics();
+            if (s_then == ADD)
+                cWorldHarness::MakeBody(s_newcomer, 1, 5, {200, 0, 0}, {0, 0, 0});
+            else if (s_then == FORCE)
+                s_left->ForcePhys();
+            else
+                s_leaver->AddPhysics();
+        };
+        g_physManager->carried = 0;
+        world->Frame(0.015f);  // one sub-step
+        ASSERT_TRUE(s_answered);
+        for (const auto& [a, b] : before) {
+            int tests = 0;
+            for (const auto& [x, y] : s_tested)
+                tests += Same(a, b, x, y);
+            bool leavers = a == s_leaver->m_phys || b == s_leaver->m_phys;
+            if (leavers)
+                EXPECT_LE(tests, 1);
+            else
+                EXPECT_EQ(tests, 1) << "a pair of the bodies that stay";
+        }
+
+        // The next walk frees the old pairs: each two bodies in the manager are one pair.
+        world->Frame(0.015f);
+        std::vector<const cPhysBase*> in = {s_left->m_phys, wall->m_phys, right->m_phys};
+        if (then == ADD)
+            in.push_back(s_newcomer->m_phys);
+        if (then == PUT_BACK)
+            in.push_back(s_leaver->m_phys);
+        int live = 0;
+        for (tCollPair* p = g_physManager->FirstPair(); p; p = p->next) {
+            ++live;
+            EXPECT_NE(std::find(in.begin(), in.end(), p->first), in.end());
+            EXPECT_NE(std::find(in.begin(), in.end(), p->second), in.end());
+            EXPECT_NE(p->test, nullptr);
+            for (tCollPair* q = p->next; q; q = q->next)
+                EXPECT_FALSE(Same(p->first, p->second, q->first, q->second)) << "a pair listed twice";
+        }
+        EXPECT_EQ(live, int(in.size() * (in.size() - 1) / 2));
+        cTestRock::s_onHit = nullptr;
+    }
 }
 
 }  // namespace

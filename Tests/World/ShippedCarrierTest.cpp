@@ -3,6 +3,7 @@
 // cut-scene model come from its mesh and serve the docking and landing use codes.
 #include "MainApp.h"
 #include "ObjPlayer.h"
+#include "EventFakes.h"
 #include "ShipArms.h"
 #include "Ships/CapitalShip.h"
 #include "Ships/Landing.h"
@@ -65,6 +66,24 @@ void Exit() {
   TriggerEvent("Exit", 1027, GetObject("Pilot"), "");
 }
 void Sweep() { TriggerEvent("Dockyard", CSHIP_USE_CAMERA1, -1, ""); }
+void LaunchFromCarrier() { TriggerEvent("Carrier", 1, GetObject("Wing"), ""); }
+// A yard that a level refits while a ship lands on it: its own use code 100 takes the carrier's mesh.
+class Yard based cObjCapitalShip {
+  void Spawn() {
+    cObjCapitalShip.Spawn();
+    SetModel("Meshes\Props\dockyard.zdm");
+    SetName("Yard");
+  }
+  void Use(int code, int id) {
+    if (code == 100) {
+      SetModel("Meshes\Ships\carrier.zdm");
+    } else {
+      cObjCapitalShip.Use(code, id);
+    }
+  }
+}
+void LandInYard() { TriggerEvent("Yard", 2, GetObject("Wing"), ""); }
+void RefitYard() { TriggerEvent("Yard", 100, -1, ""); }
 )";
 
 class ShippedCarrierTest : public ShipArmsTest {
@@ -389,6 +408,64 @@ TEST_F(ShippedCarrierTest, ACameraCutSceneSweepsAlongTheModelAndEndsWithItsAnima
     EXPECT_FLOAT_EQ(dockyard->m_csTime, -1.0f);
     EXPECT_EQ(gEventFlags, 0);
     EXPECT_FALSE(g_location->camera->flags & CAMF_LOCKED) << "the view is the player's again";
+}
+
+// A cut-scene's camera holds the view, the controls, the HUD and the pause key until its ship ends
+// it. The shipped carrier has neither the camera's dummies nor the animations: the camera rides
+// nothing, and the carrier ends it when it finds no animation to play. A yard refitted during a
+// landing lets go of the landing's riders: the new model ends the scene.
+TEST_F(ShippedCarrierTest, ACutSceneCameraEndsWhenItsShipCannotPlayTheSceneOrTakesANewModel)
+{
+    struct tCase {
+        const char* start;
+        const char* end;   // a script function, or null when the ship ends the scene by itself
+        int framesBefore;  // frames in which the scene still holds the view
+    };
+    const tCase cases[] = {
+        {"LandOnCarrier", nullptr, 0},       // no animation at the next update
+        {"LaunchFromCarrier", nullptr, 245},  // no animation when it is due, 5 s on
+        {"LandInYard", "RefitYard", 20},
+        {"LandInYard", "reload the cut-scene model", 20},
+    };
+    cWorldHarness::Import("cObjCamera");
+    cFakeEvents events;
+    for (const tCase& c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " / " + (c.end ? c.end : "no animation"));
+        auto* carrier = Make<cObjCapitalShip>("Carrier");
+        auto* yard = Make<cObjCapitalShip>("Yard");
+        auto* wing = Make<cObjShip>("Wing");
+        ASSERT_TRUE(carrier && yard && wing);
+        ASSERT_TRUE(yard->m_flags & ENTF_HAS_MODEL2);
+        Step();
+        Run(c.start);
+        ASSERT_EQ(Count("cObjCamera"), 1);
+        auto holds = [&] {
+            EXPECT_TRUE(g_location->camera->flags & CAMF_LOCKED);
+            EXPECT_EQ(events.hudHidden, 1);
+            EXPECT_TRUE(g_gameStateFlags & GAMESTATE_CAMERA);
+        };
+        holds();
+        for (int i = 0; i < c.framesBefore; ++i)
+            Step();
+        holds();
+        if (c.end && std::strcmp(c.end, "RefitYard") == 0) {
+            Run(c.end);
+            EXPECT_FALSE(yard->m_flags & ENTF_HAS_MODEL2) << "the carrier's mesh has no cut-scene model";
+        } else if (c.end) {
+            yard->LoadCSModel(&yard->m_model2, 3);
+            EXPECT_TRUE(yard->m_flags & ENTF_HAS_MODEL2);
+        }
+        for (int i = 0; i < 10; ++i)
+            Step();
+        EXPECT_FALSE(g_location->camera->flags & CAMF_LOCKED) << "the view is the player's";
+        EXPECT_EQ(events.hudHidden, 0);
+        EXPECT_FALSE(g_gameStateFlags & GAMESTATE_CAMERA) << "the pause key pauses";
+        EXPECT_EQ(Count("cObjCamera"), 0);
+        for (cBaseEntity* e : {static_cast<cBaseEntity*>(wing), static_cast<cBaseEntity*>(yard),
+                               static_cast<cBaseEntity*>(carrier)})
+            Manager().RemoveObject(e->m_objectID);
+        g_gameStateFlags = 0;
+    }
 }
 
 // The warp's afterburner sounds play at full volume, whatever the ship's engine left on them.
