@@ -1,5 +1,6 @@
 #include "HUDReload.h"
 
+#include "HUDGameItems.h"
 #include "HUDPDA.h"
 #include "HUDTimer.h"
 #include "ObjPlayer.h"
@@ -29,6 +30,8 @@ struct tKeptPDA {
 
 tKeptTimer s_timer;
 tKeptPDA s_pda;
+// Set while a rebuild takes the HUDs down: the script it runs next sets the same places again.
+bool s_rebuilding = false;
 
 // Showing or shown: a window on its way in counts as open.
 bool IsOpen(cVisual* visual)
@@ -42,6 +45,7 @@ bool IsOpen(cVisual* visual)
 
 void KeepHUDState()
 {
+    s_rebuilding = true;
     s_timer = {};
     if (const cHUDTimer* t = g_hudTimer) {
         s_timer.kept = true;
@@ -81,4 +85,16 @@ void RestoreHUDState()
         pilot->ShowSignalTexts();
     s_timer = {};
     s_pda = {};
+}
+
+void ForgetHUDPlaces()
+{
+    // Only the teardown right after KeepHUDState is a rebuild's.
+    if (s_rebuilding) {
+        s_rebuilding = false;
+        return;
+    }
+    HUDtrgImage = HUDtrgLock = HUDtrgBase = HUDtrgGauge = -1;
+    HUDradSize = HUDradX = HUDradY = 0.0f;
+    HUDtimerX = HUDtimerY = 0.0f;
 }

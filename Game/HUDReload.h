@@ -7,3 +7,6 @@
 void KeepHUDState();
 // After the HUD script and the game have made the new items: gives them what was kept.
 void RestoreHUDState();
+// The HUDs are gone: the item indices and places their script set go with them, unless a rebuild
+// is running the same script again.
+void ForgetHUDPlaces();

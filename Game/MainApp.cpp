@@ -158,6 +158,7 @@ cMainApp::cMainApp()
     g_HUDHooks.addGameItems = &AddGameItems;
     g_HUDHooks.keepState = &KeepHUDState;
     g_HUDHooks.restoreState = &RestoreHUDState;
+    g_HUDHooks.destroyed = &ForgetHUDPlaces;
     TRACE_END;
 }
 
@@ -182,6 +183,8 @@ cMainApp::~cMainApp()
         g_HUDHooks.addGameItems = nullptr;
     if (g_HUDHooks.keepState == &KeepHUDState)
         g_HUDHooks.keepState = g_HUDHooks.restoreState = nullptr;
+    if (g_HUDHooks.destroyed == &ForgetHUDPlaces)
+        g_HUDHooks.destroyed = nullptr;
     if (g_mainApp == this)
         g_mainApp = nullptr;
     TRACE_END;

@@ -165,7 +165,7 @@ cHUDItem* GetHUDItem(int flags);
 // null.
 struct tHUDHooks {
     void (*addGameItems)(); // after a reload has run the HUD script again
-    void (*destroyed)();    // the HUDs are gone: drop pointers into them
+    void (*destroyed)();    // the HUDs are gone: drop pointers and item indices into them
     void (*keepState)();    // a reload is about to destroy the HUDs: keep what the game's items show
     void (*restoreState)(); // after addGameItems: the new items take up what was kept
 };

@@ -123,5 +123,160 @@ TEST_F(ShippedDogfight, AHUDReloadKeepsTheClockTheStatusWindowAndTheCall)
     EXPECT_EQ(m_loose, 1);
 }
 
+// A level with a HUD of its own after the shipped dogfight, whose HUD named its lead marker and
+// target items and placed its radar and clock: twelve marks in a row, every third one hidden, a
+// clock placed outside the HUD function, a pilot with guns and a raider ahead to select. What
+// the HUD globals hold when it starts goes to the script globals.
+const std::string kOwnHUDLevel = R"(
+class Arena based cLocation {
+    void Spawn()
+    {
+        cLocation.Spawn();
+        SetNrFactions(2);
+        SetFactionStatus(0, 1, FAC_ST_ENEMY);
+        SetSpawn(0.0, 0.0, 0.0);
+    }
+}
+)" + LancerPilot() + R"(
+class Raider based cObjShip {
+    void Spawn()
+    {
+        cObjShip.Spawn();
+        SetModel("Meshes\Ships\raider.zdm");
+        SetPosition(20.0, 10.0, 150.0);
+        SetFaction(1, 1);
+    }
+}
+void PlayerSetup()
+{
+)" + kBolt + R"(    SetPlayerClass("Pilot");
+}
+void OwnHUD()
+{
+    int i;
+    int mark;
+    SetHUDFnc("OwnHUD");
+    for (i = 0; i < 12; i++) {
+        if (i % 3 == 0) {
+            mark = HUDAddStatic(8, 8, 20 + i * 20, 20, 0.0, 0.0, 0.1, 0.1, QT_POS_CENTERED | QT_FLG_INVISIBLE);
+        } else {
+            mark = HUDAddStatic(8, 8, 20 + i * 20, 20, 0.0, 0.0, 0.1, 0.1, QT_POS_CENTERED);
+        }
+    }
+}
+void LocationSetup()
+{
+    ScrCreateClass("Arena", 1);
+    iGlVar1 = ScrCreateClass("Raider", 1);
+    iGlVar2 = HUDtrgImage;
+    iGlVar3 = HUDtrgLock;
+    iGlVar4 = HUDtrgBase;
+    iGlVar5 = HUDtrgGauge;
+    fGlVar1 = HUDradSize;
+    fGlVar2 = HUDradX;
+    fGlVar3 = HUDradY;
+    fGlVar4 = HUDtimerX;
+    fGlVar5 = HUDtimerY;
+    OwnHUD();
+    HUDtimerX = 300.0;
+    HUDtimerY = 20.0;
+}
+// The menu's Apply with a new screen mode chosen: the HUDs are rebuilt by OwnHUD.
+void Resize()
+{
+    ApplyAll();
+    StartHUDTimer(60.0, 2, 1);
+}
+)";
+
+TEST_F(GameScriptTest, TheItemsAHUDNamedGoWithItAndARebuildKeepsTheLevelsPlaces)
+{
+    ASSERT_NO_FATAL_FAILURE(StartShippedCampaign({{"Own.prs", "own.scr\n"}, {"own.scr", kOwnHUDLevel}}));
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    cViewCamera view;
+    view.viewportWidth = XRes;
+    view.viewportHeight = YRes;
+    view.focalLength = 300.0f;
+    render.View(&view);
+    struct tRestore {
+        cFrameRender& r;
+        int x = XRes, y = YRes;
+        ~tRestore()
+        {
+            r.View(nullptr);
+            XRes = x, YRes = y;
+            g_displayServices = g_engineDisplay;
+        }
+    } restore{render};
+    auto frames = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            app.Update(0.02f);
+            app.RenderFrame();
+        }
+    };
+    LoadLevel("Dogfight");
+    frames(3);
+    const int named[] = {HUDtrgImage, HUDtrgBase, HUDtrgGauge};
+    for (int index : named)
+        ASSERT_TRUE(index >= 0 && index < 12) << index << " is among the marks of the next level";
+    ASSERT_GT(HUDradSize, 0.0f);
+    ASSERT_GT(HUDtimerX, 0.0f);
+
+    ChangeMap("Own");
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+    EXPECT_EQ((std::vector<int>{iGlVar2, iGlVar3, iGlVar4, iGlVar5}), (std::vector<int>{-1, -1, -1, -1}))
+        << "the level starts with no item named";
+    EXPECT_EQ((std::vector<float>{fGlVar1, fGlVar2, fGlVar3, fGlVar4, fGlVar5}), (std::vector<float>(5, 0.0f)))
+        << "nor the radar or the clock placed";
+    cObjRecord* record = g_classManager->GetObject(iGlVar1);
+    auto* raider = record ? dynamic_cast<cObjShip*>(record->ResolveNative()) : nullptr;
+    ASSERT_NE(raider, nullptr);
+
+    // Each mark keeps its place and whether it shows, with the raider selected and without.
+    struct tMark {
+        float x, y;
+        bool shown;
+    };
+    auto marks = [] {
+        std::vector<tMark> out;
+        for (int i = 0; i < 12; ++i)
+            if (cHUDItem* item = g_activeHUD->GetItem(i))
+                out.push_back({item->x, item->y, !(item->flags & QT_FLG_INVISIBLE)});
+        return out;
+    };
+    const std::vector<tMark> made = marks();
+    ASSERT_EQ(made.size(), 12u);
+    auto expectMade = [&](const char* when) {
+        std::vector<tMark> now = marks();
+        ASSERT_EQ(now.size(), made.size()) << when;
+        for (size_t i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(now[i].shown, made[i].shown) << "mark " << i << ", " << when;
+            EXPECT_EQ(now[i].x, made[i].x) << "mark " << i << ", " << when;
+            EXPECT_EQ(now[i].y, made[i].y) << "mark " << i << ", " << when;
+        }
+    };
+    pilot->SetTarget(raider);
+    frames(5);
+    ASSERT_EQ(pilot->GetTargetEntity(), raider);
+    expectMade("the raider selected");
+    pilot->SetTarget(nullptr);
+    frames(5);
+    expectMade("nothing selected");
+
+    // The Apply button rebuilds the HUDs through the level's HUD function: the marks come back as
+    // they were made, and the clock stays where the level put it.
+    // The device's new mode is wider.
+    g_displayServices = {[](int, int) { XRes += 160; }, nullptr, &ReloadHUD};
+    ASSERT_EQ(g_scriptVM->Execute("Resize"), 1) << log.FileText();
+    ASSERT_NE(g_hudTimer, nullptr);
+    pilot->SetTarget(raider);
+    frames(2);
+    expectMade("after the rebuild");
+    EXPECT_EQ(g_hudTimer->x, 300.0f);
+    EXPECT_EQ(g_hudTimer->y, 20.0f);
+}
+
 // The briefing the game puts in the shipped page's text box keeps as far from the box's right
 // edge as from its left: no justified line runs into the frame.

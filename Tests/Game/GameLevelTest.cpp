@@ -103,12 +103,7 @@ const std::string kDuelLevel = R"(
 class Arena based cLocation {
     void Spawn() { SetNrFactions(2); SetFactionStatus(0, 1, FAC_ST_ENEMY); SetSpawn(0.0, 0.0, 0.0); }
 }
-class Pilot based cObjPlayer {
-    void Spawn()
-    {
-        cObjPlayer.Spawn();
-        SetModel("Meshes\Ships\lancer.zdm");
-)" + Guns("GunL", "GunR") + R"(
+)" + LancerPilot() + R"(
 class Raider based cObjShip {
     void Spawn()
     {

@@ -136,10 +136,12 @@ protected:
         started = true;
     }
     // The shipped campaign begun, on its first level (the dogfight), with the AI groups the game
-    // makes for the factions.
-    void StartShippedCampaign()
+    // makes for the factions; more files (another level) beside it.
+    void StartShippedCampaign(const std::map<std::string, std::string>& more = {})
     {
-        Start(ShippedDogfightFiles());
+        std::map<std::string, std::string> files = ShippedDogfightFiles();
+        files.insert(more.begin(), more.end());
+        Start(files);
         ASSERT_EQ(Run("Scripts\\Campaign.mps", "CreateCapaigns"), 1) << log.FileText();
         cMainApp::s_OnNewCampaign();
         ConnectGroupsToWorld();
@@ -158,8 +160,6 @@ protected:
         g_mapName[0] = 0;
         m_canCont = m_notCont = m_canSkip = m_win = m_loose = 0;
         m_offCampaign = 1;
-        // A shipped HUD names its target items; the next test's HUD starts with none.
-        HUDtrgImage = HUDtrgLock = HUDtrgBase = HUDtrgGauge = -1;
     }
     // Changes maps as the game does: the request, the map-change state (which makes the machine
     // anew, so nothing of the map before stays), then the load.
@@ -307,6 +307,14 @@ inline std::string Guns(const char* left, const char* right)
            "        AddWeapon(ITM_WEAPON_LASER, 0.2, 5.0, 0, \"" + right + "\", -1);\n    }\n}\n";
 }
 inline constexpr char kBolt[] = "    AddBulletType(0, \"laser\", 2.0, 400.0, 0.6, 1.0, 10.0, 2.0, -16736001, 0, \"\", \"\", \"\", \"\", \"\", \"\");\n";
+
+// A player class Pilot on the shipped lancer, its two guns at the mesh's GunL and GunR.
+inline std::string LancerPilot()
+{
+    return std::string("class Pilot based cObjPlayer {\n    void Spawn()\n    {\n        cObjPlayer.Spawn();\n"
+                       "        SetModel(\"Meshes\\Ships\\lancer.zdm\");\n") +
+           Guns("GunL", "GunR");
+}
 
 // A shipped mesh of the build's data folder, for levels that fly real ships.
 inline std::string ShippedMesh(const char* rel)
