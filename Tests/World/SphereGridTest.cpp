@@ -133,10 +133,13 @@ tCase MakeCase(cLayout& g, uint32_t seed, int round)
     c.seed = seed;
     c.round = round;
     c.scale = scales[g.Below(6)];
-    switch (g.Below(8)) {
+    switch (g.Below(12)) {
     case 0: c.cell = 0.0f; break;
     case 1: c.cell = kNaN; break;
     case 2: c.cell = 1e-6f; break;
+    case 3: c.cell = -c.scale; break;
+    case 4: c.cell = kInf; break;
+    case 5: c.cell = 1e30f; break;
     default: c.cell = g.Log(1e-3f, 1.0f) * c.scale; break;
     }
     const float cell = c.cell >= 1.0f / 64 ? c.cell : 1.0f / 64;  // the grid's own floor
