@@ -205,7 +205,7 @@ TEST(SphereGrid, QueriesOfferWhatMeetsThemOnceOverSeededLayouts)
                        << c.radii[size_t(i)];
                     return at.str();
                 };
-                ASSERT_FALSE(strayIndex) << where(0) << ": an index outside the spheres";
+                ASSERT_FALSE(strayIndex) << c.Describe() << " query " << q << ": an index outside the spheres";
                 const bool smallQuery = Small(query, cell);
                 for (int i = 0; i < n; ++i) {
                     const int offered = offers[size_t(i)];
