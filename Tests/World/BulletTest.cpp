@@ -10,6 +10,7 @@
 #include "World/Bullets.h"
 #include "World/Phys.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -63,6 +64,13 @@ protected:
         cWorldHarness::MakeBody(s, 1.0f, radius, {x, 0, 0}, {0, 0, 0});
         s->m_hull = 1000.0f;
         return s;
+    }
+    // A new location for one row of a table, with a shooter well away from the action.
+    cGunShip* Afresh()
+    {
+        world.reset();
+        bullets = WithLocation() ? g_bulletManager : nullptr;
+        return bullets ? Ship("Shooter", 0, -500) : nullptr;
     }
     int Type(float speed, float life = 3.0f)
     {
@@ -155,7 +163,6 @@ TEST_F(BulletTest, FireHitDamageSoundAndEffect)
     int type = Type(200);
     bullets->Fire(type, {10, 0, 0}, {1, 0, 0}, shooter);
     EXPECT_EQ(events.Take(), "play bang\n");
-    EXPECT_EQ(bullets->PairCount(), 0) << "a pair comes when the bullet can reach the body";
     // 85 units at 200 a second, found two frames ahead: 24 or 25 frames.
     int frames = FramesToHit();
     EXPECT_GE(frames, 23);
@@ -170,7 +177,6 @@ TEST_F(BulletTest, FireHitDamageSoundAndEffect)
     EXPECT_NEAR(Vec3Dot(fx.up, fx.forward), 0.0f, 1e-5f);
     EXPECT_NEAR(Vec3LengthSq(fx.right), 1.0f, 1e-5f);
     EXPECT_EQ(bullets->bullets.last, -1) << "the bullet is gone";
-    EXPECT_EQ(bullets->PairCount(), 0);
     EXPECT_EQ(shooter->m_hull, 1000.0f);
 }
 
@@ -182,25 +188,52 @@ TEST_F(BulletTest, SameFactionRecordsButDealsNoDamage)
     EXPECT_FLOAT_EQ(friendShip->m_hull, 1000.0f);
 }
 
-// A pair lives from when the bullet can first reach the body until the bullet has passed it.
-TEST_F(BulletTest, RecedingPairsAreDroppedAtOnceAndBoxesReject)
+// A bullet hits only what lies ahead on its line: not a ship just behind the muzzle, not a ship
+// whose box lies off the line, and not a ship it has passed, even one put back ahead of it.
+TEST_F(BulletTest, PassedShipsAndBoxesOffTheLineAreSafe)
 {
-    cGunShip* shooter = Ship("Shooter", 0, 0);
-    Ship("Behind", 1, 2);
-    Ship<cBoxedShip>("Boxed", 1, 100);
-    bullets->Fire(Type(300), {10, 0, 0}, {1, 0, 0}, shooter);
-    world->Frame();
-    EXPECT_EQ(bullets->PairCount(), 0) << "the ship just behind cannot be caught";
-    events.Take();
-    int most = 0, frames = 0;
-    for (; frames < 60 && events.journal.empty(); ++frames) {
+    const float onLine[6] = {95, -1, -1, 105, 1, 1}, offLine[6] = {95, 50, -1, 105, 51, 1};
+    struct {
+        const char* name;
+        const float* box;
+        bool putAhead;  // once the bullet is past it, the ship goes 60 units ahead, its box on the line
+        const char* journal;
+    } rows[] = {
+        {"box on the line", onLine, false, "damage 10 to Boxed by Shooter at 95.0"},
+        {"box off the line", offLine, false, ""},
+        {"passed, then put ahead", offLine, true, ""},
+    };
+    for (auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        cGunShip* shooter = Afresh();
+        ASSERT_NE(shooter, nullptr);
+        Ship("Behind", 1, 2);
+        auto* boxed = Ship<cBoxedShip>("Boxed", 1, 100);
+        std::copy(r.box, r.box + 6, boxed->box);
         world->Frame();
-        most = std::max(most, bullets->PairCount());
+        bullets->Fire(Type(300), {10, 0, 0}, {1, 0, 0}, shooter);
+        events.Take();
+        bool moved = false;
+        for (int i = 0; i < 100 && bullets->bullets.last == 0; ++i) {
+            world->Frame();
+            const float x = bullets->bullets.last == 0 ? bullets->bullets.items[0]->position.x : 0.0f;
+            if (r.putAhead && !moved && x > 150) {
+                const float ahead = x + 60;
+                boxed->SetPos(ahead, 0, 0);
+                boxed->m_phys->Pos() = {ahead, 0, 0};
+                const float box[6] = {ahead - 5, -1, -1, ahead + 5, 1, 1};
+                std::copy(box, box + 6, boxed->box);
+                moved = true;
+            }
+        }
+        const std::string j = events.Take();
+        if (*r.journal)
+            EXPECT_NE(j.find(r.journal), std::string::npos) << j;
+        else
+            EXPECT_EQ(j.find("damage"), std::string::npos) << j;
+        EXPECT_EQ(j.find("to Behind"), std::string::npos) << j;
+        EXPECT_EQ(moved, r.putAhead);
     }
-    EXPECT_EQ(events.journal, "") << "the boxed ship's box lies off the line";
-    EXPECT_EQ(most, 1) << "the boxed ship, while the bullet passes it";
-    EXPECT_EQ(bullets->PairCount(), 0);
-    EXPECT_EQ(bullets->bullets.last, 0);
 }
 
 // A bullet may hit the bodies registered when it was fired, its owner's aside, while their owner
@@ -220,11 +253,9 @@ TEST_F(BulletTest, ABulletHitsOnlyTheBodiesThereWhenItWasFired)
     };
     for (auto& r : rows) {
         SCOPED_TRACE(r.name);
-        world.reset();
-        ASSERT_NE(WithLocation(), nullptr);
-        bullets = g_bulletManager;
+        cGunShip* shooter = Afresh();
+        ASSERT_NE(shooter, nullptr);
         Ship("Target", 1, 100);
-        cGunShip* shooter = Ship("Shooter", 0, -500);
         cGunShip* middle = nullptr;
         if (r.middle != AFTER)
             middle = Ship("Middle", r.middle == OWNER ? 0 : 1, 60);
@@ -263,10 +294,8 @@ TEST_F(BulletTest, OneBulletHitsTheNearestTarget)
     };
     for (auto& r : rows) {
         SCOPED_TRACE(r.name);
-        world.reset();
-        ASSERT_NE(WithLocation(), nullptr);
-        bullets = g_bulletManager;
-        cGunShip* shooter = Ship("Shooter", 0, -500);
+        cGunShip* shooter = Afresh();
+        ASSERT_NE(shooter, nullptr);
         cGunShip* a = Ship(r.ships[0].first, 1, r.ships[0].second, r.radius ? r.radius : 20);
         cGunShip* b = Ship(r.ships[1].first, 1, r.ships[1].second, r.radius ? r.radius : 2);
         world->Frame();  // the ships take their boxes
@@ -371,23 +400,18 @@ TEST_F(BulletTest, ABulletMovesItsLastStepAndGoes)
     EXPECT_EQ(bullets->bullets.last, -1);
 }
 
-// Bullets ending in one update leave with all their pairs; those that stay move once each (the
-// last one too, moved into an ended one's place), keep the order the removals leave and their pairs.
-TEST_F(BulletTest, EndedBulletsLeaveWithTheirPairsAndTheRestMoveOnce)
+// Bullets ending in one update leave and hit nothing more; those that stay move once each (the
+// last one too, moved into an ended one's place), keep the order the removals leave and go on to
+// hit what lies ahead.
+TEST_F(BulletTest, EndedBulletsLeaveAndTheRestMoveOnceAndHit)
 {
-    Ship("Near", 1, 200);
-    Ship("Far", 1, 250);
-    // Two ships beside the bullets' path, close enough to be paired in the first update.
-    for (float y : {25.0f, -25.0f}) {
-        cGunShip* s = Ship("Beside", 1, 20);
-        s->SetPos(20, y, 0);
-        s->m_phys->Pos() = {20, y, 0};
-    }
+    cGunShip* nearShip = Ship("Near", 1, 200, 10.0f);
+    cGunShip* farShip = Ship("Far", 1, 250);
+    world->Frame();  // the ships take their place and the game clock starts
     int brief = Type(100, 0.1f), lasting = Type(100);
     // Lives by slot: brief, lasting, brief, lasting, brief, lasting. The bullets sit apart on y.
     for (int i = 0; i < 6; ++i)
         bullets->Fire(i % 2 ? lasting : brief, {0, float(i), 0}, {1, 0, 0}, nullptr);
-    EXPECT_EQ(bullets->PairCount(), 0);
     bullets->Update(0.2f);
     // Slot 0 takes slot 5; slot 2 takes slot 4, which ended as well, then slot 3.
     ASSERT_EQ(bullets->bullets.last, 2);
@@ -396,20 +420,19 @@ TEST_F(BulletTest, EndedBulletsLeaveWithTheirPairsAndTheRestMoveOnce)
         EXPECT_FLOAT_EQ(bullets->bullets.items[i]->position.y, order[i]) << i;
         EXPECT_FLOAT_EQ(bullets->bullets.items[i]->position.x, 20.0f) << i;
     }
-    EXPECT_EQ(bullets->PairCount(), 6);
-    bullets->Update(3.0f);
-    EXPECT_EQ(bullets->bullets.last, -1);
-    EXPECT_EQ(bullets->PairCount(), 0);
-
-    // A bullet in its last update still hits what it reaches in it (a frame places the ships and
-    // starts the game clock that pairs are tested by).
-    world->Frame();
     events.Take();
-    bullets->Fire(brief, {190, 0, 0}, {1, 0, 0}, nullptr);
+    for (int i = 0; i < 200 && bullets->bullets.last >= 0; ++i)
+        world->Frame();
+    EXPECT_EQ(bullets->bullets.last, -1);
+    EXPECT_FLOAT_EQ(nearShip->m_hull, 970.0f) << "one hit from each bullet that stayed\n" << events.journal;
+    EXPECT_FLOAT_EQ(farShip->m_hull, 1000.0f) << "behind the near ship";
+
+    // A bullet in its last update still hits what it reaches in it.
+    events.Take();
+    bullets->Fire(brief, {180, 0, 0}, {1, 0, 0}, nullptr);
     bullets->Update(0.1f);
     EXPECT_NE(events.Take().find("damage 10 to Near"), std::string::npos);
     EXPECT_EQ(bullets->bullets.last, -1);
-    EXPECT_EQ(bullets->PairCount(), 0);
 }
 
 }  // namespace

@@ -268,13 +268,21 @@ TEST_F(PhysTest, HeadOnContactKeepsMomentum)
     auto [a, b] = HeadOn();
     float p0 = a->m_phys->Vel().x + b->m_phys->Vel().x;
     float e0 = 0.5f * (100 + 100);
-    // Each contact takes part of the closing speed: run until the two part.
+    // Each contact takes part of the closing speed: run until the two part. While both move the
+    // pair's momentum holds; once they rest against each other a step zeroes a speed below the
+    // rest threshold (0.0316) of one body at a time, and so much of it may go.
+    bool resting = false;
+    size_t movingHits = 0;
     for (int i = 0; i < 200 && !(a->m_phys->Vel().x < b->m_phys->Vel().x); ++i) {
-        bool before = cTestRock::s_hits.empty();
         world->Frame();
-        if (before && !cTestRock::s_hits.empty())
-            EXPECT_NEAR(a->m_phys->Vel().x + b->m_phys->Vel().x, p0, 1e-4f) << "the first contact";
+        float va = a->m_phys->Vel().x, vb = b->m_phys->Vel().x;
+        resting |= va == 0.0f || vb == 0.0f;
+        if (!resting)
+            movingHits = cTestRock::s_hits.size();
+        EXPECT_NEAR(va + vb, p0, resting ? 0.0316f : 1e-4f)
+            << "frame " << i << (resting ? ", at rest against each other" : ", both moving");
     }
+    EXPECT_GE(movingHits, 4u) << "contacts while both move";
     ASSERT_GE(cTestRock::s_hits.size(), 2u);
     ASSERT_EQ(cTestRock::s_hits.size() % 2, 0u);
     for (size_t i = 0; i < cTestRock::s_hits.size(); i += 2) {
@@ -282,9 +290,6 @@ TEST_F(PhysTest, HeadOnContactKeepsMomentum)
         EXPECT_EQ(cTestRock::s_hits[i].first, cTestRock::s_hits[i + 1].second);
     }
     float va = a->m_phys->Vel().x, vb = b->m_phys->Vel().x;
-    // They come to rest against each other, where a step zeroes a speed below the rest
-    // threshold (0.0316) of one body at a time.
-    EXPECT_NEAR(va + vb, p0, 0.0316f);
     EXPECT_LE(0.5f * (va * va + vb * vb), e0 + 1e-3f);
     EXPECT_LT(va, 10.0f);
     EXPECT_GT(vb, -10.0f);
