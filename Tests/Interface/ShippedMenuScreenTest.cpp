@@ -257,6 +257,13 @@ TEST_F(ShippedMenuModeTest, TheOptionsPanelShowsWholeAfterApplyOfAnotherMode)
     };
     float shownMean = 0;
     ASSERT_GT(panel(Frame(), &shownMean), 0.9f) << "the panel before any change";
+    // The list opens at the current mode, and its scroll bar's knob with it.
+    auto knobAtList = [this]() {
+        cMenuList* list = ModeList();
+        auto* bar = list ? dynamic_cast<cMenuSlider*>(list->linkedItem) : nullptr;
+        return bar && bar->value == list->scroll;
+    };
+    EXPECT_TRUE(knobAtList());
 
     for (const char* mode : {"1024x768x32", "800x600x32"}) {
         cMenuList* list = ModeList();
@@ -280,6 +287,7 @@ TEST_F(ShippedMenuModeTest, TheOptionsPanelShowsWholeAfterApplyOfAnotherMode)
         float mean = 0;
         EXPECT_GT(panel(shown, &mean), 0.9f) << "the panel at " << mode;
         EXPECT_NEAR(mean, shownMean, 4.0f) << "the panel as dark as before, at " << mode;
+        EXPECT_TRUE(knobAtList()) << mode;
     }
 }
 
