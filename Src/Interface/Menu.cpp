@@ -555,6 +555,13 @@ void cMenuBase::LinkToItem(int index)
     g_menuCurItem->linkedItem = other;
     other->flags |= MENUITEM_LINKED;
     g_menuCurItem->flags |= MENUITEM_LINKED;
+    // A list linked to its variable has already scrolled to the selected row: the element that
+    // scrolls it starts there too, or a scroll bar's knob would sit at the top of a list shown
+    // at its end.
+    if (auto* list = dynamic_cast<cMenuList*>(other))
+        g_menuCurItem->SetValue(list->scroll);
+    else if (auto* scrolled = dynamic_cast<cMenuList*>(g_menuCurItem))
+        other->SetValue(scrolled->scroll);
 }
 
 void cMenuBase::LinkToVariabile(const char* name)

@@ -296,11 +296,35 @@ void cVisualAnim::Draw(float L, float T, float R, float B)
                 T = cy - H / 2.0f * scale, B = cy + H / 2.0f * scale;
         }
     }
-    if (blend < 1.0f)
-        SetAlpha(int(blend * 255.0f));
+    // A partial blend scales the quads' own alphas; the whole blend puts them back.
+    if (blend < 1.0f || !ownAlpha.empty()) {
+        const int count = QuadCount();
+        for (int i = int(ownAlpha.size()); i < count; ++i)
+            ownAlpha.push_back(uint8_t(QuadAt(i)->color >> 24));
+        const float b = std::min(1.0f, std::max(0.0f, blend));
+        for (int i = 0; i < count; ++i) {
+            cVisualQuad* q = QuadAt(i);
+            q->color = (q->color & 0x00FFFFFFu) + (uint32_t(b * float(ownAlpha[size_t(i)])) << 24);
+        }
+        if (blend >= 1.0f)
+            ownAlpha.clear();
+    }
     if (animFlags & (VISUAL_FANIM_USEANIMIN | VISUAL_FANIM_USEANIMOUT))
         SetAnimTime(slideSpan != 0.0f ? slide / slideSpan : 0.0f);
     cVisualMulti::Draw(L, T, R, B);
+}
+
+// Colour and alpha set from outside during a blend are what the blend ends on.
+void cVisualAnim::SetAlpha(int alpha)
+{
+    cVisualMulti::SetAlpha(alpha);
+    ownAlpha.clear();
+}
+
+void cVisualAnim::SetColor(uint32_t argb)
+{
+    cVisualMulti::SetColor(argb);
+    ownAlpha.clear();
 }
 
 cVisualKeeper::~cVisualKeeper()

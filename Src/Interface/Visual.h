@@ -107,6 +107,8 @@ public:
     void SetAnimFlags(int f) override { animFlags |= uint32_t(f); }
     int IsShown() override { return state == 3; }
     int IsHiding() override { return state == 4 || state == 5; }
+    void SetAlpha(int alpha) override;
+    void SetColor(uint32_t argb) override;
 
     int state = 0;
     uint32_t animFlags = 0;
@@ -117,6 +119,12 @@ public:
     float scaleTime = 1.0f;
     float scale = 0.0f;
     float minScale = 0.0f;
+
+private:
+    // The quads' own alphas while a blend has written over them, put back once the blend is
+    // whole; empty while the quads show their own. A blend that reaches 1 in one long frame
+    // would otherwise leave the last partial alpha on the quads.
+    std::vector<uint8_t> ownAlpha;
 };
 
 class cVisualKeeper {

@@ -99,15 +99,15 @@ protected:
         while (WndPeekMessage(&msg))
             WndDispatchMessage(&msg);
     }
-    // One game frame: the pump, the input, the menu, the console's commands, then the drawing (the
-    // menu, then the console over it).
+    // One game frame of dt seconds: the pump, the input, the menu, the console's commands, then the
+    // drawing (the menu, then the console over it).
     // The back buffer as read back.
-    std::vector<uint32_t> Frame()
+    std::vector<uint32_t> Frame(float dt = 0.05f)
     {
         Drain();
         g_input->Update();
-        g_gameMenu->Update(0.05f);
-        console->Update(0.05f);
+        g_gameMenu->Update(dt);
+        console->Update(dt);
         EXPECT_EQ(render->StartFrame(), 1);
         render->Clear(0xFF000000, 1);
         g_gameMenu->Draw();

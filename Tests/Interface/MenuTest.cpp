@@ -401,6 +401,46 @@ TEST_F(MenuTest, ListShowsItsScrolledRowsAndClicksSelectByPosition)
     EXPECT_EQ(chosen, 10);
 }
 
+// A list linked to its variable opens at the selected row; a scroll bar linked to it afterwards, as
+// the menu script makes it, or before it, starts there too.
+TEST_F(MenuTest, AScrollBarLinkedToAListStartsWhereTheListIsScrolled)
+{
+    ShownPage(0);
+    auto addList = [](int id) {
+        cMenuBase::CreateMenuList(nullptr, id, -1, 0, 0, 0, 100, 40);
+        cMenuBase::SetParams1(1, 1, 1);
+        cMenuBase::SetParams1(0, 0, 0); // four rows shown
+        for (int i = 0; i < 10; ++i)
+            cMenuBase::SetParams3(MENU_LIST_ADD, "row", 0);
+        return static_cast<cMenuList*>(g_menuCurItem);
+    };
+    struct tCase {
+        int selected;
+        bool barFirst;
+        float scroll;
+    };
+    for (const tCase& c : {tCase{9, false, 1.0f}, tCase{3, false, 0.5f}, tCase{0, false, 0.0f}, tCase{9, true, 1.0f}}) {
+        cMenuList* list = nullptr;
+        if (c.barFirst) {
+            const int bar = cMenuBase::CreateMenuSlider(nullptr, -1, -1, -1, 100, 0, 10, 40);
+            list = addList(-1);
+            list->SetSelection(c.selected);
+            cMenuBase::LinkToItem(bar);
+        } else {
+            const int at = int(g_menuCurPage->elements.size());
+            list = addList(-1);
+            list->SetSelection(c.selected);
+            cMenuBase::CreateMenuSlider(nullptr, -1, -1, -1, 100, 0, 10, 40);
+            cMenuBase::LinkToItem(at);
+        }
+        ASSERT_EQ(list->visibleLines, 4);
+        auto* slider = static_cast<cMenuSlider*>(list->linkedItem);
+        ASSERT_NE(slider, nullptr);
+        EXPECT_FLOAT_EQ(list->scroll, c.scroll) << c.selected;
+        EXPECT_FLOAT_EQ(slider->value, c.scroll) << c.selected << (c.barFirst ? " bar first" : "");
+    }
+}
+
 // Three display modes, the second of which has no text to give.
 class cModeRender : public cFakeRender {
 public:

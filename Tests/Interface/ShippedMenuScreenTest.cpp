@@ -16,7 +16,7 @@ class ShippedMenuScreenTest : public MenuScreenFixture {
 protected:
     void SetUp() override
     {
-        if (!OpenScreen(kW, kH))
+        if (!OpenScreen(startW, startH, screen))
             GTEST_SKIP() << "needs Xvfb (test.sh installs it)";
         // What the menu reads of the data folder the build assembles.
         std::map<std::string, std::string> files;
@@ -54,12 +54,13 @@ protected:
     }
     // The share of a rectangle's pixels with a channel above the level: 0 finds whatever the
     // menu drew there, 160 finds text.
-    static float Lit(const std::vector<uint32_t>& pixels, int x0, int y0, int x1, int y1, uint32_t level = 0)
+    static float Lit(const std::vector<uint32_t>& pixels, int x0, int y0, int x1, int y1, uint32_t level = 0,
+                     int w = kW)
     {
         int lit = 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
-                uint32_t p = pixels[size_t(y) * kW + x];
+                uint32_t p = pixels[size_t(y) * size_t(w) + size_t(x)];
                 lit += std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}) > level;
             }
         return float(lit) / float((x1 - x0) * (y1 - y0));
@@ -79,6 +80,9 @@ protected:
     }
 
     std::unique_ptr<cFont> bold;
+    // The window the test starts with, on an Xvfb screen of this size.
+    int startW = kW, startH = kH;
+    const char* screen = "640x480x24";
 };
 
 TEST_F(ShippedMenuScreenTest, TheMainPageOpensFirstAndOptionsAndBackWork)
@@ -199,6 +203,92 @@ TEST_F(ShippedMenuScreenTest, TheConsoleIsADarkPanelWithItsTextOnIt)
     // The echoed line, white, two lines above the console's foot (240).
     const int h = int(normal->height);
     EXPECT_GT(Lit(shown, 2, 240 - 2 * h, 120, 240 - h, 160), 0.03f) << "the line's text";
+}
+
+}  // namespace
+
+namespace {
+
+// The options page at 800 x 600 on a screen that holds a window of 1024 x 768.
+class ShippedMenuModeTest : public ShippedMenuScreenTest {
+protected:
+    ShippedMenuModeTest()
+    {
+        startW = 800, startH = 600;
+        screen = "1280x1024x24";
+    }
+    // The cursor onto a screen point.
+    void Point(float x, float y)
+    {
+        InpInjectMouseMotion(int(x - g_gameMenu->cursorX), int(y - g_gameMenu->cursorY));
+        Frame();
+    }
+    cMenuList* ModeList() const
+    {
+        std::vector<cMenuList*> lists = Elements<cMenuList>(400);
+        return lists.size() == 1 ? lists[0] : nullptr;
+    }
+    // The mean of the brightest channel over a rectangle of a frame XRes wide.
+    static float Mean(const std::vector<uint32_t>& pixels, int x0, int y0, int x1, int y1)
+    {
+        double sum = 0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) {
+                uint32_t p = pixels[size_t(y) * size_t(XRes) + size_t(x)];
+                sum += std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF});
+            }
+        return float(sum / ((x1 - x0) * (y1 - y0)));
+    }
+};
+
+// "Apply" of another mode builds the menu anew for it, and the options page shows again with its
+// whole panel, though the frame after the change took half a second (the game's longest frame):
+// from 800 x 600 to 1024 x 768 and back.
+TEST_F(ShippedMenuModeTest, TheOptionsPanelShowsWholeAfterApplyOfAnotherMode)
+{
+    ASSERT_NE(g_gameMenu, nullptr);
+    g_gameMenu->OpenTo(400);
+    Frames(20);
+    // The page (600 x 460) stands in the middle; an empty stretch of its panel below the check boxes.
+    auto panel = [](const std::vector<uint32_t>& pixels, float* mean) {
+        const int x = (XRes - 600) / 2 + 330, y = (YRes - 460) / 2 + 360;
+        *mean = Mean(pixels, x, y, x + 250, y + 50);
+        return Lit(pixels, x, y, x + 250, y + 50, 0, XRes);
+    };
+    float shownMean = 0;
+    ASSERT_GT(panel(Frame(), &shownMean), 0.9f) << "the panel before any change";
+    // The list opens at the current mode, and its scroll bar's knob with it.
+    auto knobAtList = [this]() {
+        cMenuList* list = ModeList();
+        auto* bar = list ? dynamic_cast<cMenuSlider*>(list->linkedItem) : nullptr;
+        return bar && bar->value == list->scroll;
+    };
+    EXPECT_TRUE(knobAtList());
+
+    for (const char* mode : {"1024x768x32", "800x600x32"}) {
+        cMenuList* list = ModeList();
+        ASSERT_NE(list, nullptr);
+        const auto row = std::find(list->rows.begin(), list->rows.end(), mode);
+        ASSERT_NE(row, list->rows.end()) << mode << " is offered";
+        const int k = int(row - list->rows.begin()) - list->FirstShown();
+        ASSERT_TRUE(k >= 0 && k < list->visibleLines) << mode << " is shown";
+        // The row, then "Apply" (30, 330 on the page, 240 x 32).
+        const float px = float((XRes - 600) / 2), py = float((YRes - 460) / 2);
+        Point(px + list->left + 20, py + list->top + (float(k) + 0.5f) * list->lineHeight);
+        Click();
+        ASSERT_EQ(renderMode, int(row - list->rows.begin()));
+        Point(px + 150, py + 346);
+        Click();
+        ASSERT_EQ(std::to_string(XRes) + "x" + std::to_string(YRes) + "x32", mode);
+        Frame(0.5f);
+        std::vector<uint32_t> shown = Frames(20);
+        ASSERT_EQ(TopPageId(), 400);
+        WriteScreenshot("shipped_menu_options_" + std::to_string(XRes) + ".png", shown, XRes, YRes);
+        float mean = 0;
+        EXPECT_GT(panel(shown, &mean), 0.9f) << "the panel at " << mode;
+        EXPECT_NEAR(mean, shownMean, 4.0f) << "the panel as dark as before, at " << mode;
+        EXPECT_TRUE(knobAtList()) << mode;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 TEST(Visual, GetQuadChoosesTheKindByFlagBits)
 {
@@ -109,6 +110,47 @@ TEST(Visual, BlendInTimeline)
     visual.Show();
     visual.Update(0.125f);
     EXPECT_EQ(visual.state, 2);
+}
+
+// A page's panel blends in over frames of any length: once the blend is whole the quads show their
+// own alpha again, also when the last partial blend was drawn long before (a frame that took half a
+// second, as after a change of screen mode or a level's loading).
+TEST(Visual, AWholeBlendPutsBackTheQuadsOwnAlpha)
+{
+    struct tCase {
+        const char* what;
+        uint32_t colour;           // the quads' colour before the show
+        std::vector<float> frames; // frame times, each an update and a draw
+        uint32_t midColour;        // a colour set after the first frame (0: none)
+        uint32_t wantAlpha;        // both quads' alpha after the last frame
+    };
+    const tCase cases[] = {
+        {"one long frame after the first", 0xFFFFFFFFu, {0.0f, 0.5f}, 0, 0xFF},
+        {"a half, then the rest", 0xFFFFFFFFu, {0.25f, 0.5f}, 0, 0xFF},
+        {"halfway", 0xFFFFFFFFu, {0.25f}, 0, 0x7F},
+        {"a script's alpha is kept", 0x80FFFFFFu, {0.0f, 0.5f}, 0, 0x80},
+        {"and scaled while blending", 0x80FFFFFFu, {0.25f}, 0, 0x40},
+        {"a colour set while blending is the end", 0xFFFFFFFFu, {0.1f, 0.5f}, 0x30FFFFFFu, 0x30},
+    };
+    for (const tCase& c : cases) {
+        cFakeRender render;
+        cVisualAnim visual;
+        visual.AddQuad(10, 10, 0, 0, 1, 1, 0);
+        visual.AddQuad(10, 10, 0, 0, 1, 1, 0);
+        visual.SetColor(c.colour);
+        visual.SetAnimFlags(VISUAL_FANIM_BLENDIN | VISUAL_FANIM_BLENDOUT);
+        visual.blendTime = 0.5f;
+        visual.Show();
+        for (size_t i = 0; i < c.frames.size(); ++i) {
+            visual.Update(c.frames[i]);
+            visual.Draw(0.0f, 0.0f, 10.0f, 10.0f);
+            if (i == 0 && c.midColour)
+                visual.SetColor(c.midColour);
+        }
+        for (cVisualQuad* q : visual.quads)
+            EXPECT_EQ(q->color >> 24, c.wantAlpha) << c.what;
+        EXPECT_EQ(render.triangles.back().colour >> 24, c.wantAlpha) << c.what;
+    }
 }
 
 TEST(Visual, ScaleAndSlideAnimation)
