@@ -374,6 +374,42 @@ TEST_F(MenuFlowTest, TheCountersOfAWonLevelReachTheCampaignThroughContinueAndThe
     EXPECT_EQ(m_offCampaign, 1);
 }
 
+// A won level counts for the campaign once, however the player leaves its debriefing: through
+// "Main Menu" and "Continue Campaign" the next level's briefing shows, and its counters reach the
+// totals as they do through "Continue".
+TEST_F(MenuFlowTest, AWonLevelLeftThroughMainMenuCountsOnceAndTheCampaignGoesOn)
+{
+    Press("New Campaign");
+    Press("Launch");
+    UntilLoaded("One");
+    app.profile.levelCounters[0] = 12;
+    app.profile.levelCounters[1] = 5;
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(Box(301), "One won.") << "the debriefing of the level won, not of the next";
+    Press("Main Menu");
+    EXPECT_EQ(TopId(), 0);
+    EXPECT_TRUE(Shown(0, "Continue Campaign"));
+    Press("Continue Campaign");
+    EXPECT_EQ(Box(21), "Fly Two.");
+    Press("Back");
+    Press("Continue Campaign");
+    EXPECT_EQ(Box(21), "Fly Two.") << "looking twice moves nothing";
+    Press("Launch");
+    UntilLoaded("Two");
+    EXPECT_EQ(app.profile.totals[0], 12);
+    EXPECT_EQ(app.profile.totals[1], 5);
+
+    // The last level won and left through "Main Menu": the campaign is complete.
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(Box(301), "Two won.");
+    Press("Main Menu");
+    EXPECT_EQ(TopId(), 0);
+    EXPECT_FALSE(Shown(0, "Continue Campaign"));
+    EXPECT_EQ(app.profile.totals[0], 12);
+}
+
 TEST_F(MenuFlowTest, ALostLevelOpensOnTheDebriefingAfterAPauseOrALostShipAndRetryFliesItAgain)
 {
     Press("New Campaign");
