@@ -509,8 +509,23 @@ cPlayerTurret::cPlayerTurret()
 
 cPlayerTurret::~cPlayerTurret()
 {
+    // A gunner shot out of its seat leaves the host flying: the seat must not draw it any more.
+    if (cMeshEntDummy* seat = mounted ? Seat(host.Get(), this) : nullptr)
+        seat->entity = nullptr;
     delete baseModel;
     delete supportModel;
+}
+
+cMeshEntDummy* cPlayerTurret::Seat(cBaseEntity* ship, const cBaseClass* taker)
+{
+    cModel* model = ship ? ship->GetModel() : nullptr;
+    cMeshSkeleton* skeleton = model ? model->skeleton : nullptr;
+    for (int i = 0; skeleton && skeleton->bones && i <= skeleton->bones->last; ++i) {
+        auto* seat = dynamic_cast<cMeshEntDummy*>(skeleton->bones->items[i]);
+        if (seat && (seat->flags & DF_BEPLAYER) && seat->GetEntity() == taker)
+            return seat;
+    }
+    return nullptr;
 }
 
 cExportInf* cPlayerTurret::ScrExport()
@@ -620,12 +635,7 @@ void cPlayerTurret::PostLoad()
     if (mounted || baseEntityName.empty() || !g_location)
         return;
     cBaseEntity* ship = g_location->GetShip(baseEntityName.c_str());
-    cModel* model = ship ? ship->GetModel() : nullptr;
-    cMeshSkeleton* skeleton = model ? model->skeleton : nullptr;
-    for (int i = 0; skeleton && skeleton->bones && i <= skeleton->bones->last; ++i) {
-        auto* seat = dynamic_cast<cMeshEntDummy*>(skeleton->bones->items[i]);
-        if (!seat || !(seat->flags & DF_BEPLAYER) || seat->GetEntity())
-            continue;
+    if (cMeshEntDummy* seat = Seat(ship, nullptr)) {
         host.Set(ship);
         mounted = true;
         m_parentMatrix = &ship->m_world;
