@@ -364,7 +364,7 @@ TEST_F(MenuFlowTest, TheCountersOfAWonLevelReachTheCampaignThroughContinueAndThe
     EXPECT_EQ(app.profile.totals[1], 5);
     EXPECT_EQ(app.profile.totals[4], 3);
     EXPECT_EQ(app.profile.levelCounters[0], 0) << "the new level counts from nothing";
-    EXPECT_NE(log.FileText().find("Level Two: campaign totals 12/5 shots hit"), std::string::npos);
+    EXPECT_NE(log.FileText().find("Level Two: campaign totals: 12 shots fired, 5 hit; 0 rockets fired, 0 hit; 3 ships destroyed,"), std::string::npos);
 
     // The last level won and continued: the campaign says it is complete and goes back to the main
     // page, where it no longer offers to go on.
