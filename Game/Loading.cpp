@@ -103,7 +103,9 @@ void cMainApp::Loading()
     if (level) {
         std::memcpy(levelFlown, g_mapName, sizeof levelFlown);
         const int* t = profile.totals;
-        g_log.Print(LOG_GAME, "Level %s: campaign totals %d/%d shots hit, %d/%d rockets hit, %d ships, %d subsystems\n",
+        g_log.Print(LOG_GAME,
+                    "Level %s: campaign totals: %d shots fired, %d hit; %d rockets fired, %d hit; %d ships destroyed, "
+                    "%d subsystems destroyed\n",
                     g_mapName, t[0], t[1], t[2], t[3], t[4], t[5]);
     }
     cCameraControl* cam = g_location->camera;

@@ -305,6 +305,13 @@ void cMainApp::Step()
         RenderFrame();
         break;
     case STATE_MAPCHANGE:
+        // The world runs on behind the lost ship's page, and a win can still come there (a
+        // convoy docking, a trigger firing): once the player's ship is destroyed the level is lost.
+        if (m_win && ((g_gameFlags & GAME_PLAYERGONE) || (g_player && g_player->WillDie()))) {
+            g_log.Print(LOG_GAME, "The player's ship was lost: the level is lost\n");
+            m_win = 0;
+            m_loose = 1;
+        }
         Reset(g_mapName);
         break;
     default:

@@ -283,13 +283,19 @@ void cObjPlayer::SelectNextEnemy()
 
 void cObjPlayer::FirePrimary()
 {
+    // A salvo fires several guns at once and each bolt can hit: every gun that fires is a shot,
+    // so the hits never pass the shots. A gun that fires takes on its reload.
+    float reload[SHIP_WEAPON_SLOTS];
+    for (int slot = 0; slot < SHIP_WEAPON_SLOTS; ++slot)
+        reload[slot] = weapons[slot] ? weapons[slot]->m_cooldown : 0.0f;
     cObjShip::FirePrimary();
     if (!(m_brainFlags & SHIPBRAIN_PRIMARY_FIRED))
         return;
     if (g_input)
         g_input->PlayFF(ffPrimary, 1);
-    if (profile)
-        ++profile->levelCounters[0];
+    for (int slot = 0; profile && slot < SHIP_WEAPON_SLOTS; ++slot)
+        if (weapons[slot] && weapons[slot]->m_cooldown > reload[slot])
+            ++profile->levelCounters[0];
 }
 
 void cObjPlayer::FireSecondary()
@@ -509,8 +515,23 @@ cPlayerTurret::cPlayerTurret()
 
 cPlayerTurret::~cPlayerTurret()
 {
+    // A gunner shot out of its seat leaves the host flying: the seat must not draw it any more.
+    if (cMeshEntDummy* seat = mounted ? Seat(host.Get(), this) : nullptr)
+        seat->entity = nullptr;
     delete baseModel;
     delete supportModel;
+}
+
+cMeshEntDummy* cPlayerTurret::Seat(cBaseEntity* ship, const cBaseClass* taker)
+{
+    cModel* model = ship ? ship->GetModel() : nullptr;
+    cMeshSkeleton* skeleton = model ? model->skeleton : nullptr;
+    for (int i = 0; skeleton && skeleton->bones && i <= skeleton->bones->last; ++i) {
+        auto* seat = dynamic_cast<cMeshEntDummy*>(skeleton->bones->items[i]);
+        if (seat && (seat->flags & DF_BEPLAYER) && seat->GetEntity() == taker)
+            return seat;
+    }
+    return nullptr;
 }
 
 cExportInf* cPlayerTurret::ScrExport()
@@ -620,12 +641,7 @@ void cPlayerTurret::PostLoad()
     if (mounted || baseEntityName.empty() || !g_location)
         return;
     cBaseEntity* ship = g_location->GetShip(baseEntityName.c_str());
-    cModel* model = ship ? ship->GetModel() : nullptr;
-    cMeshSkeleton* skeleton = model ? model->skeleton : nullptr;
-    for (int i = 0; skeleton && skeleton->bones && i <= skeleton->bones->last; ++i) {
-        auto* seat = dynamic_cast<cMeshEntDummy*>(skeleton->bones->items[i]);
-        if (!seat || !(seat->flags & DF_BEPLAYER) || seat->GetEntity())
-            continue;
+    if (cMeshEntDummy* seat = Seat(ship, nullptr)) {
         host.Set(ship);
         mounted = true;
         m_parentMatrix = &ship->m_world;

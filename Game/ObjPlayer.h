@@ -7,6 +7,7 @@
 
 #include <string>
 
+class cMeshEntDummy;
 class cProfile;
 
 // Bits of cObjPlayer::playerFlags.
@@ -102,6 +103,9 @@ public:
     virtual void SetBaseEnt(const char* name);
     virtual void SetBaseModel(const char* meshName);
     virtual void SetSupportModel(const char* meshName);
+
+    // The host's "BePlayer" seat that holds the given entity (null: the first free one).
+    static cMeshEntDummy* Seat(cBaseEntity* ship, const cBaseClass* taker);
 
     // The block's words; 1 when all of them were there.
     int ReadBlock(const uint8_t* data, int size);

@@ -33,6 +33,9 @@ void cMenuText::SetParams3(int kind, const char* newText, int margin)
     if (cFont* font = MenuFont())
         DoMultilineText(font, text.c_str(), width - (left - x) - float(margin), titleScale, lineStarts, lineLengths,
                         spaceWidths);
+    // A new text is read from its first line: the place scrolled to in the last one means
+    // nothing here, and the linked knob goes back to the top with it.
+    SetValue(0.0f);
 }
 
 void cMenuText::SetValue(float v)

@@ -1,5 +1,5 @@
 // The menu's text box: a longer text (a briefing, a debriefing) wrapped and justified inside its
-// box, scrolled by a value from 0 to 1, usually by a linked slider.
+// box, scrolled by a value from 0 to 1, usually by a linked slider; each new text opens at its top.
 #pragma once
 #include "Interface/MenuItem.h"
 

@@ -243,6 +243,8 @@ protected:
         }
         Start(files);
         ASSERT_EQ(Run("Scripts\\Campaign.mps", "CreateCapaigns"), 1) << log.FileText();
+        // The menu's font, so the text boxes lay their texts out in lines.
+        g_boldFont = &font;
         g_console = &console;
         ASSERT_TRUE(input.ready);
         InitHUD();
@@ -254,6 +256,7 @@ protected:
     void TearDown() override
     {
         DestroyGameMenu();
+        g_boldFont = savedFont;
         g_console = nullptr;
         GameScriptTest::TearDown();
     }
@@ -330,6 +333,8 @@ protected:
 
     cConsole console;
     cScriptedInput input;
+    cFakeFont font{10, 16};
+    cFont* savedFont = g_boldFont;
 };
 
 TEST_F(MenuFlowTest, TheCountersOfAWonLevelReachTheCampaignThroughContinueAndTheCampaignEnds)
@@ -359,7 +364,7 @@ TEST_F(MenuFlowTest, TheCountersOfAWonLevelReachTheCampaignThroughContinueAndThe
     EXPECT_EQ(app.profile.totals[1], 5);
     EXPECT_EQ(app.profile.totals[4], 3);
     EXPECT_EQ(app.profile.levelCounters[0], 0) << "the new level counts from nothing";
-    EXPECT_NE(log.FileText().find("Level Two: campaign totals 12/5 shots hit"), std::string::npos);
+    EXPECT_NE(log.FileText().find("Level Two: campaign totals: 12 shots fired, 5 hit; 0 rockets fired, 0 hit; 3 ships destroyed,"), std::string::npos);
 
     // The last level won and continued: the campaign says it is complete and goes back to the main
     // page, where it no longer offers to go on.
@@ -372,6 +377,42 @@ TEST_F(MenuFlowTest, TheCountersOfAWonLevelReachTheCampaignThroughContinueAndThe
     EXPECT_EQ(g_gameMenu->pageStack, std::vector<int>{0});
     EXPECT_FALSE(Shown(0, "Continue Campaign"));
     EXPECT_EQ(m_offCampaign, 1);
+}
+
+// A won level counts for the campaign once, however the player leaves its debriefing: through
+// "Main Menu" and "Continue Campaign" the next level's briefing shows, and its counters reach the
+// totals as they do through "Continue".
+TEST_F(MenuFlowTest, AWonLevelLeftThroughMainMenuCountsOnceAndTheCampaignGoesOn)
+{
+    Press("New Campaign");
+    Press("Launch");
+    UntilLoaded("One");
+    app.profile.levelCounters[0] = 12;
+    app.profile.levelCounters[1] = 5;
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(Box(301), "One won.") << "the debriefing of the level won, not of the next";
+    Press("Main Menu");
+    EXPECT_EQ(TopId(), 0);
+    EXPECT_TRUE(Shown(0, "Continue Campaign"));
+    Press("Continue Campaign");
+    EXPECT_EQ(Box(21), "Fly Two.");
+    Press("Back");
+    Press("Continue Campaign");
+    EXPECT_EQ(Box(21), "Fly Two.") << "looking twice moves nothing";
+    Press("Launch");
+    UntilLoaded("Two");
+    EXPECT_EQ(app.profile.totals[0], 12);
+    EXPECT_EQ(app.profile.totals[1], 5);
+
+    // The last level won and left through "Main Menu": the campaign is complete.
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(Box(301), "Two won.");
+    Press("Main Menu");
+    EXPECT_EQ(TopId(), 0);
+    EXPECT_FALSE(Shown(0, "Continue Campaign"));
+    EXPECT_EQ(app.profile.totals[0], 12);
 }
 
 TEST_F(MenuFlowTest, ALostLevelOpensOnTheDebriefingAfterAPauseOrALostShipAndRetryFliesItAgain)
@@ -431,6 +472,55 @@ TEST_F(MenuFlowTest, ASingleMissionFliesOffTheCampaignAndLeavesItUnderWay)
     EXPECT_STREQ(cMainApp::GetProfileMap(), "One");
     Press("Continue Campaign");
     EXPECT_EQ(Box(21), "Fly One.");
+}
+
+// A briefing or debriefing opens at its first line with the knob at the top, however far the
+// player scrolled the one before.
+TEST_F(MenuFlowTest, ATextOpensAtItsFirstLineWhereverTheLastWasScrolled)
+{
+    for (int i : {0, 1}) {
+        cLevelInfo* level = app.Campaign(0)->Level(i);
+        std::string text = std::string("Fly ") + level->name + ".";
+        for (int line = 0; line < 40; ++line)
+            text += "|Line " + std::to_string(line);
+        text += std::string("<WIN>") + level->name + " won." + text.substr(text.find('|'));
+        delete[] level->text;
+        level->text = new char[text.size() + 1];
+        std::memcpy(level->text, text.c_str(), text.size() + 1);
+        level->SetDescription();
+    }
+    auto scrolledToEnd = [&](int id) {
+        auto* box = dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(id));
+        EXPECT_NE(box && box->linkedItem, false) << id;
+        if (!box || !box->linkedItem)
+            return (cMenuText*)nullptr;
+        box->linkedItem->SetValue(1.0f);
+        Turns(2);
+        EXPECT_GT(box->FirstShown(), 0) << id << " scrolls";
+        return box;
+    };
+    auto atTop = [&](cMenuText* box, const char* opening) {
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text.find(opening), 0u);
+        EXPECT_EQ(box->FirstShown(), 0) << opening;
+        EXPECT_EQ(dynamic_cast<cMenuSlider*>(box->linkedItem)->value, 0.0f) << "the knob at the top";
+    };
+    Press("New Campaign");
+    cMenuText* briefing = scrolledToEnd(21);
+    Press("Launch");
+    UntilLoaded("One");
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    cMenuText* debriefing = dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(301));
+    atTop(debriefing, "One won.");
+    scrolledToEnd(301);
+    Press("Continue");
+    atTop(briefing, "Fly Two.");
+    Press("Launch");
+    UntilLoaded("Two");
+    cMainApp::s_WinGame();
+    UntilLoaded("MapMenu");
+    atTop(debriefing, "Two won.");
 }
 
 // A level that does not load (a name mistyped in the data) brings the menu map back, on the

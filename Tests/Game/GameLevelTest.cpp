@@ -181,7 +181,11 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
     frame({});
     EXPECT_EQ(pilot->GetTargetEntity(), raider);
 
-    // The left button held: the guns fire through the frame until the raider dies.
+    // The comma key: both guns fire at once. The left button held: the guns fire through the
+    // frame until the raider dies.
+    frame({0x33});
+    frame({});
+    EXPECT_EQ(pilot->m_fireMode, 0);
     int frames = 0;
     while (!raider->WillDie() && frames < 250) {
         frame({INPUT_MOUSE_BUTTON0});
@@ -191,6 +195,9 @@ TEST_F(GameScriptTest, ThePilotTargetsAndKillsAnEnemyAndItsOwnDeathOpensTheMenu)
     EXPECT_TRUE(raider->WillDie()) << "after " << frames << " frames of fire";
     EXPECT_GE(app.profile.levelCounters[0], 2) << "shots fired";
     EXPECT_GE(app.profile.levelCounters[1], 3) << "hits";
+    // Each bolt of a salvo is a shot, so the hits never pass the shots.
+    EXPECT_LE(app.profile.levelCounters[1], app.profile.levelCounters[0]) << "no more hits than shots";
+    EXPECT_EQ(app.profile.levelCounters[0] % 2, 0) << "two shots a salvo";
     EXPECT_EQ(app.profile.levelCounters[4], 1) << "the kill is the pilot's";
     frame({0x19});  // P opens the PDA with the level's counters
     ASSERT_NE(pilot->pda.counters, nullptr);

@@ -275,7 +275,7 @@ if [ "$mode" = win ]; then
     wait_log "Closing loading screen!" 4 30
     totals=$(grep -F "Level Escort: campaign totals" "$log" | tail -1)
     echo "PlayGame ($mode): $totals"
-    echo "$totals" | grep -q "totals [1-9][0-9]*/[0-9]* shots hit, [0-9]*/[0-9]* rockets hit, [1-9][0-9]* ships" ||
+    echo "$totals" | grep -q "totals: [1-9][0-9]* shots fired, [0-9]* hit; [0-9]* rockets fired, [0-9]* hit; [1-9][0-9]* ships" ||
         fail "the campaign's totals lack the dogfight's shots and kills: $totals"
     # F10 quits a level in flight.
     sleep 1
