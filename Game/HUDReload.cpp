@@ -5,6 +5,7 @@
 #include "HUDTimer.h"
 #include "ObjPlayer.h"
 
+#include "Interface/HUD.h"
 #include "Interface/Visual.h"
 #include "World/Entity.h"
 
@@ -97,4 +98,5 @@ void ForgetHUDPlaces()
     HUDtrgImage = HUDtrgLock = HUDtrgBase = HUDtrgGauge = -1;
     HUDradSize = HUDradX = HUDradY = 0.0f;
     HUDtimerX = HUDtimerY = 0.0f;
+    g_HUDFncName[0] = '\0';
 }

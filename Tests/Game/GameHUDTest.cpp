@@ -191,7 +191,8 @@ void Resize()
 
 TEST_F(GameScriptTest, TheItemsAHUDNamedGoWithItAndARebuildKeepsTheLevelsPlaces)
 {
-    ASSERT_NO_FATAL_FAILURE(StartShippedCampaign({{"Own.prs", "own.scr\n"}, {"own.scr", kOwnHUDLevel}}));
+    ASSERT_NO_FATAL_FAILURE(StartShippedCampaign(
+        {{"Own.prs", "own.scr\n"}, {"own.scr", kOwnHUDLevel}, {"Tiny.prs", "tiny.scr\n"}, {"tiny.scr", kTinyLevel}}));
     tPilotSeat seat(1);
     ASSERT_TRUE(seat.input.ready);
     cViewCamera view;
@@ -276,6 +277,10 @@ TEST_F(GameScriptTest, TheItemsAHUDNamedGoWithItAndARebuildKeepsTheLevelsPlaces)
     expectMade("after the rebuild");
     EXPECT_EQ(g_hudTimer->x, 300.0f);
     EXPECT_EQ(g_hudTimer->y, 20.0f);
+
+    // A level that names no HUD function rebuilds its HUDs without the last level's.
+    ChangeMap("Tiny");
+    EXPECT_STREQ(g_HUDFncName, "");
 }
 
 // The briefing the game puts in the shipped page's text box keeps as far from the box's right
