@@ -37,6 +37,21 @@ frame_hold() {
     cat "$log" 2>/dev/null | awk -v min="${1:-0.06}" '/^\[SYSTEM\]: Fps: [0-9]/ { f = $3 + 0 }
         END { h = f > 0 ? 3 / f : 0.5; if (h > 2) h = 2; if (h < min) h = min; printf "%.2f\n", h }'
 }
+# hold_on [MIN]: waits, after a key or button went down (or a change of shift), until a frame has
+# seen it: frame_hold where the game runs at 10 frames a second or more, else until two more
+# frame-rate lines are logged (the frame after the first of them read the input).
+hold_on() {
+    if cat "$log" 2>/dev/null | awk '/^\[SYSTEM\]: Fps: [0-9]/ { f = $3 + 0 } END { exit !(f >= 10) }'; then
+        sleep "$(frame_hold "${1:-0.06}")"
+    else
+        wait_for 10 "a frame after the input" fps_lines $(($(fps_lines) + 2))
+    fi
+}
+# The number of frame-rate lines logged, or whether there are at least N.
+fps_lines() {
+    fl=$(grep -c "^\[SYSTEM\]: Fps: [0-9]" "$log" 2>/dev/null)
+    if [ $# -eq 0 ]; then echo "${fl:-0}"; else [ "${fl:-0}" -ge "$1" ]; fi
+}
 # wait_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; fails naming WHAT when the
 # game has played SECONDS without it or has ended. Only a game whose log stands still for three
 # minutes of the machine's clock (no frame, no loading line) is given up on that clock, as hung.
@@ -64,7 +79,7 @@ game_sleep() {
 }
 game_past() { [ "$(game_time)" -ge "$1" ]; }
 # Holds KEY (an xdotool key name) down long enough for a frame to see it.
-press() { xdotool keydown "$1" sleep "$(frame_hold 0.2)" keyup "$1"; }
+press() { xdotool keydown "$1"; hold_on 0.2; xdotool keyup "$1"; }
 logged() { c=$(grep -c -F -- "$1" "$log" 2>/dev/null); [ "${c:-0}" -ge "${2:-1}" ]; }
 # The loading screen closed (N times, default 1); loading plays no game time, so only a hang ends it.
 wait_loaded() {

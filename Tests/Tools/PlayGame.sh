@@ -138,11 +138,13 @@ move() {
 point() {
     for i in 1 2 3 4 5; do xdotool mousemove_relative -- -300 -300; sleep 0.05; done
     move x "$1"; move y "$2"
-    sleep "$(frame_hold 0.3)"
+    hold_on 0.3
 }
 click() {
     point "$1" "$2"
-    xdotool mousedown 1 sleep "$(frame_hold 0.3)" mouseup 1
+    xdotool mousedown 1
+    hold_on 0.3
+    xdotool mouseup 1
 }
 # Clicks at X Y until the command after them succeeds within four seconds of play, at most three
 # times: a click the game never saw is made again.
@@ -155,12 +157,11 @@ click_until() {
     done
     return 1
 }
-# Types a line (at most 80 characters: the console's limit) into the console and enters it, with one xdotool for the whole line. The console
-# reads shift once a frame for all the keys of that frame, so a few frames pass before each
-# change of shift.
+# Types a line (at most 80 characters: the console's limit) into the console and enters it. The
+# console reads shift once a frame for all the keys of that frame, so a frame passes before each
+# change of shift: the line goes out in runs of keys of one shift, one xdotool each.
 console() {
-    hold=$(frame_hold)
-    keys=$(printf '%s\n' "$1" | fold -w1 | {
+    runs=$(printf '%s\n' "$1" | fold -w1 | {
         up=1
         while IFS= read -r ch; do
             shifted=
@@ -182,17 +183,22 @@ console() {
                 *) echo "CANNOT '$ch'"; exit ;;
             esac
             if [ -n "$shifted" ] && [ -n "$up" ]; then
-                printf ' sleep %s keydown Shift_L' "$hold"; up=
+                printf '\nkeydown Shift_L'; up=
             elif [ -z "$shifted" ] && [ -z "$up" ]; then
-                printf ' sleep %s keyup Shift_L' "$hold"; up=1
+                printf '\nkeyup Shift_L'; up=1
             fi
             printf ' key %s' "$key"
         done
-        [ -n "$up" ] || printf ' sleep %s keyup Shift_L' "$hold"
+        [ -n "$up" ] || printf '\nkeyup Shift_L'
+        printf '\nkey Return\n'
     })
-    case $keys in *CANNOT*) fail "the console helper cannot type: ${keys#*CANNOT }" ;; esac
-    # shellcheck disable=SC2086
-    xdotool $keys sleep "$hold" key Return
+    case $runs in *CANNOT*) fail "the console helper cannot type: ${runs#*CANNOT }" ;; esac
+    printf '%s\n' "$runs" | while read -r run; do
+        [ -z "$run" ] && continue
+        # shellcheck disable=SC2086
+        xdotool $run
+        hold_on
+    done
 }
 # Types a line that logs ANSWER when the game's state is as asked; a line a busy machine garbled
 # (a dropped key) does not compile and is typed again, at most three times.
@@ -243,7 +249,9 @@ if [ "$mode" = win ]; then
     shot flight
     like_reference flight 0.15
     # A rocket (the right button) at the raiders: its motor's sound loads.
-    xdotool mousedown 3 sleep "$(frame_hold 0.3)" mouseup 3
+    xdotool mousedown 3
+    hold_on 0.3
+    xdotool mouseup 3
     wait_for 5 "the rocket's motor" logged 'ENGINES\ROCKET.WAV'
     pause_and_resume
 fi

@@ -34,6 +34,10 @@ grep -q "god = 1;" "$work/Data/Cfg/game.scr" || fail "cannot make the copy's pil
 level="$work/Data/Scripts/Levels/Escort/escort.scr"
 sed -i 's/carrier.zdm", 0.0, 30.0, 120.0,/carrier.zdm", 0.0, 30.0, 1600.0,/' "$level"
 grep -q 'carrier.zdm", 0.0, 30.0, 1600.0,' "$level" || fail "cannot move the copy's Halcyon to the gate"
+# The docked Halcyon wins the level ten minutes on, not twelve seconds: a slow machine's F10 after
+# the landing still finds the level in flight.
+sed -i 's/\(TRGEV_HUD_WINGAME, -1, "", \)[0-9.]*)/\1600.0)/' "$level"
+grep -q 'TRGEV_HUD_WINGAME, -1, "", 600.0)' "$level" || fail "cannot put the copy's win off"
 log="$work/Bin/game.dbg"
 
 start_game
@@ -53,7 +57,9 @@ wait_for 10 "the landing to take the view" clock_is landing 0
 game_sleep 1
 clock_shown landing && fail "the clock came back by itself"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-xdotool mousedown 1 sleep "$(frame_hold 0.2)" mouseup 1
+xdotool mousedown 1
+hold_on 0.2
+xdotool mouseup 1
 wait_for 10 "the skip to give the view back" clock_is skipped 1
 wait_for 15 "the landing's end" logged "Cutscene anim end"
 press F10
