@@ -284,7 +284,10 @@ if [ "$mode" = win ]; then
     press grave
     # "Main Menu" leaves the debriefing for the main page, whose "Continue Campaign" opens the
     # next level's briefing: Escort's, the won Dogfight counted.
-    click_until 280 476 shows main 200x30+300+150 0.10 || fail "Main Menu does not show the main page"
+    # The main page's title is drawn and the debriefing's buttons to its left are gone.
+    main_shown() { shows main 200x30+300+150 0.10 && ! brighter "$out/main.png" 80x40+160+400 0.10; }
+    click_until 280 476 main_shown || fail "Main Menu does not show the main page"
+    settles_like main 0.08
     click_until 400 226 briefing_shown briefing-next || fail "Continue Campaign shows no briefing"
 else
     # "Continue" opens the next level's briefing.
