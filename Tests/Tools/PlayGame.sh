@@ -4,15 +4,15 @@
 # build assembled, on the display in DISPLAY: the menu map shows, "New Campaign" and the briefing's
 # "Launch" are clicked with the mouse, and the dogfight starts. Its raiders hold still in the lines
 # of the pilot's guns and break at the first hit (the test's stand-in for a pilot's aim), so
-# holding the trigger wins the level.
-#   win:  no AI ship fires and the pilot cannot be destroyed; one rocket is launched and Escape
-#         pauses once. The debriefing shows, the console reads the campaign's state, "Main Menu"
-#         and "Continue Campaign" open the next briefing, whose "Launch" flies Escort, which starts
-#         with the dogfight's shots and kills in the campaign's totals, and F10 quits it.
-#   lose: "Continue" and "Launch" fly Escort, where Escape pauses and resumes the game and the
-#         raiders destroy the pilot; the Halcyon docks behind the "SHIP LOST" page, and the
-#         debriefing (after "Abort Mission" where the page still shows) has the loss and no
-#         "Continue"; the console reads the campaign's state and quits.
+# holding the trigger wins the level; Escape pauses and resumes it first.
+#   win:  no AI ship fires and the pilot cannot be destroyed; one rocket is launched. The
+#         debriefing shows, the console reads the campaign's state, "Main Menu" and "Continue
+#         Campaign" open the next briefing, whose "Launch" flies Escort, which starts with the
+#         dogfight's shots and kills in the campaign's totals, and F10 quits it.
+#   lose: "Continue" and "Launch" fly Escort, where the raiders' carrier destroys the pilot; the
+#         Halcyon docks behind the "SHIP LOST" page, and the debriefing (after "Abort Mission"
+#         where the page still shows) has the loss and no "Continue"; the console reads the
+#         campaign's state and quits.
 # Waits are counted in game time (MissingData.sh). Screenshots at the menu, in flight, at the
 # debriefings (with the cursor parked beside one) and of the console's lines are compared, scaled
 # to 160 x 120, with REF_DIR's references; ZD_UPDATE_REFERENCES=1 writes them anew. Screenshots
@@ -241,8 +241,10 @@ pause_and_resume() {
     wait_for 3 "the pause page" shows paused 200x30+300+175 0.10
     press Escape
 }
-# The pilot holds the trigger and the lined-up raiders break; the last one's group trigger wins the
-# level and the menu map comes back.
+# Paused and resumed before a shot is fired (the raiders break at once), then the pilot holds the
+# trigger and the lined-up raiders break; the last one's group trigger wins the level and the menu
+# map comes back.
+pause_and_resume
 xdotool mousedown 1
 if [ "$mode" = win ]; then
     game_sleep 1
@@ -253,7 +255,6 @@ if [ "$mode" = win ]; then
     hold_on 0.3
     xdotool mouseup 3
     wait_for 5 "the rocket's motor" logged 'ENGINES\ROCKET.WAV'
-    pause_and_resume
 fi
 wait_for 60 "the Dogfight's win" logged "Closing loading screen!" 3
 xdotool mouseup 1
@@ -302,7 +303,7 @@ logged 'Levels\Escort\escort.scr' || fail "the next briefing's Launch flew the D
 wait_loaded 4
 if [ "$mode" = win ]; then
     # Escort starts with the Dogfight's shots and kills in the campaign's totals, each raider once.
-    totals=$(grep -F "Level Escort: campaign totals" "$log" | tail -1)
+    totals=$(grep -a -F "Level Escort: campaign totals" "$log" | tail -1)
     echo "PlayGame ($mode): $totals"
     ships=$(echo "$totals" | sed -n 's/.* \([0-9][0-9]*\) ships.*/\1/p')
     echo "$totals" | grep -q "[1-9][0-9]* shots" && [ "${ships:-0}" -eq "$raiders" ] ||
@@ -311,10 +312,9 @@ if [ "$mode" = win ]; then
     game_sleep 1
     press F10
 else
-    # Paused and resumed, then the raiders destroy the pilot. The Halcyon docks behind the "SHIP
-    # LOST" page and the level would be won 12 s after its landing: the test waits that out before
-    # the page's "Abort Mission" (unless the level has ended), and the debriefing must show the loss.
-    pause_and_resume
+    # The raiders' carrier destroys the pilot. The Halcyon docks behind the "SHIP LOST" page and
+    # the level would be won 12 s after its landing: the test waits that out before the page's
+    # "Abort Mission" (unless the level has ended), and the debriefing must show the loss.
     wait_for 30 "the pilot's end" logged "Player destroyed !"
     ended() { logged "Closing loading screen!" 5; }
     docked() { ended || logged "Cutscene anim end"; }
