@@ -193,12 +193,16 @@ console() {
         printf '\nkey Return\n'
     })
     case $runs in *CANNOT*) fail "the console helper cannot type: ${runs#*CANNOT }" ;; esac
-    printf '%s\n' "$runs" | while read -r run; do
-        [ -z "$run" ] && continue
-        # shellcheck disable=SC2086
-        xdotool $run
-        hold_on
-    done
+    printf '%s\n' "$runs" | {
+        first=1
+        while read -r run; do
+            [ -z "$run" ] && continue
+            [ -n "$first" ] || hold_on
+            first=
+            # shellcheck disable=SC2086
+            xdotool $run
+        done
+    }
 }
 # Types a line that logs ANSWER when the game's state is as asked; a line a busy machine garbled
 # (a dropped key) does not compile and is typed again, at most three times.
