@@ -1,7 +1,7 @@
 #!/bin/sh
 # FlyLevel.sh BIN_DIR DATA_DIR MAP OUT_DIR
 # Starts the game straight into MAP on the assembled data, on the display in DISPLAY, lets it fly
-# for two seconds, saves a screenshot, quits with F10 and fails on any log line of a file or a
+# for two seconds of game time, saves a screenshot, quits with F10 and fails on any log line of a file or a
 # script function the level asked for and did not get.
 set -u
 . "$(dirname "$0")/MissingData.sh"
@@ -22,10 +22,10 @@ log="$work/Bin/game.dbg"
 
 start_game
 wait_loaded
-sleep 2
+game_sleep 2
 game_window
 import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/$map.png"
-xdotool keydown F10; sleep 0.2; xdotool keyup F10
+press F10
 finish_run F10 "$out/$map.dbg"
 bad=$(missing_data "$log")
 [ -z "$bad" ] || fail "the level asked for what is not there:

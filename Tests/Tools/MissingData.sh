@@ -3,16 +3,16 @@
 # not have (nothing when all was there). A HUD message's trigger names no target: its lookup of
 # the empty name is no missing file.
 missing_data() {
-    grep -E "not found|Not Found|Missing data file|Unable to (load|link|open|find)|cannot be opened|did not load|Error\(s\)|Invalid function call|Shader function failed" "$1" |
+    grep -a -E "not found|Not Found|Missing data file|Unable to (load|link|open|find)|cannot be opened|did not load|Error\(s\)|Invalid function call|Shader function failed" "$1" |
         grep -v -F "Trigger's Target not found: !"
 }
 
 # The start and the end of a run, for scripts that keep the game's process ID in pid and its log's
 # path in log, and have a fail function. start_game runs BIN/game from the copy of the data in
 # WORK (WORK/Bin, its stderr in WORK/stderr.txt) and sets pid; game_window sets X, Y, WIDTH and
-# HEIGHT to the game window's place and size. wait_loaded waits at most 30 s for the level's loading
-# screen to close; finish_run waits at most 10 s for the game to end after WHAT asked it to quit,
-# copies the log to COPY and fails on an exit code other than 0.
+# HEIGHT to the game window's place and size. wait_loaded waits for the level's loading screen to
+# close; finish_run waits for the game to end after WHAT asked it to quit, copies the log to COPY
+# and fails on an exit code other than 0.
 start_game() {
     cd "$work/Bin" || exit 1
     ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &
@@ -23,22 +23,71 @@ game_window() {
     [ -n "$win" ] || fail "no game window"
     eval "$(xdotool getwindowgeometry --shell "$win")"
 }
-wait_loaded() {
-    n=0
-    while ! grep -q -F "Closing loading screen!" "$log" 2>/dev/null; do
-        n=$((n + 1))
-        [ $n -gt 300 ] && fail "the level never finished loading"
-        kill -0 "$pid" 2>/dev/null || { cat "$log"; fail "the game ended while loading"; }
+
+# Waits are counted in the game's time, not the machine's: a loaded machine runs the game slowly
+# and must not fail a run that the game plays right. The game logs its frame rate ("Fps: F") about
+# once a second of the machine's clock, and a frame moves the game on by at most half a second,
+# so each such line stands for min(1, F / 2) seconds of play. game_time prints the play logged so
+# far in tenths of a second; frame_hold prints how long (in seconds) a key or button must stay
+# down for the game to see it: three frames at the last logged rate, at least MIN (default 0.06).
+game_time() {
+    cat "$log" 2>/dev/null | awk '/^\[SYSTEM\]: Fps: [0-9]/ { f = $3 + 0; t += f >= 2 ? 10 : f * 5 } END { printf "%d\n", t }'
+}
+frame_hold() {
+    cat "$log" 2>/dev/null | awk -v min="${1:-0.06}" '/^\[SYSTEM\]: Fps: [0-9]/ { f = $3 + 0 }
+        END { h = f > 0 ? 3 / f : 0.5; if (h > 2) h = 2; if (h < min) h = min; printf "%.2f\n", h }'
+}
+# hold_on [MIN]: waits, after a key or button went down (or a change of shift), until a frame has
+# seen it: frame_hold where the game runs at 10 frames a second or more, else until two more
+# frame-rate lines are logged (the frame after the first of them read the input).
+hold_on() {
+    if cat "$log" 2>/dev/null | awk '/^\[SYSTEM\]: Fps: [0-9]/ { f = $3 + 0 } END { exit !(f >= 10) }'; then
+        sleep "$(frame_hold "${1:-0.06}")"
+    else
+        wait_for 10 "a frame after the input" fps_lines $(($(fps_lines) + 2))
+    fi
+}
+# The number of frame-rate lines logged, or whether there are at least N.
+fps_lines() {
+    fl=$(grep -c "^\[SYSTEM\]: Fps: [0-9]" "$log" 2>/dev/null)
+    if [ $# -eq 0 ]; then echo "${fl:-0}"; else [ "${fl:-0}" -ge "$1" ]; fi
+}
+# wait_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; fails naming WHAT when the
+# game has played SECONDS without it or has ended. Only a game whose log stands still for three
+# minutes of the machine's clock (no frame, no loading line) is given up on that clock, as hung.
+wait_for() {
+    wf_limit=$(($(game_time) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 10 }')))
+    wf_secs=$1 wf_what=$2
+    shift 2
+    wf_size=-1
+    until "$@"; do
+        kill -0 "$pid" 2>/dev/null || fail "the game ended while waiting for $wf_what"
+        [ "$(game_time)" -lt "$wf_limit" ] || fail "$wf_what: not within $wf_secs s of game time"
+        wf_now=$({ wc -c <"$log"; } 2>/dev/null || echo 0)
+        if [ "$wf_now" != "$wf_size" ]; then
+            wf_size=$wf_now wf_since=$(date +%s)
+        elif [ $(($(date +%s) - wf_since)) -gt 180 ]; then
+            fail "the game hung (its log stood still for 180 s of the machine's clock) while waiting for $wf_what"
+        fi
         sleep 0.1
     done
 }
+# game_sleep SECONDS: lets the game play that long.
+game_sleep() {
+    gs_until=$(($(game_time) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 10 }')))
+    wait_for $(($(awk -v s="$1" 'BEGIN { printf "%d", s }') + 5)) "$1 s of play" game_past "$gs_until"
+}
+game_past() { [ "$(game_time)" -ge "$1" ]; }
+# Holds KEY (an xdotool key name) down long enough for a frame to see it.
+press() { xdotool keydown "$1"; hold_on 0.2; xdotool keyup "$1"; }
+logged() { c=$(grep -c -F -- "$1" "$log" 2>/dev/null); [ "${c:-0}" -ge "${2:-1}" ]; }
+# The loading screen closed (N times, default 1); loading plays no game time, so only a hang ends it.
+wait_loaded() {
+    wait_for 5 "the loading screen to close" logged "Closing loading screen!" "${1:-1}"
+}
+gone() { ! kill -0 "$pid" 2>/dev/null; }
 finish_run() {
-    n=0
-    while kill -0 "$pid" 2>/dev/null; do
-        n=$((n + 1))
-        [ $n -gt 100 ] && fail "$1 did not quit"
-        sleep 0.1
-    done
+    wait_for 10 "the game to quit after $1" gone
     wait "$pid"
     code=$?
     pid=

@@ -1,20 +1,22 @@
 #!/bin/sh
 # PlayGame.sh BIN_DIR DATA_DIR OUT_DIR REF_DIR win|lose
-# Plays the campaign's first level as a new player would, on a copy of the data folder the build
-# assembled, on the display in DISPLAY: the menu map shows, "New Campaign" and the briefing's
-# "Launch" are clicked with the mouse, and the dogfight starts.
-#   win:  the pilot holds the trigger and no AI ship fires; the copy's raiders hold still in the lines of its guns and
-#         break at the first hit (the test's stand-in for a pilot's aim); one rocket is launched at
-#         them. Escape pauses once. The last
-#         raider's group trigger wins the level, the debriefing shows, the console reads the
-#         campaign's state, "Continue" and the next briefing's "Launch" fly Escort, which starts with
-#         the dogfight's shots and kills in the campaign's totals, and F10 quits it.
-#   lose: the copy's mission clock runs eight seconds and its raiders cannot be destroyed; Escape
-#         pauses and resumes the game before the clock loses the level, the debriefing (not the
-#         pause page) shows the loss and the campaign cannot go on.
-# Screenshots at the menu, in flight, at the debriefing (with the cursor parked beside it) and of
-# the console's lines are compared, scaled to 160 x 120, with REF_DIR's references;
-# ZD_UPDATE_REFERENCES=1 writes them anew. Screenshots and the log land in OUT_DIR.
+# Plays the campaign's first two levels as a new player would, on a copy of the data folder the
+# build assembled, on the display in DISPLAY: the menu map shows, "New Campaign" and the briefing's
+# "Launch" are clicked with the mouse, and the dogfight starts. Its raiders hold still in the lines
+# of the pilot's guns and break at the first hit (the test's stand-in for a pilot's aim), so
+# holding the trigger wins the level; Escape pauses and resumes it first.
+#   win:  no AI ship fires and the pilot cannot be destroyed; one rocket is launched. The
+#         debriefing shows, the console reads the campaign's state, "Main Menu" and "Continue
+#         Campaign" open the next briefing, whose "Launch" flies Escort, which starts with the
+#         dogfight's shots and kills in the campaign's totals, and F10 quits it.
+#   lose: "Continue" and "Launch" fly Escort, where the raiders' carrier destroys the pilot; the
+#         Halcyon docks behind the "SHIP LOST" page, and the debriefing (after "Abort Mission"
+#         where the page still shows) has the loss and no "Continue"; the console reads the
+#         campaign's state and quits.
+# Waits are counted in game time (MissingData.sh). Screenshots at the menu, in flight, at the
+# debriefings (with the cursor parked beside one) and of the console's lines are compared, scaled
+# to 160 x 120, with REF_DIR's references; ZD_UPDATE_REFERENCES=1 writes them anew. Screenshots
+# and the log land in OUT_DIR.
 set -u
 . "$(dirname "$0")/MissingData.sh"
 bin=$1 data=$2 out=$3 ref=$4 mode=$5
@@ -44,61 +46,81 @@ log="$work/Bin/game.dbg"
 # The shipped configuration: a window of 800 x 600, the mouse speed 0.5 (2.7 pixels a count).
 W=800 H=600
 
-# The test's changes to its copy of the data, each checked to have taken. The pilot cannot be
-# destroyed (the configuration's "god"), so neither run ends on the lost ship.
-sed -i 's/^{$/{\n    god = 1;/' "$work/Data/Cfg/game.scr"
-grep -q "god = 1;" "$work/Data/Cfg/game.scr" || fail "cannot make the copy's pilot last"
+# The test's changes to its copy of the data, each checked to have taken. The Dogfight's raiders
+# hold still in two rows in the lines of the pilot's guns and break at a hit (the test's stand-in
+# for a pilot's aim): each raider's Join(x, y, z) in turn gets a place in the rows, whatever the
+# level gives.
 level="$work/Data/Scripts/Levels/Dogfight/dogfight.scr"
 raider='Arm("Meshes\\Ships\\raider.zdm", x, y, z'
+sed -i -e "s/$raider, [0-9.]*,/$raider, 1.0,/" -e 's/AddToGroup(1);/AddToGroup(1); SetMaxSpeed(0.0);/' "$level"
+awk '/void Spawn\(\) *\{ *Join\(-?[0-9.]+, *-?[0-9.]+, *-?[0-9.]+\)/ {
+         k++; sub(/Join\([^)]*\)/, sprintf("Join(%s3.1, -0.1, %d.0)", k % 2 ? "-" : "", 60 * int((k + 1) / 2)))
+     } { print }' "$level" >"$work/level.scr" && mv "$work/level.scr" "$level"
+raiders=$(grep -c "Join(-*3.1, -0.1, " "$level")
+grep -q "raider.zdm\", x, y, z, 1.0," "$level" && grep -q "SetMaxSpeed(0.0);" "$level" && [ "$raiders" -ge 1 ] ||
+    fail "cannot line the copy's raiders up"
 if [ "$mode" = win ]; then
     # The kills are the pilot's own: no AI ship fires (a raider of the back row would break one
-    # in front of it, a wingman would take a kill), so the campaign's totals can be checked.
-    sed -i 's/^{$/{\n    aidisable = 1;/' "$work/Data/Cfg/game.scr"
+    # in front of it, a wingman would take a kill), so the campaign's totals can be checked; the
+    # pilot cannot be destroyed (the configuration's "god").
+    sed -i 's/^{$/{\n    aidisable = 1;\n    god = 1;/' "$work/Data/Cfg/game.scr"
     grep -q "aidisable = 1;" "$work/Data/Cfg/game.scr" || fail "cannot hold the copy's AI ships' fire"
-    # The raiders hold still in two rows in the lines of the pilot's guns and break at a hit.
-    sed -i -e "s/$raider, [0-9.]*,/$raider, 1.0,/" -e 's/AddToGroup(1);/AddToGroup(1); SetMaxSpeed(0.0);/' \
-        -e 's/Join(-15.0, 8.0, 320.0)/Join(-3.1, -0.1, 60.0)/' -e 's/Join(15.0, 8.0, 320.0)/Join(3.1, -0.1, 60.0)/' \
-        -e 's/Join(-15.0, -8.0, 340.0)/Join(-3.1, -0.1, 120.0)/' -e 's/Join(15.0, -8.0, 340.0)/Join(3.1, -0.1, 120.0)/' "$level"
-    grep -q "raider.zdm\", x, y, z, 1.0," "$level" && grep -q "SetMaxSpeed(0.0);" "$level" &&
-        [ "$(grep -c "Join(-*3.1, -0.1, " "$level")" -eq 4 ] || fail "cannot line the copy's raiders up"
 else
-    sed -i "s/$raider, [0-9.]*,/$raider, 1000000.0,/" "$level"
-    sed -i "s/StartHUDTimer([0-9.]*,/StartHUDTimer(8.0,/" "$level"
-    grep -q "StartHUDTimer(8.0," "$level" || fail "cannot shorten the copy's mission clock"
-    grep -q "raider.zdm\", x, y, z, 1000000.0," "$level" || fail "cannot make the copy's raiders last"
+    # Escort: the pilot, whose ship has one hull point, starts over the raiders' carrier, whose
+    # turrets end it at once; the Halcyon starts by the dockyard's gate, so that it docks while the
+    # pilot is gone.
+    level="$work/Data/Scripts/Levels/Escort/escort.scr"
+    over=$(sed -n '/class RaiderCarrier/,/^}/ s/.*carrier.zdm", \([-0-9.]*\), \([-0-9.]*\), \([-0-9.]*\),.*/\1 \2 \3/p' "$level" |
+        awk 'NF == 3 { printf "%.1f, %.1f, %.1f", $1, $2 + 100, $3 }')
+    sed -i -e "s/SetSpawn([^)]*)/SetSpawn($over)/" \
+        -e '/class EscortPlayer/,/^}/ s/SetMaxHull([0-9.]*)/SetMaxHull(1.0)/' \
+        -e '/class Halcyon/,/^}/ s/\(carrier.zdm", [-0-9.]*, [-0-9.]*, \)[-0-9.]*,/\11600.0,/' "$level"
+    [ -n "$over" ] && grep -q "SetSpawn($over)" "$level" && grep -q "SetMaxHull(1.0)" "$level" &&
+        grep -q 'carrier.zdm", [-0-9.]*, [-0-9.]*, 1600.0,' "$level" || fail "cannot set the copy's Escort up"
 fi
 
-# Waits until the log holds the text N times (default 1), at most SECONDS (default 20).
-wait_log() {
-    n=0
-    while ! logged "$1" "${2:-1}"; do
-        n=$((n + 1))
-        [ $n -gt $((${3:-20} * 10)) ] && fail "never logged: $1"
-        kill -0 "$pid" 2>/dev/null || fail "the game ended early, waiting for: $1"
-        sleep 0.1
-    done
-}
 # The mean brightness (0..1) of a rectangle of the game's window in a screenshot.
 brightness() { convert "$1" -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info:; }
 brighter() { [ "$(brightness "$1" "$2" | cut -c1-4)" \> "$3" ]; }
 shot() {
-    win=$(xdotool search --name "Zorvan Drift" | head -1)
-    eval "$(xdotool getwindowgeometry --shell "$win")"
+    game_window
     import -window root -crop "${W}x$H+$X+$Y" +repage "$out/$1.png"
 }
+# A new screenshot NAME whose rectangle is brighter than LEVEL.
+shows() { shot "$1" && brighter "$out/$1.png" "$2" "$3"; }
 # The screenshot NAME scaled down against the reference of the same name: the root mean square
-# difference (0..1) must stay within LIMIT.
-like_reference() {
+# difference (0..1), printed in near, must stay within LIMIT. like_reference fails where it does not.
+near_reference() {
     convert "$out/$1.png" -resize 160x120! "$work/$1.small.png"
     if [ "${ZD_UPDATE_REFERENCES:-0}" = 1 ]; then
         cp "$work/$1.small.png" "$ref/$1.png"
         return
     fi
     [ -f "$ref/$1.png" ] || fail "no reference $ref/$1.png"
-    d=$(compare -metric RMSE "$ref/$1.png" "$work/$1.small.png" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
-    [ -n "$d" ] || fail "cannot compare $1 with its reference"
-    awk -v d="$d" -v m="$2" 'BEGIN { exit !(d <= m) }' || fail "$1 differs from its reference by $d (at most $2)"
-    echo "PlayGame ($mode): $1 within $d of its reference"
+    near=$(compare -metric RMSE "$ref/$1.png" "$work/$1.small.png" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p')
+    [ -n "$near" ] || fail "cannot compare $1 with its reference"
+    awk -v d="$near" -v m="$2" 'BEGIN { exit !(d <= m) }'
+}
+like_reference() {
+    near_reference "$1" "$2" || fail "$1 differs from its reference by $near (at most $2)"
+    echo "PlayGame ($mode): $1 within ${near:-?} of its reference"
+}
+# within SECONDS COMMAND...: COMMAND succeeds within whole SECONDS of play.
+within() {
+    wi_until=$(($(game_time) + $1 * 10))
+    shift
+    until "$@"; do
+        game_past "$wi_until" && return 1
+        kill -0 "$pid" 2>/dev/null || fail "the game ended early"
+        sleep 0.1
+    done
+}
+# A page that grows in is compared once it has grown: shot after shot for two seconds of play
+# (a second's play before the one shot that writes a reference anew).
+shot_near() { shot "$1" && near_reference "$1" "$2"; }
+settles_like() {
+    if [ "${ZD_UPDATE_REFERENCES:-0}" = 1 ]; then game_sleep 1; shot "$1"; else within 2 shot_near "$1" "$2"; fi
+    like_reference "$1" "$2"
 }
 # Moves one axis of the menu's cursor by PIXELS: steps of 10 counts, then the rest rounded up.
 move() {
@@ -111,183 +133,206 @@ move() {
         sleep 0.05
     done
 }
-# The menu's cursor follows relative mouse motion: to the corner, then onto the point (and click).
+# The menu's cursor follows relative mouse motion: to the corner, then onto the point (and click,
+# the button held for some frames).
 point() {
     for i in 1 2 3 4 5; do xdotool mousemove_relative -- -300 -300; sleep 0.05; done
     move x "$1"; move y "$2"
-    sleep 0.3
+    hold_on 0.3
 }
 click() {
     point "$1" "$2"
-    xdotool mousedown 1; sleep 0.3; xdotool mouseup 1
+    xdotool mousedown 1
+    hold_on 0.3
+    xdotool mouseup 1
 }
-# Clicks at X Y until the command after them succeeds, at most three times: a loaded machine
-# may drop a frame's button state.
+# Clicks at X Y until the command after them succeeds within four seconds of play, at most three
+# times: a click the game never saw is made again.
 click_until() {
     x=$1 y=$2
     shift 2
     for try in 1 2 3; do
         click "$x" "$y"
-        sleep 1.5
-        "$@" && return 0
+        within 4 "$@" && return 0
     done
     return 1
 }
-logged() { c=$(grep -c -F -- "$1" "$log" 2>/dev/null); [ "${c:-0}" -ge "$2" ]; }
-press() { xdotool keydown "$1"; sleep 0.2; xdotool keyup "$1"; }
-# Types a line into the console and enters it. The console reads shift once a frame, so shift
-# is held around each shifted character.
+# Types a line (at most 80 characters: the console's limit) into the console and enters it. The
+# console reads shift once a frame for all the keys of that frame, so a frame passes before each
+# change of shift: the line goes out in runs of keys of one shift, one xdotool each.
 console() {
-    printf '%s\n' "$1" | fold -w1 | while IFS= read -r ch; do
-        shifted=
-        case $ch in
-            [a-z0-9]) key=$ch ;;
-            [A-Z]) key=$(printf '%s' "$ch" | tr A-Z a-z) shifted=1 ;;
-            ' ' | '') key=space ;;
-            '=') key=equal ;;
-            ';') key=semicolon ;;
-            '(') key=9 shifted=1 ;;
-            ')') key=0 shifted=1 ;;
-            '&') key=7 shifted=1 ;;
-            '_') key=minus shifted=1 ;;
-            '"') key=apostrophe shifted=1 ;;
-            '?') key=slash shifted=1 ;;
-            ':') key=semicolon shifted=1 ;;
-            *) fail "the console helper cannot type '$ch'" ;;
-        esac
-        if [ -n "$shifted" ]; then
-            xdotool keydown Shift_L; sleep 0.06; xdotool keydown "$key"; sleep 0.05; xdotool keyup "$key"; sleep 0.06; xdotool keyup Shift_L
-        else
-            xdotool keydown "$key"; sleep 0.05; xdotool keyup "$key"
-        fi
-        sleep 0.06
-    done
-    press Return
-    sleep 0.3
+    runs=$(printf '%s\n' "$1" | fold -w1 | {
+        up=1
+        while IFS= read -r ch; do
+            shifted=
+            case $ch in
+                [a-z0-9]) key=$ch ;;
+                [A-Z]) key=$(printf '%s' "$ch" | tr A-Z a-z) shifted=1 ;;
+                ' ' | '') key=space ;;
+                '=') key=equal ;;
+                ';') key=semicolon ;;
+                ',') key=comma ;;
+                '+') key=equal shifted=1 ;;
+                '(') key=9 shifted=1 ;;
+                ')') key=0 shifted=1 ;;
+                '&') key=7 shifted=1 ;;
+                '_') key=minus shifted=1 ;;
+                '"') key=apostrophe shifted=1 ;;
+                '?') key=slash shifted=1 ;;
+                ':') key=semicolon shifted=1 ;;
+                *) echo "CANNOT '$ch'"; exit ;;
+            esac
+            if [ -n "$shifted" ] && [ -n "$up" ]; then
+                printf '\nkeydown Shift_L'; up=
+            elif [ -z "$shifted" ] && [ -z "$up" ]; then
+                printf '\nkeyup Shift_L'; up=1
+            fi
+            printf ' key %s' "$key"
+        done
+        [ -n "$up" ] || printf '\nkeyup Shift_L'
+        printf '\nkey Return\n'
+    })
+    case $runs in *CANNOT*) fail "the console helper cannot type: ${runs#*CANNOT }" ;; esac
+    printf '%s\n' "$runs" | {
+        first=1
+        while read -r run; do
+            [ -z "$run" ] && continue
+            [ -n "$first" ] || hold_on
+            first=
+            # shellcheck disable=SC2086
+            xdotool $run
+        done
+    }
 }
 # Types a line that logs ANSWER when the game's state is as asked; a line a busy machine garbled
 # (a dropped key) does not compile and is typed again, at most three times.
 ask() {
     for try in 1 2 3; do
         console "$1"
-        sleep 0.5
-        logged "$2" 1 && return 0
+        within 3 logged "$2" && return 0
     done
     fail "never logged: $2"
 }
+# Opens the console; a line it logs proves it open, a dropped key press is tried again.
+open_console() {
+    for k in 1 2 3; do
+        press grave
+        console "AddDebugString(\"console $k\");"
+        within 3 logged "console $k" && return 0
+    done
+    fail "the console does not open"
+}
 
 start_game
-wait_log "Closing loading screen!"
-sleep 1.5
-shot menu
+wait_loaded
 # The main page (300 x 340) stands in the middle: its title is bright, the scene behind it is not black.
-brighter "$out/menu.png" 200x30+300+150 0.10 || fail "the menu title is not drawn"
+wait_for 5 "the menu's title" shows menu 200x30+300+150 0.10
 brighter "$out/menu.png" 200x100+20+480 0.01 || fail "the menu map behind the page is black"
-like_reference menu 0.08
+settles_like menu 0.08
 
 # "New Campaign" (the page's first button) opens the briefing (500 x 420), whose heading stands
 # above the main page ...
-briefing_shown() { shot briefing && brighter "$out/briefing.png" 200x24+300+108 0.10; }
-click_until 400 276 briefing_shown || fail "New Campaign does not open the briefing"
-brighter "$out/briefing.png" 400x200+170+160 0.10 || fail "the briefing is not drawn"
+briefing_shown() { shows "$1" 200x24+300+108 0.10 && brighter "$out/$1.png" 400x200+170+160 0.10; }
+click_until 400 276 briefing_shown briefing || fail "New Campaign does not open the briefing"
 # ... whose "Launch" loads the campaign's first level.
-click_until 520 476 logged 'Levels\Dogfight\dogfight.scr' 1 || fail "Launch does not load the level"
-wait_log "Closing loading screen!" 2
-grep -q -F 'Parsing file: Scripts\Levels\Dogfight\dogfight.scr' "$log" || fail "the level loaded is not Dogfight"
+click_until 520 476 logged 'Levels\Dogfight\dogfight.scr' || fail "Launch does not load the level"
+wait_loaded 2
 grep -q "Adding group Raiders" "$log" || fail "the raiders' faction made no group"
 
+# Escape pauses on release and shows the pause page (300 x 290); a second Escape resumes.
+pause_and_resume() {
+    press Escape
+    wait_for 3 "the pause page" shows paused 200x30+300+175 0.10
+    press Escape
+}
+# Paused and resumed before a shot is fired (the raiders break at once), then the pilot holds the
+# trigger and the lined-up raiders break; the last one's group trigger wins the level and the menu
+# map comes back.
+pause_and_resume
+xdotool mousedown 1
 if [ "$mode" = win ]; then
-    # Hold the trigger.
-    xdotool mousedown 1
-    sleep 1
+    game_sleep 1
     shot flight
     like_reference flight 0.15
     # A rocket (the right button) at the raiders: its motor's sound loads.
-    xdotool mousedown 3; sleep 0.3; xdotool mouseup 3
-    wait_log 'ENGINES\ROCKET.WAV' 1 5
-    # Escape pauses on release and shows the pause page (300 x 290); a second Escape resumes.
-    press Escape
-    sleep 1.5
-    shot paused
-    brighter "$out/paused.png" 200x30+300+175 0.10 || fail "the pause page is not drawn"
-    press Escape
-    sleep 0.5
-    # The last raider's group trigger wins the level and the menu map comes back.
-    wait_log "Closing loading screen!" 3 60
-    xdotool mouseup 1
-else
-    # Nobody wins: Escape pauses and resumes the game, then the mission clock runs out and loses
-    # the level.
-    sleep 1
-    shot flight
-    press Escape
-    sleep 1
-    press Escape
-    sleep 0.5
-    wait_log "Closing loading screen!" 3 30
+    xdotool mousedown 3
+    hold_on 0.3
+    xdotool mouseup 3
+    wait_for 5 "the rocket's motor" logged 'ENGINES\ROCKET.WAV'
 fi
+wait_for 60 "the Dogfight's win" logged "Closing loading screen!" 3
+xdotool mouseup 1
 
 # The menu map opens on the debriefing (500 x 420) of the level played.
-sleep 2
-shot debriefing
-brighter "$out/debriefing.png" 400x200+170+160 0.10 || fail "the debriefing is not drawn"
-cp "$out/debriefing.png" "$out/debriefing-$mode.png"
-like_reference "debriefing-$mode" 0.08
-# The menu's cursor is drawn after a flight too: parked in space beside the page, its arrow shows.
-point 700 530
-shot parked
-convert "$out/parked.png" -crop 48x48+692+522 +repage "$out/cursor.png"
-brighter "$out/cursor.png" 16x16+10+10 0.15 || fail "no cursor on the debriefing"
-like_reference cursor 0.1
-
-# The campaign's state as the menu's scripts see it, read through the console (a line holds
-# calls and assignments). A line the console logs proves it open; a dropped key press is tried again.
-k=0
-while :; do
-    k=$((k + 1))
-    [ $k -gt 3 ] && fail "the console does not open"
-    press grave
-    sleep 0.6
-    console "AddDebugString(\"console $k\");"
-    sleep 0.5
-    logged "console $k" 1 && break
-done
-# The console over the debriefing: a dark panel (the top half) whose lines read, left of the page.
-shot console
-convert "$out/console.png" -crop 140x90+0+205 +repage "$out/console-lines.png"
-brighter "$out/console-lines.png" 140x90+0+0 0.35 && fail "the console's panel is not dark"
-[ "$(convert "$out/console-lines.png" -threshold 60% -format "%[fx:mean]" info: | cut -c1-4)" \> 0.01 ] ||
-    fail "no readable line on the console"
-like_reference console-lines 0.1
+debriefing_shown() { shows "$1" 400x200+170+160 0.10; }
+wait_for 5 "the Dogfight's debriefing" debriefing_shown debriefing-win
+settles_like debriefing-win 0.08
 if [ "$mode" = win ]; then
+    # The menu's cursor is drawn after a flight too: parked in space beside the page, its arrow shows.
+    point 700 530
+    shot parked
+    convert "$out/parked.png" -crop 48x48+692+522 +repage "$out/cursor.png"
+    brighter "$out/cursor.png" 16x16+10+10 0.15 || fail "no cursor on the debriefing"
+    like_reference cursor 0.1
+    # The campaign's state as the menu's scripts see it, read through the console (a line holds
+    # calls and assignments).
+    open_console
+    # The console over the debriefing: a dark panel (the top half) whose lines read, left of the page.
+    shot console
+    convert "$out/console.png" -crop 140x90+0+205 +repage "$out/console-lines.png"
+    brighter "$out/console-lines.png" 140x90+0+0 0.35 && fail "the console's panel is not dark"
+    [ "$(convert "$out/console-lines.png" -threshold 60% -format "%[fx:mean]" info: | cut -c1-4)" \> 0.01 ] ||
+        fail "no readable line on the console"
+    like_reference console-lines 0.1
     ask 'AddDebugString(m_win==1&&m_loose==0&&m_offCampaign==0?"level won":"no");' "level won"
     ask 'AddDebugString(m_canCont==1&&m_notCont==0?"campaign goes on":"no");' "campaign goes on"
-    grep -q "Critical level failed" "$log" && fail "a won level counts as failed"
-    # The debriefing's "Continue" shows the next level's briefing, whose "Launch" (in the same
-    # place) flies Escort: the campaign's totals hold the dogfight's shots and kills.
     press grave
-    sleep 0.5
-    click 520 476
-    sleep 2
-    shot briefing-next
-    brighter "$out/briefing-next.png" 400x200+170+160 0.10 || fail "Continue shows no briefing"
-    click_until 520 476 logged 'Levels\Escort\escort.scr' 1 || fail "Continue and Launch do not load Escort"
-    wait_log "Closing loading screen!" 4 30
-    totals=$(grep -F "Level Escort: campaign totals" "$log" | tail -1)
+    # "Main Menu" leaves the debriefing for the main page, whose "Continue Campaign" opens the
+    # next level's briefing: Escort's, the won Dogfight counted.
+    # The main page's title is drawn and the debriefing's buttons to its left are gone.
+    main_shown() { shows main 200x30+300+150 0.10 && ! brighter "$out/main.png" 80x40+160+400 0.10; }
+    click_until 280 476 main_shown || fail "Main Menu does not show the main page"
+    settles_like main 0.08
+    click_until 400 226 briefing_shown briefing-next || fail "Continue Campaign shows no briefing"
+else
+    # "Continue" opens the next level's briefing.
+    click_until 520 476 briefing_shown briefing-next || fail "Continue shows no briefing"
+fi
+grep -q "Critical level failed" "$log" && fail "a won Dogfight counts as failed"
+# The briefing's "Launch" flies the campaign's next level, Escort; the Dogfight again would mean
+# its win was forgotten.
+escort_or_dogfight() { logged 'Levels\Escort\escort.scr' || logged 'Levels\Dogfight\dogfight.scr' 2; }
+click_until 520 476 escort_or_dogfight || fail "Launch loads no level"
+logged 'Levels\Escort\escort.scr' || fail "the next briefing's Launch flew the Dogfight again: its win was forgotten"
+wait_loaded 4
+if [ "$mode" = win ]; then
+    # Escort starts with the Dogfight's shots and kills in the campaign's totals, each raider once.
+    totals=$(grep -a -F "Level Escort: campaign totals" "$log" | tail -1)
     echo "PlayGame ($mode): $totals"
-    echo "$totals" | grep -q "totals: [1-9][0-9]* shots fired, [0-9]* hit; [0-9]* rockets fired, [0-9]* hit; [1-9][0-9]* ships" ||
-        fail "the campaign's totals lack the dogfight's shots and kills: $totals"
+    ships=$(echo "$totals" | sed -n 's/.* \([0-9][0-9]*\) ships.*/\1/p')
+    echo "$totals" | grep -q "[1-9][0-9]* shots" && [ "${ships:-0}" -eq "$raiders" ] ||
+        fail "the campaign's totals do not hold the Dogfight's shots and its $raiders kills: $totals"
     # F10 quits a level in flight.
-    sleep 1
+    game_sleep 1
     press F10
 else
+    # The raiders' carrier destroys the pilot. The Halcyon docks behind the "SHIP LOST" page and
+    # the level would be won 12 s after its landing: the test waits that out before the page's
+    # "Abort Mission" (unless the level has ended), and the debriefing must show the loss.
+    wait_for 30 "the pilot's end" logged "Player destroyed !"
+    ended() { logged "Closing loading screen!" 5; }
+    docked() { ended || logged "Cutscene anim end"; }
+    within 40 docked || echo "PlayGame ($mode): the Halcyon did not land within 40 s of play"
+    ended || within 14 ended || click_until 400 346 ended || fail "Abort Mission does not end the level"
+    wait_for 5 "Escort's debriefing" debriefing_shown debriefing-lose
+    settles_like debriefing-lose 0.08
+    open_console
     ask 'AddDebugString(m_win==0&&m_loose==1&&m_offCampaign==0?"level lost":"no");' "level lost"
     ask 'AddDebugString(m_canCont==0&&m_notCont==1?"campaign stops":"no");' "campaign stops"
     grep -q "Critical level failed ! Campaign cannot continue." "$log" || fail "the loss of a critical level is not named"
     for try in 1 2 3; do
         console 'exit();'
-        sleep 2
-        kill -0 "$pid" 2>/dev/null || break
+        within 3 gone && break
     done
 fi
 finish_run "the quit" "$out/game.dbg"
@@ -305,4 +350,4 @@ if missing_data "$work/data.dbg" >"$work/missing.txt"; then
     cat "$work/missing.txt" >&2
     fail "the run's log names missing data"
 fi
-echo "PlayGame ($mode): menu, briefing, the dogfight, its $mode, the debriefing and the console quit done"
+echo "PlayGame ($mode): the Dogfight won, Escort $([ "$mode" = win ] && echo reached with the totals || echo lost with its pilot), the debriefings and the console done"

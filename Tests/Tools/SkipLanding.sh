@@ -34,6 +34,10 @@ grep -q "god = 1;" "$work/Data/Cfg/game.scr" || fail "cannot make the copy's pil
 level="$work/Data/Scripts/Levels/Escort/escort.scr"
 sed -i 's/carrier.zdm", 0.0, 30.0, 120.0,/carrier.zdm", 0.0, 30.0, 1600.0,/' "$level"
 grep -q 'carrier.zdm", 0.0, 30.0, 1600.0,' "$level" || fail "cannot move the copy's Halcyon to the gate"
+# The docked Halcyon wins the level ten minutes on, not twelve seconds: a slow machine's F10 after
+# the landing still finds the level in flight.
+sed -i 's/\(TRGEV_HUD_WINGAME, -1, "", \)[0-9.]*)/\1600.0)/' "$level"
+grep -q 'TRGEV_HUD_WINGAME, -1, "", 600.0)' "$level" || fail "cannot put the copy's win off"
 log="$work/Bin/game.dbg"
 
 start_game
@@ -45,42 +49,20 @@ clock_shown() {
     shot "$1"
     [ "$(convert "$out/$1.png" -crop 200x40+$((WIDTH - 230))+10 +repage -format "%[fx:mean.g-mean.r]" info: | cut -c1-4)" \> 0.10 ]
 }
-# Waits at most SECONDS for the clock to be shown (1) or hidden (0), shot after shot as NAME.
-wait_clock() {
-    n=0
-    while :; do
-        if clock_shown "$1"; then [ "$2" = 1 ] && return 0; else [ "$2" = 0 ] && return 0; fi
-        n=$((n + 1))
-        [ $n -gt $(($3 * 4)) ] && return 1
-        kill -0 "$pid" 2>/dev/null || fail "the game ended early"
-        sleep 0.25
-    done
-}
+# clock_is NAME 1|0: the clock is shown (1) or hidden (0) in a new shot NAME.
+clock_is() { if clock_shown "$1"; then [ "$2" = 1 ]; else [ "$2" = 0 ]; fi; }
 # The gate's trigger hands the Halcyon to the dockyard's landing.
-n=0
-while ! grep -q -F "Using object: Dockyard" "$log"; do
-    n=$((n + 1))
-    [ $n -gt 300 ] && fail "the Halcyon never reached the gate"
-    kill -0 "$pid" 2>/dev/null || fail "the game ended early"
-    sleep 0.1
-done
-wait_clock landing 0 10 || fail "the landing never took the view"
-sleep 1
+wait_for 60 "the Halcyon to reach the gate" logged "Using object: Dockyard"
+wait_for 10 "the landing to take the view" clock_is landing 0
+game_sleep 1
 clock_shown landing && fail "the clock came back by itself"
 xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
 xdotool mousedown 1
-sleep 0.2
+hold_on 0.2
 xdotool mouseup 1
-wait_clock skipped 1 10 || fail "the skip did not give the view back"
-n=0
-while ! grep -q -F "Cutscene anim end" "$log"; do
-    n=$((n + 1))
-    [ $n -gt 150 ] && fail "the landing never ended"
-    sleep 0.1
-done
-xdotool keydown F10
-sleep 0.2
-xdotool keyup F10
+wait_for 10 "the skip to give the view back" clock_is skipped 1
+wait_for 15 "the landing's end" logged "Cutscene anim end"
+press F10
 finish_run F10 "$out/game.dbg"
 bad=$(missing_data "$log")
 [ -z "$bad" ] || fail "the level asked for what is not there:
