@@ -23,8 +23,7 @@ log="$work/Bin/game.dbg"
 start_game
 wait_loaded
 game_sleep 2
-game_window
-import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/$map.png"
+shot "$map"
 press F10
 finish_run F10 "$out/$map.dbg"
 bad=$(missing_data "$log")

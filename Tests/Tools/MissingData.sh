@@ -10,7 +10,7 @@ missing_data() {
 # The start and the end of a run, for scripts that keep the game's process ID in pid and its log's
 # path in log, and have a fail function. start_game runs BIN/game from the copy of the data in
 # WORK (WORK/Bin, its stderr in WORK/stderr.txt) and sets pid; game_window sets X, Y, WIDTH and
-# HEIGHT to the game window's place and size. wait_loaded waits for the level's loading screen to
+# HEIGHT to the game window's place and size, shot NAME saves it to OUT/NAME.png. wait_loaded waits for the level's loading screen to
 # close; finish_run waits for the game to end after WHAT asked it to quit, copies the log to COPY
 # and fails on an exit code other than 0.
 start_game() {
@@ -22,6 +22,11 @@ game_window() {
     win=$(xdotool search --name "Zorvan Drift" | head -1)
     [ -n "$win" ] || fail "no game window"
     eval "$(xdotool getwindowgeometry --shell "$win")"
+}
+# shot NAME: a screenshot of the game's window, OUT/NAME.png.
+shot() {
+    game_window
+    import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/$1.png"
 }
 
 # Waits are counted in the game's time, not the machine's: a loaded machine runs the game slowly
@@ -52,30 +57,39 @@ fps_lines() {
     fl=$(grep -c "^\[SYSTEM\]: Fps: [0-9]" "$log" 2>/dev/null)
     if [ $# -eq 0 ]; then echo "${fl:-0}"; else [ "${fl:-0}" -ge "$1" ]; fi
 }
-# wait_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; fails naming WHAT when the
-# game has played SECONDS without it or has ended. Only a game whose log stands still for three
-# minutes of the machine's clock (no frame, no loading line) is given up on that clock, as hung.
-wait_for() {
-    wf_limit=$(($(game_time) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 10 }')))
-    wf_secs=$1 wf_what=$2
+# The tenths of a second of play that SECONDS (a decimal) stands for, as game_time counts.
+tenths() { awk -v s="$1" 'BEGIN { printf "%d", s * 10 }'; }
+# try_for SECONDS WHAT COMMAND...: runs COMMAND until it succeeds; returns 1 once the game has
+# played SECONDS without it. Fails naming WHAT when the game has ended. Only a game whose log stands
+# still for three minutes of the machine's clock (no frame, no loading line) is given up on that
+# clock, as hung.
+try_for() {
+    tf_limit=$(($(game_time) + $(tenths "$1")))
+    tf_what=$2
     shift 2
-    wf_size=-1
+    tf_size=-1
     until "$@"; do
-        kill -0 "$pid" 2>/dev/null || fail "the game ended while waiting for $wf_what"
-        [ "$(game_time)" -lt "$wf_limit" ] || fail "$wf_what: not within $wf_secs s of game time"
-        wf_now=$({ wc -c <"$log"; } 2>/dev/null || echo 0)
-        if [ "$wf_now" != "$wf_size" ]; then
-            wf_size=$wf_now wf_since=$(date +%s)
-        elif [ $(($(date +%s) - wf_since)) -gt 180 ]; then
-            fail "the game hung (its log stood still for 180 s of the machine's clock) while waiting for $wf_what"
+        kill -0 "$pid" 2>/dev/null || fail "the game ended while waiting for $tf_what"
+        [ "$(game_time)" -lt "$tf_limit" ] || return 1
+        tf_now=$({ wc -c <"$log"; } 2>/dev/null || echo 0)
+        if [ "$tf_now" != "$tf_size" ]; then
+            tf_size=$tf_now tf_since=$(date +%s)
+        elif [ $(($(date +%s) - tf_since)) -gt 180 ]; then
+            fail "the game hung (its log stood still for 180 s of the machine's clock) while waiting for $tf_what"
         fi
         sleep 0.1
     done
 }
+# wait_for SECONDS WHAT COMMAND...: try_for, failing naming WHAT when the game has played SECONDS
+# without it.
+wait_for() {
+    wf_secs=$1 wf_what=$2
+    try_for "$@" || fail "$wf_what: not within $wf_secs s of game time"
+}
 # game_sleep SECONDS: lets the game play that long.
 game_sleep() {
-    gs_until=$(($(game_time) + $(awk -v s="$1" 'BEGIN { printf "%d", s * 10 }')))
-    wait_for $(($(awk -v s="$1" 'BEGIN { printf "%d", s }') + 5)) "$1 s of play" game_past "$gs_until"
+    gs_until=$(($(game_time) + $(tenths "$1")))
+    wait_for $(($(tenths "$1") / 10 + 5)) "$1 s of play" game_past "$gs_until"
 }
 game_past() { [ "$(game_time)" -ge "$1" ]; }
 # Holds KEY (an xdotool key name) down long enough for a frame to see it.

@@ -43,8 +43,8 @@ cp -r "$data" "$work/Data"
 # The first start's mode: whatever the setup tool saved in the build's data stays out of the run.
 cp "$(dirname "$0")/../../Data/Cfg/configQV.scr" "$work/Data/Cfg/configQV.scr"
 log="$work/Bin/game.dbg"
-# The shipped configuration: a window of 800 x 600, the mouse speed 0.5 (2.7 pixels a count).
-W=800 H=600
+# The shipped configuration: a window of 800 x 600 (the coordinates below), the mouse speed 0.5
+# (2.7 pixels a count).
 
 # The test's changes to its copy of the data, each checked to have taken. The Dogfight's raiders
 # hold still in two rows in the lines of the pilot's guns and break at a hit (the test's stand-in
@@ -82,10 +82,6 @@ fi
 # The mean brightness (0..1) of a rectangle of the game's window in a screenshot.
 brightness() { convert "$1" -crop "$2" +repage -colorspace Gray -format "%[fx:mean]" info:; }
 brighter() { [ "$(brightness "$1" "$2" | cut -c1-4)" \> "$3" ]; }
-shot() {
-    game_window
-    import -window root -crop "${W}x$H+$X+$Y" +repage "$out/$1.png"
-}
 # A new screenshot NAME whose rectangle is brighter than LEVEL.
 shows() { shot "$1" && brighter "$out/$1.png" "$2" "$3"; }
 # The screenshot NAME scaled down against the reference of the same name: the root mean square
@@ -105,21 +101,11 @@ like_reference() {
     near_reference "$1" "$2" || fail "$1 differs from its reference by $near (at most $2)"
     echo "PlayGame ($mode): $1 within ${near:-?} of its reference"
 }
-# within SECONDS COMMAND...: COMMAND succeeds within whole SECONDS of play.
-within() {
-    wi_until=$(($(game_time) + $1 * 10))
-    shift
-    until "$@"; do
-        game_past "$wi_until" && return 1
-        kill -0 "$pid" 2>/dev/null || fail "the game ended early"
-        sleep 0.1
-    done
-}
 # A page that grows in is compared once it has grown: shot after shot for two seconds of play
 # (a second's play before the one shot that writes a reference anew).
 shot_near() { shot "$1" && near_reference "$1" "$2"; }
 settles_like() {
-    if [ "${ZD_UPDATE_REFERENCES:-0}" = 1 ]; then game_sleep 1; shot "$1"; else within 2 shot_near "$1" "$2"; fi
+    if [ "${ZD_UPDATE_REFERENCES:-0}" = 1 ]; then game_sleep 1; shot "$1"; else try_for 2 "$1 to settle" shot_near "$1" "$2"; fi
     like_reference "$1" "$2"
 }
 # Moves one axis of the menu's cursor by PIXELS: steps of 10 counts, then the rest rounded up.
@@ -153,7 +139,7 @@ click_until() {
     shift 2
     for try in 1 2 3; do
         click "$x" "$y"
-        within 4 "$@" && return 0
+        try_for 4 "the click at $x, $y to take" "$@" && return 0
     done
     return 1
 }
@@ -209,7 +195,7 @@ console() {
 ask() {
     for try in 1 2 3; do
         console "$1"
-        within 3 logged "$2" && return 0
+        try_for 3 "the console to log $2" logged "$2" && return 0
     done
     fail "never logged: $2"
 }
@@ -218,7 +204,7 @@ open_console() {
     for k in 1 2 3; do
         press grave
         console "AddDebugString(\"console $k\");"
-        within 3 logged "console $k" && return 0
+        try_for 3 "the console to open" logged "console $k" && return 0
     done
     fail "the console does not open"
 }
@@ -322,8 +308,8 @@ else
     wait_for 30 "the pilot's end" logged "Player destroyed !"
     ended() { logged "Closing loading screen!" 5; }
     docked() { ended || logged "Cutscene anim end"; }
-    within 40 docked || echo "PlayGame ($mode): the Halcyon did not land within 40 s of play"
-    ended || within 14 ended || click_until 400 346 ended || fail "Abort Mission does not end the level"
+    try_for 40 "the Halcyon to land" docked || echo "PlayGame ($mode): the Halcyon did not land within 40 s of play"
+    ended || try_for 14 "the level to end" ended || click_until 400 346 ended || fail "Abort Mission does not end the level"
     wait_for 5 "Escort's debriefing" debriefing_shown debriefing-lose
     settles_like debriefing-lose 0.08
     open_console
@@ -332,7 +318,7 @@ else
     grep -q "Critical level failed ! Campaign cannot continue." "$log" || fail "the loss of a critical level is not named"
     for try in 1 2 3; do
         console 'exit();'
-        within 3 gone && break
+        try_for 3 "the game to quit" gone && break
     done
 fi
 finish_run "the quit" "$out/game.dbg"

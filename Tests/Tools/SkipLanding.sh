@@ -43,7 +43,6 @@ log="$work/Bin/game.dbg"
 start_game
 wait_loaded
 game_window
-shot() { import -window root -crop "${WIDTH}x${HEIGHT}+$X+$Y" +repage "$out/$1.png"; }
 # The mission clock's green digits at the top right: the HUD shows.
 clock_shown() {
     shot "$1"
