@@ -33,21 +33,18 @@ shot() {
 # and must not fail a run that the game plays right. The game logs its frame rate ("Fps: F") about
 # once a second of the machine's clock, and a frame moves the game on by at most half a second,
 # so each such line stands for min(1, F / 2) seconds of play. game_time prints the play logged so
-# far in tenths of a second; frame_hold prints how long (in seconds) a key or button must stay
-# down for the game to see it: three frames at the last logged rate, at least MIN (default 0.06).
+# far in tenths of a second.
 game_time() {
     cat "$log" 2>/dev/null | awk '/^\[SYSTEM\]: Fps: [0-9]/ { f = $3 + 0; t += f >= 2 ? 10 : f * 5 } END { printf "%d\n", t }'
 }
-frame_hold() {
-    cat "$log" 2>/dev/null | awk -v min="${1:-0.06}" '/^\[SYSTEM\]: Fps: [0-9]/ { f = $3 + 0 }
-        END { h = f > 0 ? 3 / f : 0.5; if (h > 2) h = 2; if (h < min) h = min; printf "%.2f\n", h }'
-}
 # hold_on [MIN]: waits, after a key or button went down (or a change of shift), until a frame has
-# seen it: frame_hold where the game runs at 10 frames a second or more, else until two more
-# frame-rate lines are logged (the frame after the first of them read the input).
+# seen it: three frames at the last logged rate, at least MIN (default 0.06) seconds, where the
+# game runs at 10 frames a second or more, else until two more frame-rate lines are logged (the
+# frame after the first of them read the input).
 hold_on() {
-    if cat "$log" 2>/dev/null | awk '/^\[SYSTEM\]: Fps: [0-9]/ { f = $3 + 0 } END { exit !(f >= 10) }'; then
-        sleep "$(frame_hold "${1:-0.06}")"
+    ho_fps=$(cat "$log" 2>/dev/null | awk '/^\[SYSTEM\]: Fps: [0-9]/ { f = $3 + 0 } END { print f + 0 }')
+    if awk -v f="$ho_fps" 'BEGIN { exit !(f >= 10) }'; then
+        sleep "$(awk -v f="$ho_fps" -v min="${1:-0.06}" 'BEGIN { h = 3 / f; printf "%.2f\n", (h > min ? h : min) }')"
     else
         wait_for 10 "a frame after the input" fps_lines $(($(fps_lines) + 2))
     fi
