@@ -283,19 +283,15 @@ void cObjPlayer::SelectNextEnemy()
 
 void cObjPlayer::FirePrimary()
 {
-    // A salvo fires several guns at once and each bolt can hit: every gun that fires is a shot,
-    // so the hits never pass the shots. A gun that fires takes on its reload.
-    float reload[SHIP_WEAPON_SLOTS];
-    for (int slot = 0; slot < SHIP_WEAPON_SLOTS; ++slot)
-        reload[slot] = weapons[slot] ? weapons[slot]->m_cooldown : 0.0f;
     cObjShip::FirePrimary();
     if (!(m_brainFlags & SHIPBRAIN_PRIMARY_FIRED))
         return;
     if (g_input)
         g_input->PlayFF(ffPrimary, 1);
-    for (int slot = 0; profile && slot < SHIP_WEAPON_SLOTS; ++slot)
-        if (weapons[slot] && weapons[slot]->m_cooldown > reload[slot])
-            ++profile->levelCounters[0];
+    // A salvo fires several guns at once and each bolt can hit: every gun that fires is a shot,
+    // so the hits never pass the shots.
+    if (profile)
+        profile->levelCounters[0] += primaryShots;
 }
 
 void cObjPlayer::FireSecondary()

@@ -199,6 +199,7 @@ public:
     float nextAnimTime = 0.0f;
     int32_t nrPrimary = 0;
     int32_t lastPrimary = -1;
+    int32_t primaryShots = 0;  // guns the last FirePrimary fired: a salvo is several shots
     int32_t secondarySlot = -1;
     float lockTimer = 9999999.0f;
     float maxMag = 16.0f;

@@ -69,6 +69,7 @@ void cObjShip::SetNrPrimary(int count)
 
 void cObjShip::FirePrimary()
 {
+    primaryShots = 0;
     if (lastPrimary >= 0 && lastPrimary < SHIP_WEAPON_SLOTS)
         if (cBaseItem* last = weapons[lastPrimary]; last && last->m_cooldown > 0.5f * last->m_reloadTime)
             return;
@@ -92,6 +93,7 @@ void cObjShip::FirePrimary()
             if (energy > cost) {
                 item->Use();
                 energy -= cost;
+                ++primaryShots;
                 m_brainFlags |= SHIPBRAIN_PRIMARY_FIRED;
             } else {
                 energyNeeded = cost;
