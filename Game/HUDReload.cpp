@@ -86,6 +86,8 @@ void RestoreHUDState()
         pilot->ShowSignalTexts();
     s_timer = {};
     s_pda = {};
+    // The rebuild is over, however its teardown went: the next teardown ends a level.
+    s_rebuilding = false;
 }
 
 void ForgetHUDPlaces()

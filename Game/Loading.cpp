@@ -76,6 +76,10 @@ const char* Shown(const char* text)
 void cMainApp::Loading()
 {
     TRACE_BEGIN("cMainApp::Loading");
+    // A level starts without an outcome: the last level's, kept for the menu map's debriefing,
+    // would otherwise pass for this one's at its next map change (a Restart).
+    if (!IsMenuMap(g_mapName))
+        m_win = m_loose = 0;
     // A project that did not load runs nothing: the functions of the machine are not its own.
     const bool loaded = LoadProject(g_mapName) != 0;
     if (loaded && g_scriptVM)

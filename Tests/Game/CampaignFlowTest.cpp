@@ -209,7 +209,7 @@ void CreateCapaigns()
 {
     AddCampaign("Test");
     AddLevel("One", 0, 0, 0);
-    AddLevel("Two", 0, 0, 0);
+    AddLevel("Two", LEVEL_FLAG_NOTCRITICAL, 0, 0);
     AddCampaign("Single");
     AddLevel("Level1", LEVEL_FLAG_NOTCRITICAL, 0, 0);
 }
@@ -321,6 +321,18 @@ protected:
     {
         auto* box = dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(id));
         return box ? box->text : "";
+    }
+    // A new campaign: its first level won, "Continue" and "Launch" fly the second.
+    void FlyTheSecondLevel()
+    {
+        Press("New Campaign");
+        Press("Launch");
+        ASSERT_NO_FATAL_FAILURE(UntilLoaded("One"));
+        cMainApp::s_WinGame();
+        ASSERT_NO_FATAL_FAILURE(UntilLoaded("MapMenu"));
+        Press("Continue");
+        Press("Launch");
+        ASSERT_NO_FATAL_FAILURE(UntilLoaded("Two"));
     }
     // Escape, pressed and let go: the first opens the pause page, the second resumes.
     void Escape()
@@ -472,6 +484,50 @@ TEST_F(MenuFlowTest, ASingleMissionFliesOffTheCampaignAndLeavesItUnderWay)
     EXPECT_STREQ(cMainApp::GetProfileMap(), "One");
     Press("Continue Campaign");
     EXPECT_EQ(Box(21), "Fly One.");
+}
+
+// A lost level that is not critical is passed however its debriefing is left: "Main Menu" moves
+// the campaign on as "Continue" does, here past its last level, so that the campaign is complete.
+TEST_F(MenuFlowTest, ALostLevelNotCriticalIsPassedThroughMainMenuAsThroughContinue)
+{
+    for (const char* leave : {"Continue", "Main Menu"}) {
+        SCOPED_TRACE(leave);
+        ASSERT_NO_FATAL_FAILURE(FlyTheSecondLevel());
+        cMainApp::s_LooseGame();
+        UntilLoaded("MapMenu");
+        EXPECT_EQ(Box(301), "Two lost.");
+        Press(leave);
+        cCampaignStatus* status = app.profile.GetActiveCampaign();
+        ASSERT_NE(status, nullptr);
+        EXPECT_EQ(status->levelStatus[1] & LEVEL_STATUS_PASSED, LEVEL_STATUS_PASSED);
+        EXPECT_STREQ(cMainApp::GetProfileMap(), "");
+        if (TopId() == 500)
+            Press("Main Menu");
+        EXPECT_EQ(TopId(), 0);
+        EXPECT_FALSE(Shown(0, "Continue Campaign")) << "the campaign is complete";
+    }
+}
+
+// A level starts without the outcome of the level before: a Restart after the pilot's death, in
+// a level that follows a won one, is no end of a level and loses nothing.
+TEST_F(MenuFlowTest, ARestartAfterThePilotsDeathFollowingAWonLevelEndsNoLevel)
+{
+    const int savedView = cthirdperson;
+    ASSERT_NO_FATAL_FAILURE(FlyTheSecondLevel());
+    EXPECT_EQ(m_win + m_loose, 0) << "no outcome yet";
+    g_player->m_hull = 1.0f;
+    g_player->InflictDamage(10.0f, nullptr, nullptr, nullptr);
+    for (int i = 0; i < 200 && TopId() != MENU_RESTART_PAGE; ++i)
+        Turns(1);
+    ASSERT_EQ(TopId(), MENU_RESTART_PAGE) << "the lost ship's page";
+    Press("Restart");
+    UntilLoaded("Two");
+    EXPECT_EQ(log.FileText().find("The player's ship was lost"), std::string::npos);
+    EXPECT_EQ(m_win + m_loose, 0);
+    cMainApp::s_LooseGame();
+    UntilLoaded("MapMenu");
+    EXPECT_EQ(Box(301), "Two lost.");
+    cthirdperson = savedView;
 }
 
 // A briefing or debriefing opens at its first line with the knob at the top, however far the

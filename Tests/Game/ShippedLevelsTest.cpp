@@ -10,6 +10,9 @@ protected:
         Boot(ZD_BINARY_DIR "/Data");
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(seat.input.ready);
+        // The factions' groups, as the game makes them: a group's end wins or loses a level.
+        ConnectGroupsToWorld();
+        groupsConnected = true;
         InitHUD();
         StoreMapName("MapMenu");
         app.state = STATE_LOAD;
@@ -46,9 +49,102 @@ protected:
         ASSERT_NE(dynamic_cast<cObjPlayer*>(g_player), nullptr);
     }
 
+    // Back on the menu map, however the level went.
+    void Leave()
+    {
+        if (!InGame("MapMenu")()) {
+            cMainApp::SetMap("MapMenu");
+            Frames(10, InGame("MapMenu"));
+        }
+    }
+    static bool Lost() { return InGame("MapMenu")() && m_loose == 1 && m_win == 0; }
+    // The ships of a faction, fighters and capital ships, the player's own left out.
+    static std::vector<cObjShip*> Side(int faction)
+    {
+        std::vector<cObjShip*> ships;
+        if (!g_location || !g_location->factions || faction > g_location->factions->last)
+            return ships;
+        iWorldFaction* side = g_location->factions->items[faction];
+        for (cPtrArray<cBaseEntity>* list : {side ? side->Fighters() : nullptr, side ? side->Capitals() : nullptr})
+            for (int i = 0; list && i <= list->last; ++i)
+                if (auto* ship = dynamic_cast<cObjShip*>(list->items[i]); ship && ship != g_player)
+                    ships.push_back(ship);
+        return ships;
+    }
+
     tPilotSeat seat{0};
     static constexpr const char* kLevels[] = {"Dogfight", "Escort", "Crossing", "Level1"};
 };
+
+// The ways a level can end lost. The debriefing has one loss text per level, so it must fit each.
+enum tLoss { LOSS_ABORTED, LOSS_SHOT_DOWN, LOSS_CLOCK, LOSS_WARD };
+const char* const kLossNames[] = {"Abort Mission", "the pilot's ship destroyed, then Abort Mission",
+                                  "the mission clock run out", "the ships the pilot guards destroyed"};
+
+// Each way is played through the game frame on every shipped level; where it loses the level, the
+// level's loss text must name it, and it names no way the level is not lost. (A pilot's ship can
+// be destroyed only where a hostile ship flies; the clock is run out by jumping the game clock and
+// the HUD timer to their ends; the guarded ships are the player's side's.)
+TEST_F(ShippedLevels, EachLossTextNamesEveryWayTheLevelIsLost)
+{
+    const std::map<std::string, std::map<tLoss, const char*>> says = {
+        {"Level1", {{LOSS_ABORTED, "aborted the mission"}, {LOSS_CLOCK, "window closed"}}},
+        {"Dogfight",
+         {{LOSS_ABORTED, "aborted the mission"}, {LOSS_SHOT_DOWN, "fighter was shot down"},
+          {LOSS_CLOCK, "five minutes ran out"}}},
+        {"Escort",
+         {{LOSS_ABORTED, "aborted the mission"}, {LOSS_SHOT_DOWN, "fighter was shot down"},
+          {LOSS_CLOCK, "did not dock within five minutes"}, {LOSS_WARD, "Halcyon was destroyed"}}},
+        {"Crossing",
+         {{LOSS_ABORTED, "aborted the mission"}, {LOSS_SHOT_DOWN, "turret was destroyed"},
+          {LOSS_WARD, "broke the freighter apart"}}},
+    };
+    for (const char* level : kLevels) {
+        cLevelInfo info;
+        info.SetName(level);
+        info.ReadDescription();
+        ASSERT_NE(info.looseText, nullptr) << level;
+        const std::string text = info.looseText;
+        for (tLoss way : {LOSS_ABORTED, LOSS_SHOT_DOWN, LOSS_CLOCK, LOSS_WARD}) {
+            SCOPED_TRACE(std::string(level) + ", " + kLossNames[way]);
+            ASSERT_NO_FATAL_FAILURE(Fly(level));
+            switch (way) {
+            case LOSS_ABORTED:
+                cMainApp::s_LooseGame();
+                break;
+            case LOSS_SHOT_DOWN:
+                if (Side(1).empty())
+                    break;
+                g_player->InflictDamage(1.0e7f, nullptr, nullptr, nullptr);
+                Frames(100, [] { return (g_gameFlags & GAME_PLAYERGONE) != 0; });
+                cMainApp::s_LooseGame();
+                break;
+            case LOSS_CLOCK:
+                if (g_hudTimer && g_hudTimer->timerMode == TIMER_DOWN)
+                    g_hudTimer->timerTime = 0.05f;
+                g_gameTime += 3600.0f;
+                Frames(40, Lost);
+                break;
+            case LOSS_WARD:
+                for (cObjShip* ship : Side(0))
+                    ship->InflictDamage(1.0e9f, nullptr, nullptr, nullptr);
+                Frames(600, Lost);
+                break;
+            }
+            Frames(10, InGame("MapMenu"));
+            const auto named = says.at(level).find(way);
+            const bool listed = named != says.at(level).end();
+            if (Lost()) {
+                EXPECT_TRUE(listed) << "the level is lost this way: its loss text must say so\n" << text;
+                if (listed)
+                    EXPECT_NE(text.find(named->second), std::string::npos) << text;
+            } else {
+                EXPECT_FALSE(listed) << "the loss text names a way the level is not lost";
+            }
+            Leave();
+        }
+    }
+}
 
 // The world runs on behind the lost ship's page: the Halcyon still docks, the freighter still
 // reaches the relay, a trigger still calls the level won. Once the player's ship is destroyed
@@ -70,10 +166,13 @@ TEST_F(ShippedLevels, EachIsLostOnceThePlayersShipIsDestroyedWhateverWinsItLater
             gEventFlags |= 2;
         else
             g_location->TriggerObj(nullptr, TRGEV_HUD_WINGAME, -1, nullptr);
+        const int turned = Occurrences(log.FileText(), "The player's ship was lost: the level is lost");
         Frames(400, InGame("MapMenu"));
         ASSERT_TRUE(InGame("MapMenu")()) << "the level ended";
         EXPECT_EQ(m_win, 0);
         EXPECT_EQ(m_loose, 1);
+        EXPECT_EQ(Occurrences(log.FileText(), "The player's ship was lost: the level is lost"), turned + 1)
+            << "the win that came after the ship was lost is what turned to a loss";
     }
 }
 
