@@ -9,10 +9,11 @@
 #         debriefing shows, the console reads the campaign's state, "Main Menu" and "Continue
 #         Campaign" open the next briefing, whose "Launch" flies Escort, which starts with the
 #         dogfight's shots and kills in the campaign's totals, and F10 quits it.
-#   lose: "Continue" and "Launch" fly Escort, where the raiders' carrier destroys the pilot; the
-#         Halcyon docks behind the "SHIP LOST" page, and the debriefing (after "Abort Mission"
-#         where the page still shows) has the loss and no "Continue"; the console reads the
-#         campaign's state and quits.
+#   lose: "Continue" opens Escort's briefing, where the console holds the raiders off (the
+#         tester's "aidisable": no fighter flies or fires), and "Launch" flies Escort, where the
+#         raiders' carrier's turrets destroy the pilot; the Halcyon must still dock behind the
+#         "SHIP LOST" page, and its win, 12 s on, must end the level as a loss by itself: the
+#         debriefing has the loss and no "Continue"; the console reads the campaign's state and quits.
 # Waits are counted in game time (MissingData.sh). Screenshots at the menu, in flight, at the
 # debriefings (with the cursor parked beside one) and of the console's lines are compared, scaled
 # to 160 x 120, with REF_DIR's references; ZD_UPDATE_REFERENCES=1 writes them anew. Screenshots
@@ -283,6 +284,12 @@ if [ "$mode" = win ]; then
 else
     # "Continue" opens the next level's briefing.
     click_until 520 476 briefing_shown briefing-next || fail "Continue shows no briefing"
+    # The raiders are held off for Escort through the console, as a tester holds them: with every
+    # fighter's brain off they neither fly at the Halcyon nor fire, while the raiders' carrier's
+    # turrets, which are no fighters, still end the pilot and the Halcyon flies on to the gate.
+    open_console
+    ask 'aidisable = 1; AddDebugString(aidisable == 1 ? "raiders held" : "no");' "raiders held"
+    press grave
 fi
 grep -q "Critical level failed" "$log" && fail "a won Dogfight counts as failed"
 # The briefing's "Launch" flies the campaign's next level, Escort; the Dogfight again would mean
@@ -302,14 +309,16 @@ if [ "$mode" = win ]; then
     game_sleep 1
     press F10
 else
-    # The raiders' carrier destroys the pilot. The Halcyon docks behind the "SHIP LOST" page and
-    # the level would be won 12 s after its landing: the test waits that out before the page's
-    # "Abort Mission" (unless the level has ended), and the debriefing must show the loss.
+    # The raiders' carrier destroys the pilot. The Halcyon docks behind the "SHIP LOST" page, and
+    # the level's win 12 s after its landing ends it, as a loss: nothing is clicked, so a level
+    # that ends some other way, or not at all, fails the run.
     wait_for 30 "the pilot's end" logged "Player destroyed !"
     ended() { logged "Closing loading screen!" 5; }
-    docked() { ended || logged "Cutscene anim end"; }
-    try_for 40 "the Halcyon to land" docked || echo "PlayGame ($mode): the Halcyon did not land within 40 s of play"
-    ended || try_for 14 "the level to end" ended || click_until 400 346 ended || fail "Abort Mission does not end the level"
+    docked_or_ended() { logged "Cutscene anim end" || ended; }
+    wait_for 40 "the Halcyon to dock after the pilot's end" docked_or_ended
+    logged "Cutscene anim end" || fail "Escort ended before the Halcyon docked"
+    wait_for 14 "the Halcyon's win to end the level" ended
+    logged "The player's ship was lost: the level is lost" || fail "Escort ended, but not by its win turning to a loss"
     wait_for 5 "Escort's debriefing" debriefing_shown debriefing-lose
     settles_like debriefing-lose 0.08
     open_console
