@@ -193,6 +193,7 @@ int main(int argc, char** argv)
     std::string clean = "rm -rf '" + root + "'";
     bool cleaned = std::system(clean.c_str()) == 0;
     if (!s_mostBullets || !s_hits || !s_destroyed) {
+        std::fflush(stdout);
         std::fprintf(stderr,
                      "game_bench: FAILED: the battle did not fight in the measured %.0f s (%d bullets in flight at "
                      "most, %d hits, %d fighters destroyed): these are not the figures of a battle\n",
