@@ -1,11 +1,13 @@
 // game_bench [LEVEL] [SECONDS]: the real game flying LEVEL (default "BenchBattle", the
-// benchmark's own battle of 50 AI fighters in two factions) at 800x600 in a window, on the display
-// in DISPLAY (Xvfb: Mesa's llvmpipe). On the level's first frame each fighter of factions 0 and 1
-// is ordered to attack one of the other side. After three seconds of warm-up it measures SECONDS (default
-// 20) of frames and prints the frames per second and the milliseconds per frame spent in the
-// simulation (the world's update), the draw submission (the draw up to the device's present) and
-// the GL driver (present: the driver finishing the frame, and the swap). Works on a copy of the
-// data folder the build assembled, with the benchmark's levels added.
+// benchmark's own battle of 50 AI fighters in two factions, which its level script sends into the
+// attack on its first frame) at 800x600 in a window, on the display in DISPLAY (Xvfb: Mesa's
+// llvmpipe). After three seconds of warm-up it measures SECONDS (default 20) of frames and prints
+// the frames per second and the milliseconds per frame spent in the simulation (the world's
+// update), the draw submission (the draw up to the device's present) and the GL driver (present:
+// the driver finishing the frame, and the swap). A battle that did not fight in the measured span
+// (no bullet in flight, no hit or no fighter destroyed) is a failure: the figures would not be
+// those of a battle. Works on a copy of the data folder the build assembled, with the benchmark's
+// levels added.
 #include "BenchFiles.h"
 #include "GameMain.h"
 #include "MainApp.h"
@@ -20,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -41,7 +44,15 @@ tClock::time_point s_levelStart, s_updateStart, s_drawStart, s_lastPresent, s_me
 double s_presentAtDraw = 0.0;
 bool s_inLevel = false, s_measuring = false, s_done = false;
 std::vector<tFrame> s_frames;
-int s_shipsAtStart = -1, s_shipsAtEnd = -1, s_mostBullets = 0;
+int s_shipsAtStart = -1, s_shipsAtEnd = -1, s_mostBullets = 0, s_hits = 0, s_destroyed = 0;
+
+// What was last seen of each fighter (by object ID, with its serial, as IDs are reused).
+struct tFighter {
+    uint32_t serial;
+    float hull;
+    bool dying;
+};
+std::map<int, tFighter> s_fighters;
 
 double Ms(tClock::duration d)
 {
@@ -68,22 +79,22 @@ void OnStage(int stage)
     }
 }
 
-// Orders the battle: each fighter of factions 0 and 1 is given one of the other side to attack,
-// as a level's attack order on a group does; once that one is gone it finds its own.
-void OrderBattle()
+// The fighters' hits and losses since the last frame: a fall of a fighter's hull is a hit, and a
+// fighter that starts dying is destroyed.
+void WatchFighters()
 {
-    std::vector<cObjShip*> sides[2];
-    for (int id = 0; g_classManager && id <= g_classManager->LastIndex(); ++id)
-        if (cObjRecord* r = g_classManager->GetObject(id))
-            if (auto* ship = dynamic_cast<cObjShip*>(r->ResolveNative());
-                ship && !(ship->m_ctrlFlags & SHIPCTRL_PLAYER) && ship->faction < 2)
-                sides[ship->faction].push_back(ship);
-    for (int side = 0; side < 2; ++side) {
-        const std::vector<cObjShip*>& enemies = sides[1 - side];
-        for (size_t i = 0; i < sides[side].size() && !enemies.empty(); ++i) {
-            sides[side][i]->DesignateTarget(enemies[i % enemies.size()]);
-            sides[side][i]->StartAttack();
+    for (int id = 0; g_classManager && id <= g_classManager->LastIndex(); ++id) {
+        cObjRecord* r = g_classManager->GetObject(id);
+        auto* ship = r ? dynamic_cast<cObjShip*>(r->ResolveNative()) : nullptr;
+        if (!ship || (ship->m_ctrlFlags & SHIPCTRL_PLAYER))
+            continue;
+        tFighter now = {ship->GetSerial(), ship->m_hull, (ship->m_flags & ENTF_DYING) != 0};
+        auto seen = s_fighters.find(id);
+        if (seen != s_fighters.end() && seen->second.serial == now.serial && s_measuring) {
+            s_hits += now.hull < seen->second.hull;
+            s_destroyed += now.dying && !seen->second.dying;
         }
+        s_fighters[id] = now;
     }
 }
 
@@ -95,16 +106,17 @@ void OnPresented()
             return;
         s_inLevel = true;
         s_levelStart = now;
-        OrderBattle();
     } else if (!s_measuring && std::chrono::duration<double>(now - s_levelStart).count() >= kWarmUp) {
         s_measuring = true;
         s_measureStart = now;
         s_shipsAtStart = ShipsAlive();
+        WatchFighters();
     } else if (s_measuring) {
         double render = Ms(now - s_drawStart), driver = (g_gfxPresentSeconds - s_presentAtDraw) * 1000.0;
         s_frames.push_back({Ms(s_drawStart - s_updateStart), render - driver, driver, Ms(now - s_lastPresent)});
         if (g_bulletManager)
             s_mostBullets = std::max(s_mostBullets, g_bulletManager->bullets.last + 1);
+        WatchFighters();
         if (std::chrono::duration<double>(now - s_measureStart).count() >= s_seconds && !s_done) {
             s_done = true;
             s_shipsAtEnd = ShipsAlive();
@@ -171,12 +183,22 @@ int main(int argc, char** argv)
     }
     std::printf("level %s at 800x600: %zu frames in %.1f s, %.1f frames per second\n", s_level.c_str(),
                 s_frames.size(), wall / 1000.0, s_frames.size() * 1000.0 / wall);
-    std::printf("ships alive %d -> %d, most bullets in flight %d\n", s_shipsAtStart, s_shipsAtEnd, s_mostBullets);
+    std::printf("ships alive %d -> %d, most bullets in flight %d, hits %d, fighters destroyed %d\n", s_shipsAtStart,
+                s_shipsAtEnd, s_mostBullets, s_hits, s_destroyed);
     std::printf("%-18s %8s %8s %8s %8s\n", "ms per frame", "mean", "median", "90%", "worst");
     Report("simulation", sim);
     Report("draw submission", submit);
     Report("GL driver", driver);
     Report("whole frame", whole);
     std::string clean = "rm -rf '" + root + "'";
-    return std::system(clean.c_str()) == 0 ? 0 : 1;
+    bool cleaned = std::system(clean.c_str()) == 0;
+    if (!s_mostBullets || !s_hits || !s_destroyed) {
+        std::fflush(stdout);
+        std::fprintf(stderr,
+                     "game_bench: FAILED: the battle did not fight in the measured %.0f s (%d bullets in flight at "
+                     "most, %d hits, %d fighters destroyed): these are not the figures of a battle\n",
+                     s_seconds, s_mostBullets, s_hits, s_destroyed);
+        return 1;
+    }
+    return cleaned ? 0 : 1;
 }

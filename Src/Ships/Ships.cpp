@@ -160,7 +160,9 @@ void cObjShip::Update(float dt)
         float speed = target->m_phys->speed;
         tVector3 vel = target->m_phys->Vel();
         tVector3 unit = Vec3Scale(vel, 1.0f / speed);
-        float t = GetInterceptTime(unit, target->m_pos, m_pos, speed, bulletSpeed);
+        // No bullet speed, no lead: the intercept of a target coming straight on would then fall on
+        // the ship itself (the solver's rounding decides), which breaks off its attack at once.
+        float t = bulletSpeed > 0.0f ? GetInterceptTime(unit, target->m_pos, m_pos, speed, bulletSpeed) : 0.0f;
         SetTargetPoint(Vec3Add(target->m_pos, Vec3Scale(vel, t)));
     }
     if ((m_ctrlFlags & SHIPCTRL_ATTACKING) && !(m_ctrlFlags & SHIPCTRL_EVADING) &&
