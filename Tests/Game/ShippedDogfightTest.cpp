@@ -129,7 +129,7 @@ TEST_F(ShippedDogfight, IsWonByTheRaidersWipeOutAndLostOnTheClock)
 struct tDogfightRun {
     bool won = false;
     float seconds = 0.0f;
-    int shots = 0, hits = 0, kills = 0;
+    int shots = 0, hits = 0, kills = 0, raiders = 0;
     // Shots and hits with the target coming at the pilot and with the pilot on its tail.
     int headOnShots = 0, headOnHits = 0, chaseShots = 0, chaseHits = 0;
     float callSeconds = 0.0f;
@@ -198,6 +198,11 @@ tDogfightRun DogfightPilot::Fly(tPilotSeat& seat, cViewCamera& view, uint32_t se
     run.shots = app.profile.levelCounters[0];
     run.hits = app.profile.levelCounters[1];
     run.kills = app.profile.levelCounters[4];
+    // Every raider that flew: a faction's register keeps the slots of the ships it lost.
+    iWorldFaction* side = g_location && g_location->factions && g_location->factions->last >= 1
+                              ? g_location->factions->items[1]
+                              : nullptr;
+    run.raiders = side ? side->Fighters()->last + 1 : 0;
     run.callSeconds = callFrames * 0.02f;
     EXPECT_LT(callFrames, frames / 10) << "the dockyard's call stays off the fight";
     return run;
@@ -215,12 +220,12 @@ TEST_F(DogfightPilot, WinsTheShippedDogfightFlyingFromTheHUDWithAPersonsLimits)
     for (uint32_t seed : seeds) {
         tDogfightRun run = Fly(seat, screen.view, seed, seed == seeds[0]);
         wins += run.won;
-        std::printf("Seed %u: %s after %.1f s of game time: %d shots, %d hits, %d kills; head-on %d of %d, chase %d of "
+        std::printf("Seed %u: %s after %.1f s of game time: %d shots, %d hits, %d kills of %d raiders; head-on %d of %d, chase %d of "
                     "%d; the dockyard called for %.1f s\n",
-                    seed, run.won ? "won" : "not won", run.seconds, run.shots, run.hits, run.kills, run.headOnHits,
+                    seed, run.won ? "won" : "not won", run.seconds, run.shots, run.hits, run.kills, run.raiders, run.headOnHits,
                     run.headOnShots, run.chaseHits, run.chaseShots, run.callSeconds);
         if (run.won)
-            EXPECT_GE(run.kills, 1) << "the pilot's own kills";
+            EXPECT_GE(2 * run.kills, run.raiders) << "at least half the kills are the pilot's own, not its wingmen's";
         if (HasFatalFailure())
             return;
     }
@@ -245,7 +250,8 @@ TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
     ASSERT_NE(raider, nullptr);
     // Sturdier than the level's own, so that the rocket's hit leaves it flying.
     raider->SetMaxHull(100.0f);
-    const float hull = raider->m_hull;
+    // The raider's hull as the rocket's frame begins: the wingmen's bolts wear it down as well.
+    float hull = raider->m_hull;
     pilot->SetTarget(raider);
 
     bool pressed = false, seen = false, hit = false;
@@ -263,6 +269,7 @@ TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
         if (press || (pressed && i % 50 == 0))
             sys->mouse->Record(INP_MOUSE_BUTTON0 + 1, press ? 0x80 : 0);
         pressed = pressed || press;
+        hull = raider->m_hull;
         app.UpdateInput();
         app.Update(0.02f);
         app.RenderFrame();
@@ -279,7 +286,7 @@ TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
     EXPECT_EQ(app.profile.levelCounters[2], 1) << "one rocket fired";
     EXPECT_TRUE(seen) << "the rocket has a model";
     EXPECT_TRUE(hit) << "the rocket hit; it came within " << nearest;
-    EXPECT_FLOAT_EQ(raider->m_hull, hull - 45.0f);
+    EXPECT_FLOAT_EQ(raider->m_hull, hull - 45.0f) << "the rocket's damage";
     EXPECT_EQ(raider->GetLastAttacker(), pilot);
 }
 
