@@ -77,7 +77,7 @@ bool cPersonsHand::Look()
     return true;
 }
 
-void cPersonsHand::SteerToLead(const tHUDReading& r, bool boost)
+void cPersonsHand::SteerToLead(const tHUDReading& r, float inRange)
 {
     if (!r.target)
         return;
@@ -101,9 +101,9 @@ void cPersonsHand::SteerToLead(const tHUDReading& r, bool boost)
     lastY = r.offY;
     before = steered = true;
     float off = std::sqrt(r.offX * r.offX + r.offY * r.offY);
-    if (off < 20.0f && r.width >= 20.0f)
+    if (off < 20.0f && r.width >= inRange)
         down.push_back(INPUT_MOUSE_BUTTON0);
-    if (boost && off < 60.0f && r.width < 20.0f)
+    if (off < 60.0f && r.width < inRange)
         down.push_back(kTab);
 }
 

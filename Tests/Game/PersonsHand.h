@@ -49,9 +49,9 @@ public:
     void Press(int code) { down.push_back(code); }
     // Moves the mouse toward the lead marker, by its distance from the aiming mark and how fast it
     // closes, or along the arrow while it is off the screen; the trigger while the two lie close
-    // and the target's frame is 20 pixels wide or more; the afterburner (Tab) when far behind a
-    // target straight ahead unless told not to.
-    void SteerToLead(const tHUDReading& r, bool boost = true);
+    // and the target's frame is at least the given width (in range); the afterburner (Tab) when
+    // far behind a target straight ahead.
+    void SteerToLead(const tHUDReading& r, float inRange = 20.0f);
     // The keys and the mouse move held in this frame; the draws recorded afresh for the next one.
     void Hold(cScriptedInput& input);
     // Reads what the HUD shows now.
