@@ -33,14 +33,17 @@ TEST_F(ShippedPlay, NoLevelIsWonWithNothingPressed)
                     hull = pilot->m_hull / pilot->m_maxHull;
             }
             const bool gone = g_gameFlags & GAME_PLAYERGONE;
+            const std::string opening =
+                row.opening > 0.0f ? ", hull after the opening " + std::to_string(int(hull * 100.0f)) + " %" : "";
             std::printf("%s, seed %u, idle: %s after %.1f s; %d shots, %d hits, %d kills%s\n", row.level, seed,
                         Won() ? "won" : gone ? "lost (the pilot's ship destroyed)" : Ended() ? "lost" : "undecided",
                         frames * 0.02f, app.profile.levelCounters[0], app.profile.levelCounters[1],
-                        app.profile.levelCounters[4], row.opening > 0.0f ? (", hull after the opening " + std::to_string(int(hull * 100.0f)) + " %").c_str() : "");
+                        app.profile.levelCounters[4], opening.c_str());
             EXPECT_FALSE(Won());
             EXPECT_TRUE(Ended() || gone) << "lost by the clock's end at the latest";
-            if (row.opening > 0.0f)
+            if (row.opening > 0.0f) {
                 EXPECT_GE(hull, row.hull) << "after " << row.opening << " s";
+            }
             g_gameFlags = 0;
         }
 }
