@@ -1,5 +1,6 @@
 // The campaign's dogfight as shipped, through the game frame.
 #include "GameScriptFixture.h"
+#include "PersonsHand.h"
 
 #include "Core/Random.h"
 
@@ -128,7 +129,7 @@ TEST_F(ShippedDogfight, IsWonByTheRaidersWipeOutAndLostOnTheClock)
 struct tDogfightRun {
     bool won = false;
     float seconds = 0.0f;
-    int shots = 0, hits = 0, kills = 0;
+    int shots = 0, hits = 0, kills = 0, raiders = 0;
     // Shots and hits with the target coming at the pilot and with the pilot on its tail.
     int headOnShots = 0, headOnHits = 0, chaseShots = 0, chaseHits = 0;
     float callSeconds = 0.0f;
@@ -155,112 +156,29 @@ tDogfightRun DogfightPilot::Fly(tPilotSeat& seat, cViewCamera& view, uint32_t se
     // Each run starts a little apart, as no two pilots line up alike.
     pilot->SetPos(float(int(seed % 5) - 2) * 6.0f, float(int(seed % 3) - 1) * 4.0f, -40.0f);
 
-    // What the pilot reads: the aiming mark (the HUD's picture at the screen's centre), the lead
-    // marker, the target's frame and the selection's arrow (a triangle of the target's colour
-    // whose tip lies 135 pixels from the centre).
-    const float cx = float(XRes / 2), cy = float(YRes / 2);
-    cHUDItem* aim = nullptr;
-    for (int i = 0; g_activeHUD && i < g_activeHUD->ItemCount() && !aim; ++i) {
-        cHUDItem* item = g_activeHUD->GetItem(i);
-        if (item && typeid(*item) == typeid(cHUDItem) && item->x == cx && item->y == cy)
-            aim = item;
-    }
-    EXPECT_NE(aim, nullptr) << "an aiming mark at the centre";
-    EXPECT_GE(HUDtrgImage, 0) << "a lead marker";
-    if (!aim || HUDtrgImage < 0)
+    cPersonsHand hand(pilot, render, view, seed);
+    EXPECT_TRUE(hand.Ready()) << "an aiming mark at the centre and a lead marker";
+    if (!hand.Ready())
         return run;
-    struct tReading {
-        bool target = false, onScreen = false, arrow = false;
-        float offX = 0.0f, offY = 0.0f, width = 0.0f;
-    };
-    auto read = [&] {
-        tReading r;
-        cBaseEntity* target = pilot->GetTargetEntity();
-        r.target = target && !(target->m_flags & ENTF_DYING);
-        if (!r.target)
-            return r;
-        cHUDItem* lead = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
-        r.onScreen = lead && !(lead->flags & QT_FLG_INVISIBLE) && lead->x >= 0.0f && lead->x < float(XRes) &&
-                     lead->y >= 0.0f && lead->y < float(YRes);
-        if (r.onScreen) {
-            r.offX = lead->x - aim->x;
-            r.offY = lead->y - aim->y;
-            float x0 = 1e9f, x1 = -1e9f;
-            for (const auto& l : render.lines3D)
-                if (l.colour0 == 0xFFFF0000u && l.p0.z == view.focalLength) {
-                    x0 = std::min({x0, l.p0.x, l.p1.x});
-                    x1 = std::max({x1, l.p0.x, l.p1.x});
-                }
-            r.width = x1 > x0 ? x1 - x0 : 0.0f;
-            return r;
-        }
-        for (const auto& t : render.triangles) {
-            float dx = t.points[0].x - g_screenCenterX, dy = t.points[0].y - g_screenCenterY;
-            if (t.colour == 0xFFFF0000u && std::fabs(std::sqrt(dx * dx + dy * dy) - 135.0f) < 1.0f) {
-                r.arrow = true;
-                r.offX = t.points[0].x - cx;
-                r.offY = t.points[0].y - cy;
-            }
-        }
-        return r;
-    };
-
-    const int kH = 0x23, kW = 0x11, kTab = 0x0F;
-    const int kLook = 5, kDelay = 10;  // frames of 20 ms: ten looks a second, 0.2 s behind
-    const float kMostMouse = 20.0f;
-    std::vector<tReading> seen;
-    std::vector<int> down = {kW};
-    int dx = 0, dy = 0, frames = 0, callFrames = 0;
-    bool pressedH = false, before = false, headOn = true;
-    float lastX = 0.0f, lastY = 0.0f;
+    // The throttle is open from the start.
+    hand.Press(cPersonsHand::kW);
+    int frames = 0, callFrames = 0;
+    bool pressedH = false, headOn = true;
     const int limit = 300 * 50;  // the mission clock's five minutes
-    // A small start-up phase per seed, so the looks do not fall on the same frames every run.
-    const int phase = int(seed % kLook);
     for (; frames < limit && std::string(g_mapName) != "MapMenu"; ++frames) {
-        seen.push_back(read());
-        if ((frames + phase) % kLook == 0) {
-            const tReading& r = seen[size_t(std::max(0, frames - kDelay))];
-            down = {kW};
-            dx = dy = 0;
+        if (hand.Look()) {
+            const tHUDReading& r = hand.Seen();
+            hand.Press(cPersonsHand::kW);
             if (!r.target) {
                 // H picks the next enemy on its press; released at the next look.
                 if (!pressedH)
-                    down.push_back(kH);
+                    hand.Press(cPersonsHand::kH);
                 pressedH = !pressedH;
-                before = false;
-            } else if (r.onScreen) {
-                // Towards the mark, by the distance between the two and by how fast it closes.
-                float ex = 0.15f * r.offX + (before ? 0.3f * (r.offX - lastX) : 0.0f);
-                float ey = 0.15f * r.offY + (before ? 0.3f * (r.offY - lastY) : 0.0f);
-                float len = std::sqrt(ex * ex + ey * ey);
-                if (len > kMostMouse) {
-                    ex *= kMostMouse / len;
-                    ey *= kMostMouse / len;
-                }
-                dx = int(std::lround(ex));
-                dy = int(std::lround(-ey));
-                lastX = r.offX;
-                lastY = r.offY;
-                before = true;
-                // In range (the frame some 20 pixels wide or more) and close to the mark: fire.
-                // Far behind a target straight ahead: the afterburner.
-                float off = std::sqrt(r.offX * r.offX + r.offY * r.offY);
-                if (off < 20.0f && r.width >= 20.0f)
-                    down.push_back(INPUT_MOUSE_BUTTON0);
-                if (off < 60.0f && r.width < 20.0f)
-                    down.push_back(kTab);
-            } else {
-                before = false;
-                float ex = r.arrow ? r.offX : 1.0f, ey = r.arrow ? r.offY : 0.0f;
-                float len = std::sqrt(ex * ex + ey * ey);
-                dx = int(ex / len * kMostMouse);
-                dy = int(-ey / len * kMostMouse);
-            }
+            } else
+                hand.SteerToLead(r);
         }
         const int shots = app.profile.levelCounters[0], hits = app.profile.levelCounters[1];
-        seat.input.Hold(down, dx, dy);
-        render.triangles.clear();
-        render.lines3D.clear();
+        hand.Hold(seat.input);
         app.UpdateInput();
         app.Update(0.02f);
         app.RenderFrame();
@@ -280,6 +198,11 @@ tDogfightRun DogfightPilot::Fly(tPilotSeat& seat, cViewCamera& view, uint32_t se
     run.shots = app.profile.levelCounters[0];
     run.hits = app.profile.levelCounters[1];
     run.kills = app.profile.levelCounters[4];
+    // Every raider that flew: a faction's register keeps the slots of the ships it lost.
+    iWorldFaction* side = g_location && g_location->factions && g_location->factions->last >= 1
+                              ? g_location->factions->items[1]
+                              : nullptr;
+    run.raiders = side ? side->Fighters()->last + 1 : 0;
     run.callSeconds = callFrames * 0.02f;
     EXPECT_LT(callFrames, frames / 10) << "the dockyard's call stays off the fight";
     return run;
@@ -290,34 +213,19 @@ TEST_F(DogfightPilot, WinsTheShippedDogfightFlyingFromTheHUDWithAPersonsLimits)
     ASSERT_NO_FATAL_FAILURE(StartShippedCampaign());
     tPilotSeat seat(0);
     ASSERT_TRUE(seat.input.ready);
-    // The shipped window of 800 x 600 and the game's camera: 35 degrees from top to bottom.
-    struct tScreen {
-        int x = XRes, y = YRes;
-        ~tScreen() { XRes = x, YRes = y; }
-    } savedScreen;
-    XRes = 800;
-    YRes = 600;
-    cViewCamera view;
-    view.viewportWidth = 800;
-    view.viewportHeight = 600;
-    view.focalLength = 300.0f / std::tan(0.61086524f * 0.5f);
-    render.View(&view);
-    struct tViewOut {
-        cFrameRender& r;
-        ~tViewOut() { r.View(nullptr); }
-    } viewOut{render};
+    tPersonsScreen screen(render);
 
     int wins = 0;
     const uint32_t seeds[] = {1, 2, 3, 4, 5};
     for (uint32_t seed : seeds) {
-        tDogfightRun run = Fly(seat, view, seed, seed == seeds[0]);
+        tDogfightRun run = Fly(seat, screen.view, seed, seed == seeds[0]);
         wins += run.won;
-        std::printf("Seed %u: %s after %.1f s of game time: %d shots, %d hits, %d kills; head-on %d of %d, chase %d of "
+        std::printf("Seed %u: %s after %.1f s of game time: %d shots, %d hits, %d kills of %d raiders; head-on %d of %d, chase %d of "
                     "%d; the dockyard called for %.1f s\n",
-                    seed, run.won ? "won" : "not won", run.seconds, run.shots, run.hits, run.kills, run.headOnHits,
+                    seed, run.won ? "won" : "not won", run.seconds, run.shots, run.hits, run.kills, run.raiders, run.headOnHits,
                     run.headOnShots, run.chaseHits, run.chaseShots, run.callSeconds);
         if (run.won)
-            EXPECT_GE(run.kills, 1) << "the pilot's own kills";
+            EXPECT_GE(2 * run.kills, run.raiders) << "at least half the kills are the pilot's own, not its wingmen's";
         if (HasFatalFailure())
             return;
     }
@@ -342,7 +250,8 @@ TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
     ASSERT_NE(raider, nullptr);
     // Sturdier than the level's own, so that the rocket's hit leaves it flying.
     raider->SetMaxHull(100.0f);
-    const float hull = raider->m_hull;
+    // The raider's hull as the rocket's frame begins: the wingmen's bolts wear it down as well.
+    float hull = raider->m_hull;
     pilot->SetTarget(raider);
 
     bool pressed = false, seen = false, hit = false;
@@ -360,6 +269,7 @@ TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
         if (press || (pressed && i % 50 == 0))
             sys->mouse->Record(INP_MOUSE_BUTTON0 + 1, press ? 0x80 : 0);
         pressed = pressed || press;
+        hull = raider->m_hull;
         app.UpdateInput();
         app.Update(0.02f);
         app.RenderFrame();
@@ -376,7 +286,7 @@ TEST_F(GameScriptTest, TheShippedDogfightsRocketHomesOnARaiderAndHits)
     EXPECT_EQ(app.profile.levelCounters[2], 1) << "one rocket fired";
     EXPECT_TRUE(seen) << "the rocket has a model";
     EXPECT_TRUE(hit) << "the rocket hit; it came within " << nearest;
-    EXPECT_FLOAT_EQ(raider->m_hull, hull - 45.0f);
+    EXPECT_FLOAT_EQ(raider->m_hull, hull - 45.0f) << "the rocket's damage";
     EXPECT_EQ(raider->GetLastAttacker(), pilot);
 }
 

@@ -1,0 +1,68 @@
+#include "ShippedPlay.h"
+
+#include "Core/Random.h"
+
+#include <dirent.h>
+
+namespace {
+
+// The files of a folder, by their names relative to the root.
+void Collect(const std::string& root, const std::string& rel, const std::string& as, const char* suffix,
+             std::map<std::string, std::string>& files)
+{
+    DIR* dir = opendir((root + "/" + rel).c_str());
+    if (!dir)
+        return;
+    while (dirent* e = readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() > std::strlen(suffix) && name.compare(name.size() - std::strlen(suffix), std::string::npos, suffix) == 0)
+            files[as + "/" + name] = ReadWholeFile(root + "/" + rel + "/" + name);
+    }
+    closedir(dir);
+}
+
+}  // namespace
+
+std::map<std::string, std::string> ShippedLevelFiles()
+{
+    std::map<std::string, std::string> files;
+    DIR* levels = opendir(ZD_SOURCE_DIR "/Data/Scripts/Levels");
+    while (dirent* e = levels ? readdir(levels) : nullptr) {
+        if (e->d_name[0] == '.')
+            continue;
+        const std::string folder = std::string("Scripts/Levels/") + e->d_name;
+        for (const char* kind : {".prs", ".scr", ".gds"})
+            Collect(ZD_SOURCE_DIR "/Data", folder, folder, kind, files);
+        Collect(ZD_BINARY_DIR "/Data", folder, folder, ".gai", files);
+    }
+    if (levels)
+        closedir(levels);
+    for (const char* meshes : {"Meshes/Ships", "Meshes/Props"})
+        Collect(ZD_BINARY_DIR "/Data", meshes, meshes, ".zdm", files);
+    return files;
+}
+
+void ShippedPlay::Begin(const char* level, uint32_t seed)
+{
+    g_random.Seed(seed);
+    m_win = m_loose = 0;
+    gEventFlags = 0;
+    if (loaded)
+        ChangeMap(level);
+    else
+        LoadLevel(level);
+    loaded = true;
+}
+
+std::vector<cObjShip*> ShippedPlay::Side(int f)
+{
+    std::vector<cObjShip*> ships;
+    iWorldFaction* faction =
+        g_location && g_location->factions && f <= g_location->factions->last ? g_location->factions->items[f] : nullptr;
+    for (auto* list : {faction ? faction->Fighters() : nullptr, faction ? faction->Capitals() : nullptr})
+        for (int i = 0; list && i <= list->last; ++i)
+            if (auto* s = dynamic_cast<cObjShip*>(list->items[i]))
+                if (!(s->m_flags & ENTF_DYING))
+                    ships.push_back(s);
+    return ships;
+}
