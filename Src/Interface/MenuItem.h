@@ -174,6 +174,8 @@ public:
     float value = 0, grabOffset = 0, knobPos = 0;
     int horizontal = 1;
     float lastValue = 0;
+    // The button went down over the slider and is still held.
+    bool dragging = false;
 };
 
 class cMenuList : public cMenuItem {
