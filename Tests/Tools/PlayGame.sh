@@ -265,7 +265,8 @@ pause_and_resume() {
 pause_and_resume
 # P opens the status window (its green panel, 340 x 240, in the middle: from (230, 180)) and P
 # closes it again: then nothing of it is left over the aiming ring. The green of a crop: its green
-# channel's mean above the larger of red's and blue's.
+# channel's mean above the larger of red's and blue's. Where no AI ship fires, the scene behind
+# the window holds still, and the closed window's place is compared with its reference.
 green() { convert "$out/$1.png" -crop 300x100+240+190 +repage -format "%[fx:mean.g-max(mean.r,mean.b)]" info:; }
 press p
 game_sleep 1
@@ -276,7 +277,7 @@ game_sleep 1
 shot status
 convert "$out/status.png" -crop 340x240+230+180 +repage "$out/status-closed.png"
 awk -v g="$(green status)" 'BEGIN { exit !(g < 0.05) }' || fail "the status window stays after the second P (green $(green status))"
-like_reference status-closed 0.12
+[ "$mode" = win ] && like_reference status-closed 0.12
 xdotool mousedown 1
 if [ "$mode" = win ]; then
     game_sleep 1
