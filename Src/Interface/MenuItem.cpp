@@ -314,6 +314,13 @@ void cMenuPage::UpdateMouse(float mx, float my)
     cMenuItem::UpdateMouse(mx, my);
     if (!ElementsLive())
         return;
+    // An element that holds the mouse (a slider's drag) has it alone: the button held over another
+    // would press it, and letting go there would run its command.
+    for (cMenuItem* item : elements)
+        if (item->HoldsMouse()) {
+            item->UpdateMouse(mx, my);
+            return;
+        }
     for (cMenuItem* item : elements)
         item->UpdateMouse(mx, my);
 }

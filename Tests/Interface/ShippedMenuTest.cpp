@@ -19,6 +19,13 @@
 
 namespace {
 
+std::vector<std::string> g_commands;
+
+void Post(const char* text)
+{
+    g_commands.push_back(text);
+}
+
 class ShippedMenuTest : public ScripterTest {
 protected:
     void SetUp() override
@@ -30,6 +37,9 @@ protected:
         Start(files);
         ASSERT_EQ(Load("scripts\\menu\\menu.prs"), 1) << Scripter();
         g_input = new cInput;
+        savedHooks = g_menuHooks;
+        g_menuHooks.postCommand = &Post;
+        g_commands.clear();
         savedFont = g_boldFont;
         g_boldFont = &font;
         InitGameMenu();
@@ -38,6 +48,7 @@ protected:
     void TearDown() override
     {
         DestroyGameMenu();
+        g_menuHooks = savedHooks;
         g_boldFont = savedFont;
         delete g_input;
         g_input = nullptr;
@@ -94,6 +105,7 @@ protected:
     cFakeRender render;
     cFakeFont font{8, 20};
     cFont* savedFont = nullptr;
+    tMenuHooks savedHooks;
     float savedVolume = soundVol, savedSpeed = mouseSpd;
 };
 
@@ -167,6 +179,26 @@ TEST_F(ShippedMenuTest, TheBriefingsKnobPulledPastTheFootShowsTheLastLine)
     EXPECT_FLOAT_EQ(box->scroll, 0.0f);
     ASSERT_FALSE(lines().empty());
     EXPECT_EQ(lines().front(), "line 0");
+
+    // "Launch" lies below the bar: a drag let go over it launches nothing, a click on it does.
+    cMenuItem* launch = nullptr;
+    for (cMenuItem* e : page->elements)
+        launch = e->title == "Launch" ? e : launch;
+    ASSERT_NE(launch, nullptr);
+    const float over = launch->absY + launch->height * 0.5f;
+    ASSERT_TRUE(launch->absX < side && side < launch->absX + launch->width);
+    g_commands.clear();
+    Frame(side, bar->knobPos + 4.0f, false);
+    for (float y = bar->knobPos + 4.0f; y < over; y += 16.0f)
+        Frame(side, y, true);
+    Frame(side, over, true);
+    Frame(side, over, false);
+    Frame(side, over, false);
+    EXPECT_FLOAT_EQ(bar->value, 1.0f);
+    EXPECT_TRUE(g_commands.empty()) << g_commands.front();
+    Frame(side, over, true);
+    Frame(side, over, false);
+    EXPECT_EQ(g_commands.size(), 1u) << "a click";
 }
 
 }  // namespace
