@@ -63,6 +63,14 @@ cHUDPDAItem::~cHUDPDAItem()
     }
 }
 
+void cHUDPDAItem::Draw()
+{
+    // A hide without a blend-out ends opaque, and a window never opened has its first blend.
+    if (visual && visual->IsHidden())
+        return;
+    cHUDItem::Draw();
+}
+
 void cHUDPDAItem::InitialSetup()
 {
     TRACE_BEGIN("cHUDPDAItem::InitialSetup");

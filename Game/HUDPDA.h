@@ -28,6 +28,8 @@ class cHUDPDAItem : public cHUDItem {
 public:
     // Leaves g_pdaItem and g_pdaIndex unset when it goes with its HUD.
     ~cHUDPDAItem() override;
+    // Nothing while the window is closed: it shows only through its visual's show and hide.
+    void Draw() override;
     void InitialSetup() override;
     // Kept as well: a text given before the first update shows once the statistics item exists.
     void SetText(const char* newText) override;

@@ -314,6 +314,13 @@ void cMenuPage::UpdateMouse(float mx, float my)
     cMenuItem::UpdateMouse(mx, my);
     if (!ElementsLive())
         return;
+    // An element that holds the mouse (a slider's drag) has it alone: the button held over another
+    // would press it, and letting go there would run its command.
+    for (cMenuItem* item : elements)
+        if (item->HoldsMouse()) {
+            item->UpdateMouse(mx, my);
+            return;
+        }
     for (cMenuItem* item : elements)
         item->UpdateMouse(mx, my);
 }
@@ -531,14 +538,21 @@ void cMenuSlider::Draw(float px, float py)
 void cMenuSlider::UpdateMouse(float mx, float my)
 {
     const uint32_t dragBits = MENUITEM_OVER | MENUITEM_PRESSED;
-    const bool wasDragging = (flags & dragBits) == dragBits;
     cMenuItem::UpdateMouse(mx, my);
-    if ((flags & dragBits) != dragBits)
+    // A drag begins with the button down over the slider and holds the knob until the button
+    // comes up, wherever the cursor goes: a hand overshoots the ends, which must pin the value
+    // there rather than leave it where the cursor crossed the box's edge.
+    if (dragging && (!MouseDown() || Invisible() || Disabled()))
+        dragging = false;
+    const bool begun = !dragging && (flags & dragBits) == dragBits;
+    if (begun)
+        dragging = true;
+    if (!dragging)
         return;
     const float c = horizontal == 1 ? mx : my;
     const float start = horizontal == 1 ? absX - x + trackStart : absY - y + trackStart;
     const float span = trackEnd - trackStart;
-    if (!wasDragging)
+    if (begun)
         grabOffset = c > knobPos && c < knobPos + knobSize ? c - knobPos : 0.0f;
     // A track of no length has no position to take.
     if (!(span > 0.0f))

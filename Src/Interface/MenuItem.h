@@ -51,6 +51,8 @@ public:
     virtual void SetParams3(int kind, const char* text, int value);
     virtual void SetCommand(const char* text);
     virtual void SetCallback(int, const char*) {}
+    // Whether the element takes the mouse alone until the button comes up.
+    virtual bool HoldsMouse() const { return false; }
 
     bool Invisible() const { return (flags & MENUITEM_INVISIBLE) != 0; }
     bool Disabled() const { return (flags & MENUITEM_DISABLED) != 0; }
@@ -165,6 +167,7 @@ public:
     void SetTitle(const char* text) override;
     void SetParams1(float a, float b, float c) override;
     void SetParams2(int a, int b, int c) override;
+    bool HoldsMouse() const override { return dragging; }
 
     cVisual* knobVisual = nullptr;
     float hoverScale = 1.0f;
@@ -174,6 +177,8 @@ public:
     float value = 0, grabOffset = 0, knobPos = 0;
     int horizontal = 1;
     float lastValue = 0;
+    // The button went down over the slider and is still held.
+    bool dragging = false;
 };
 
 class cMenuList : public cMenuItem {

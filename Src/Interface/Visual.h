@@ -54,6 +54,9 @@ public:
     virtual int IsShown() { return 1; }
     virtual int IsHiding() { return 0; }
     virtual void SetColor(uint32_t argb);
+    // At rest out of sight: never shown, or hidden to the end. A plain visual never is; an
+    // animated one is still drawn then (its owner decides), whatever its blend left on its quads.
+    virtual int IsHidden() { return 0; }
 
     // A new visual of the kind (VISUAL_TIP_...), or null.
     static cVisual* CreateVisual(int kind);
@@ -107,6 +110,7 @@ public:
     void SetAnimFlags(int f) override { animFlags |= uint32_t(f); }
     int IsShown() override { return state == 3; }
     int IsHiding() override { return state == 4 || state == 5; }
+    int IsHidden() override { return state == 0; }
     void SetAlpha(int alpha) override;
     void SetColor(uint32_t argb) override;
 

@@ -123,6 +123,57 @@ TEST_F(ShippedDogfight, AHUDReloadKeepsTheClockTheStatusWindowAndTheCall)
     EXPECT_EQ(m_loose, 1);
 }
 
+// The status window through the HUD's real drawing: nothing of its panel before the first P, the
+// panel while open, and nothing again once P has closed it, in a dogfight of the shipped HUD.
+TEST_F(ShippedDogfight, TheStatusWindowsPanelShowsOnlyWhileItIsOpen)
+{
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    cScriptedInput& input = seat.input;
+    LoadLevel("Dogfight");
+    ASSERT_NE(g_pdaItem, nullptr) << log.FileText();
+    cVisual* window = g_pdaItem->visual;
+    ASSERT_NE(window, nullptr);
+    // The panel's quads: drawn over the window's box, 340 x 240 in the middle of the screen.
+    const float left = float(XRes) * 0.5f - 170.0f, top = float(YRes) * 0.5f - 120.0f;
+    auto panelQuads = [&] {
+        int n = 0;
+        for (const cFakeRender::tTriangle& t : render.triangles) {
+            float x0 = t.points[0].x, x1 = x0, y0 = t.points[0].y, y1 = y0;
+            for (const tPoint2& p : t.points)
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+            n += std::fabs(x0 - left) < 1 && std::fabs(x1 - left - 340) < 1 && std::fabs(y0 - top) < 1 &&
+                 std::fabs(y1 - top - 240) < 1;
+        }
+        return n;
+    };
+    // Frames with the keys held; the panel's triangles drawn in the last of them.
+    auto frames = [&](int n, std::vector<int> down = {}) {
+        for (int i = 0; i < n; ++i) {
+            render.triangles.clear();
+            input.Hold(i == 0 ? down : std::vector<int>{});
+            app.UpdateInput();
+            app.Update(0.02f);
+            app.RenderFrame();
+        }
+        return panelQuads();
+    };
+    EXPECT_EQ(frames(10), 0) << "closed before the first P";
+    frames(1, {0x19});
+    int open = 0;
+    for (int i = 0; i < 100 && !window->IsShown(); ++i)
+        open = frames(1);
+    ASSERT_TRUE(window->IsShown());
+    EXPECT_GT(open, 0) << "open";
+    EXPECT_GT(frames(10), 0);
+    frames(1, {0x19});
+    for (int i = 0; i < 100 && window->IsHiding(); ++i)
+        frames(1);
+    EXPECT_FALSE(window->IsHiding());
+    EXPECT_EQ(frames(50), 0) << "closed again";
+    EXPECT_FALSE(window->IsShown());
+}
+
 // A level with a HUD of its own after the shipped dogfight, whose HUD named its lead marker and
 // target items and placed its radar and clock: twelve marks in a row, every third one hidden, a
 // clock placed outside the HUD function, a pilot with guns and a raider ahead to select. What

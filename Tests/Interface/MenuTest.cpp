@@ -329,8 +329,11 @@ TEST_F(MenuTest, SliderDragFollowsTheCursorAlongItsTrack)
         {190, 60, true, 0.5f},   // dragged
         {290, 60, true, 1.0f},   // past the track's end
         {105, 60, true, 0.0f},   // before its start
-        {190, 90, true, 0.0f},   // off the box: the drag ends
-        {190, 60, false, 0.0f},  // back, released
+        {190, 90, true, 0.5f},   // off the box, held: the knob still follows
+        {400, 10, true, 1.0f},   // far past its end
+        {0, 60, true, 0.0f},     // far before its start
+        {250, 90, false, 0.0f},  // let go off the box: the drag ends
+        {250, 60, false, 0.0f},  // back over it, the button up
         {115, 60, true, 0.0f},   // pressed on the knob 5 past its start: that place stays under the cursor
         {155, 60, true, 0.25f},
         {235, 60, true, 0.75f},

@@ -4,6 +4,7 @@
 // directory for looking at.
 #include "MenuScreenFixture.h"
 
+#include "Interface/MenuText.h"
 #include "Render/ShaderManager.h"
 
 #include <algorithm>
@@ -136,6 +137,39 @@ TEST_F(ShippedMenuScreenTest, TheDebriefingShowsTheTextTheGameGivesItsBox)
     // The page from (70, 30); the box from (90, 90) to (528, 330): text on its first lines only.
     EXPECT_GT(Lit(shown, 100, 98, 500, 150, 160), 0.05f);
     EXPECT_EQ(Lit(shown, 100, 200, 500, 320, 160), 0.0f);
+}
+
+// A text that fills the debriefing's box keeps clear of the marks in the corners of the box's frame
+// (the atlas's text box: a bar 16 texels long, 2 high, 4 in from the top-left and bottom-right
+// corners of its 256 x 64 cell), whichever lines are scrolled into view.
+TEST_F(ShippedMenuScreenTest, TheTextKeepsClearOfTheBoxsCornerMarks)
+{
+    ASSERT_NE(g_gameMenu, nullptr);
+    g_gameMenu->OpenTo(MENU_DEBRIEF_PAGE);
+    Frames(20);
+    auto* box = dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(301));
+    ASSERT_NE(box, nullptr);
+    std::string text;
+    for (int i = 0; i < 60; ++i)
+        text += "Wide words fill every line ";
+    box->SetParams3(-1, text.c_str(), int(box->left - box->x));
+    ASSERT_GT(box->LineCount(), box->visibleLines);
+    // The box from (90, 90) on the page at (70, 30); each mark with a pixel of room around it.
+    const float sx = box->width / 256.0f, sy = box->height / 64.0f;
+    const int left = 90, top = 90, right = left + int(box->width), bottom = top + int(box->height);
+    const int marks[2][4] = {
+        {left + int(4 * sx) - 1, top + int(4 * sy) - 1, left + int(20 * sx) + 2, top + int(6 * sy) + 2},
+        {right - int(20 * sx) - 2, bottom - int(6 * sy) - 2, right - int(4 * sx) + 1, bottom - int(4 * sy) + 1}};
+    for (float scroll : {0.0f, 1.0f}) {
+        box->SetValue(scroll);
+        std::vector<uint32_t> shown = Frames(2);
+        if (scroll == 0.0f)
+            WriteScreenshot("shipped_menu_full_box.png", shown, kW, kH);
+        EXPECT_GT(Lit(shown, left + 10, bottom - 70, right - 10, bottom - 40, 160), 0.05f) << "lines down the box";
+        for (const auto& m : marks)
+            EXPECT_EQ(Lit(shown, m[0], m[1], m[2], m[3], 160), 0.0f)
+                << "text over the mark at " << m[0] << ", " << m[1] << ", scroll " << scroll;
+    }
 }
 
 // Every mode of the options' list can be reached: its scroll bar's foot shows the last rows.

@@ -86,7 +86,9 @@ TEST(Visual, BlendInTimeline)
 {
     cVisualAnim visual;
     visual.SetAnimFlags(VISUAL_FANIM_BLENDIN);
+    EXPECT_EQ(visual.IsHidden(), 1);
     EXPECT_EQ(visual.Show(), 1);
+    EXPECT_EQ(visual.IsHidden(), 0);
     EXPECT_EQ(visual.Hide(), 0); // still showing
     EXPECT_EQ(visual.Show(), 0);
     for (float want : {0.25f, 0.5f, 0.75f}) {
@@ -106,6 +108,7 @@ TEST(Visual, BlendInTimeline)
     EXPECT_EQ(visual.IsHiding(), 1);
     visual.Update(0.125f);
     EXPECT_EQ(visual.state, 0);
+    EXPECT_EQ(visual.IsHidden(), 1);
     EXPECT_EQ(visual.blend, 1.0f); // no blend out
     visual.Show();
     visual.Update(0.125f);

@@ -1,8 +1,9 @@
 #!/bin/sh
 # PlayGame.sh BIN_DIR DATA_DIR OUT_DIR REF_DIR win|lose
 # Plays the campaign's first two levels as a new player would, on a copy of the data folder the
-# build assembled, on the display in DISPLAY: the menu map shows, "New Campaign" and the briefing's
-# "Launch" are clicked with the mouse, and the dogfight starts. Its raiders hold still in the lines
+# build assembled, on the display in DISPLAY: the menu map shows, "New Campaign" is clicked with the
+# mouse, the briefing's scroll bar is dragged to its foot, its "Launch" is clicked, and the dogfight
+# starts, where P opens and closes the status window. Its raiders hold still in the lines
 # of the pilot's guns and break at the first hit (the test's stand-in for a pilot's aim), so
 # holding the trigger wins the level; Escape pauses and resumes it first.
 #   win:  no AI ship fires and the pilot cannot be destroyed; one rocket is launched. The
@@ -221,6 +222,33 @@ settles_like menu 0.08
 # above the main page ...
 briefing_shown() { shows "$1" 200x24+300+108 0.10 && brighter "$out/$1.png" 400x200+170+160 0.10; }
 click_until 400 276 briefing_shown briefing || fail "New Campaign does not open the briefing"
+# The briefing's scroll bar (16 x 240, right of the text box, from (614, 150)): its knob (24 high)
+# taken near its foot and pulled down in steps of 16 pixels, as a hand does, past the bar's foot
+# with the button held, ends at the foot: the text's last lines show. The centre of the knob's
+# brightness (above the page's, about 40) down the bar's lower part tells where it stands (at the
+# foot: 378).
+knob_row() {
+    convert "$out/$1.png" -crop 8x90+618+300 +repage -colorspace Gray -scale 1x90! -depth 8 txt: |
+        awk -F'[,:() ]+' '/^0,/ && $4 > 60 { w = $4 - 60; t += w; s += w * ($2 + 300) }
+                          END { if (t > 0) printf "%d\n", s / t; else print 0 }'
+}
+point 622 166
+xdotool mousedown 1
+hold_on 0.2
+for step in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17; do
+    xdotool mousemove_relative -- 0 6
+    hold_on
+done
+hold_on 0.2
+xdotool mouseup 1
+hold_on 0.2
+shot briefing-end
+row=$(knob_row briefing-end)
+echo "PlayGame ($mode): the briefing's knob stands at row $row after the drag"
+[ "$row" -ge 375 ] || fail "the knob dragged past the bar's foot stands at row $row, short of the foot (378)"
+for s in briefing briefing-end; do convert "$out/$s.png" -crop 400x220+178+160 +repage "$work/$s.text.png"; done
+[ "$(compare -metric RMSE "$work/briefing.text.png" "$work/briefing-end.text.png" null: 2>&1 |
+    sed -n 's/.*(\([0-9.e-]*\)).*/\1/p' | cut -c1-4)" \> 0.03 ] || fail "the briefing's text did not scroll"
 # ... whose "Launch" loads the campaign's first level.
 click_until 520 476 logged 'Levels\Dogfight\dogfight.scr' || fail "Launch does not load the level"
 wait_loaded 2
@@ -236,6 +264,21 @@ pause_and_resume() {
 # trigger and the lined-up raiders break; the last one's group trigger wins the level and the menu
 # map comes back.
 pause_and_resume
+# P opens the status window (its green panel, 340 x 240, in the middle: from (230, 180)) and P
+# closes it again: then nothing of it is left over the aiming ring. The green of a crop: its green
+# channel's mean above the larger of red's and blue's. Where no AI ship fires, the scene behind
+# the window holds still, and the closed window's place is compared with its reference.
+green() { convert "$out/$1.png" -crop 300x100+240+190 +repage -format "%[fx:mean.g-max(mean.r,mean.b)]" info:; }
+press p
+game_sleep 1
+shot status-open
+awk -v g="$(green status-open)" 'BEGIN { exit !(g > 0.15) }' || fail "P shows no status window (green $(green status-open))"
+press p
+game_sleep 1
+shot status
+convert "$out/status.png" -crop 340x240+230+180 +repage "$out/status-closed.png"
+awk -v g="$(green status)" 'BEGIN { exit !(g < 0.05) }' || fail "the status window stays after the second P (green $(green status))"
+[ "$mode" = win ] && like_reference status-closed 0.12
 xdotool mousedown 1
 if [ "$mode" = win ]; then
     game_sleep 1
