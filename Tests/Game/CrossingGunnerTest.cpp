@@ -48,12 +48,14 @@ protected:
         tVector3 at = {w.m[3][0], w.m[3][1], w.m[3][2]};
         tVector3 d = Vec3Sub(p, at);
         float len = std::sqrt(Vec3LengthSq(d));
+        if (len < 3.5f)
+            return false;  // within the barrels' reach
         const tVector3& u = gunner->restUp;
         tVector3 up = {u.x * h.m[0][0] + u.y * h.m[1][0] + u.z * h.m[2][0],
                        u.x * h.m[0][1] + u.y * h.m[1][1] + u.z * h.m[2][1],
                        u.x * h.m[0][2] + u.y * h.m[1][2] + u.z * h.m[2][2]};
-        float e = len > 0.0f ? Vec3Dot(d, up) / len : 1.0f;
-        if (len < 3.5f || e < gunner->turretParams[2] || e > gunner->turretParams[3])
+        float e = Vec3Dot(d, up) / len;
+        if (e < gunner->turretParams[2] || e > gunner->turretParams[3])
             return false;
         // From the barrels' ends, were they turned there.
         tVector3 muzzle = Vec3Add(at, Vec3Scale(d, 3.4f / len)), point, normal;
@@ -274,8 +276,9 @@ TEST_F(CrossingGunner, WinsTheShippedCrossingFromTheTurretWithAPersonsLimits)
         tCrossingRun run = Gun(seat.input, seed);
         Print("Gunner", seed, run);
         wins += run.won;
-        if (run.won)
+        if (run.won) {
             EXPECT_GE(run.kills, 1) << "the gunner's own kills, seed " << seed;
+        }
         if (HasFatalFailure())
             return;
     }
