@@ -225,3 +225,22 @@ TEST_F(CrossingTest, TheLastRaiderGoneWinsTheLevel)
     m_win = 0;
 }
 
+
+// Y picks what lies ahead of the guns where the turret is, away from the world's origin: not what
+// lies ahead of the turret's place on the freighter taken as a place in the world.
+TEST_F(CrossingTest, TheFrontTargetKeyPicksWhatLiesAheadOfTheGuns)
+{
+    Frames(10);
+    freighter->SetPos(200.0f, 0.0f, 800.0f);
+    Frames(5);
+    cObjShip* raider = Raiders().front();
+    auto ahead = [&] { raider->SetPos(gunner->m_world.m[3][0], gunner->m_world.m[3][1], gunner->m_world.m[3][2] + 300.0f); };
+    ahead();
+    Frames(1);
+    ahead();
+    input.Hold({0x15});
+    app.UpdateInput();
+    app.Update(0.02f);
+    input.Hold({});
+    EXPECT_EQ(gunner->GetTargetEntity(), raider);
+}
