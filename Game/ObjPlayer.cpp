@@ -244,7 +244,11 @@ void cObjPlayer::SelectFrontTarget()
     cBaseEntity* before = GetTargetEntity();
     tZoneQuery query = {};
     query.entity = this;
-    if (!g_location->zones->RayHit(m_pos, m_axisZ, query, kFrontRay, ZONERAY_SKIP))
+    // From where the player is in the world, along its nose there: a turret's own position and axes
+    // read in its host's frame.
+    const tVector3 from = {m_world.m[3][0], m_world.m[3][1], m_world.m[3][2]};
+    const tVector3 ahead = {m_world.m[2][0], m_world.m[2][1], m_world.m[2][2]};
+    if (!g_location->zones->RayHit(from, ahead, query, kFrontRay, ZONERAY_SKIP))
         return;
     if (query.entity && query.entity != this && query.entity != before) {
         SetTarget(query.entity);

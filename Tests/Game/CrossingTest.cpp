@@ -80,10 +80,10 @@ TEST_F(GameScriptTest, TheGunnerMansTheFreightersSeatAimsWithTheMouseAndFires)
     };
     for (int i = 0; i < 3; ++i)
         frame({});
-    // The seat is 7.4 up and 6 forward of the freighter's origin, which turned to face +x.
+    // The seat is 11.4 up and 6 forward of the freighter's origin, which turned to face +x.
     tVector3 at = Row3(gunner->m_world, 3);
     EXPECT_NEAR(at.x, 100.0f + 6.0f, 0.01f);
-    EXPECT_NEAR(at.y, 7.4f, 0.01f);
+    EXPECT_NEAR(at.y, 11.4f, 0.01f);
     EXPECT_NEAR(at.z, 50.0f, 0.01f);
     EXPECT_NEAR(Row3(gunner->m_world, 2).x, 1.0f, 1e-4f) << "looks along the freighter";
 
@@ -192,7 +192,7 @@ TEST_F(CrossingTest, TheGunnerRidesTheFreighterIntoTheRaidersAndItsLossLosesTheL
     EXPECT_GT(freighter->GetPos().z, 200.0f) << "the freighter is under way";
     EXPECT_NEAR(freighter->GetPos().x, 0.0f, 5.0f) << "along its lane";
     EXPECT_NEAR(gunner->m_world.m[3][2], freighter->m_world.m[3][2] + 6.0f, 0.5f) << "the turret rides along";
-    EXPECT_LT(freighter->m_hull, 2500.0f) << "and it is hit";
+    EXPECT_LT(freighter->m_hull, freighter->m_maxHull) << "and it is hit";
 
     freighter->InflictDamage(1.0e6f, Raiders().front(), nullptr, nullptr);
     Frames(1500);
@@ -225,3 +225,22 @@ TEST_F(CrossingTest, TheLastRaiderGoneWinsTheLevel)
     m_win = 0;
 }
 
+
+// Y picks what lies ahead of the guns where the turret is, away from the world's origin: not what
+// lies ahead of the turret's place on the freighter taken as a place in the world.
+TEST_F(CrossingTest, TheFrontTargetKeyPicksWhatLiesAheadOfTheGuns)
+{
+    Frames(10);
+    freighter->SetPos(200.0f, 0.0f, 800.0f);
+    Frames(5);
+    cObjShip* raider = Raiders().front();
+    auto ahead = [&] { raider->SetPos(gunner->m_world.m[3][0], gunner->m_world.m[3][1], gunner->m_world.m[3][2] + 300.0f); };
+    ahead();
+    Frames(1);
+    ahead();
+    input.Hold({0x15});
+    app.UpdateInput();
+    app.Update(0.02f);
+    input.Hold({});
+    EXPECT_EQ(gunner->GetTargetEntity(), raider);
+}

@@ -1,0 +1,286 @@
+// The campaign's crossing as shipped, played through the game frame at fixed steps of 20 ms with the
+// generator seeded: left alone it is lost, the turret reaches the raiders where they attack from, and
+// a gunner with a person's limits wins it from the turret.
+#include "GameScriptFixture.h"
+
+#include "Core/Random.h"
+
+namespace {
+
+const int kMostRaiders = 8;
+
+struct tCrossingRun {
+    bool won = false, lost = false;
+    float seconds = 0.0f, hull = 0.0f;
+    int shots = 0, hits = 0, kills = 0;
+    // Each raider's bolts at the freighter, and of those the ones fired from where the turret bears.
+    int bolts[kMostRaiders] = {}, covered[kMostRaiders] = {};
+};
+
+}  // namespace
+
+class CrossingRuns : public GameScriptTest {
+protected:
+    void SetUp() override
+    {
+        Boot(ZD_BINARY_DIR "/Data");
+        ASSERT_FALSE(HasFatalFailure());
+        InitHUD();
+    }
+    // The raiders of the level, in their faction's order.
+    static std::vector<cObjShip*> Raiders()
+    {
+        std::vector<cObjShip*> ships;
+        iWorldFaction* side = g_location && g_location->factions && g_location->factions->last >= 1
+                                  ? g_location->factions->items[1]
+                                  : nullptr;
+        for (int i = 0; side && side->Fighters() && i <= side->Fighters()->last; ++i)
+            if (auto* s = dynamic_cast<cObjShip*>(side->Fighters()->items[i]))
+                ships.push_back(s);
+        return ships;
+    }
+    // Whether the turret bears on a world point: within its limits from the seat's up axis, and with
+    // its line of fire clear of its own ship.
+    static bool Bears(cPlayerTurret* gunner, cBaseEntity* host, const tVector3& p)
+    {
+        const tMatrix4& w = gunner->m_world;
+        const tMatrix4& h = host->m_world;
+        tVector3 at = {w.m[3][0], w.m[3][1], w.m[3][2]};
+        tVector3 d = Vec3Sub(p, at);
+        float len = std::sqrt(Vec3LengthSq(d));
+        if (len < 3.5f)
+            return false;  // within the barrels' reach
+        const tVector3& u = gunner->restUp;
+        tVector3 up = {u.x * h.m[0][0] + u.y * h.m[1][0] + u.z * h.m[2][0],
+                       u.x * h.m[0][1] + u.y * h.m[1][1] + u.z * h.m[2][1],
+                       u.x * h.m[0][2] + u.y * h.m[1][2] + u.z * h.m[2][2]};
+        float e = Vec3Dot(d, up) / len;
+        if (e < gunner->turretParams[2] || e > gunner->turretParams[3])
+            return false;
+        // From the barrels' ends, were they turned there.
+        tVector3 muzzle = Vec3Add(at, Vec3Scale(d, 3.4f / len)), point, normal;
+        return !host->RayHit(muzzle, p, len, 5, &point, &normal);
+    }
+    // The crossing played from its load to its end (or the limit) with the generator seeded, act
+    // setting the devices before each frame. The first run loads it as the game loads a level, the
+    // others change maps to it as a retry does.
+    template <class F>
+    tCrossingRun Play(uint32_t seed, F act)
+    {
+        tCrossingRun run;
+        g_random.Seed(seed);
+        m_win = m_loose = 0;
+        if (loaded)
+            ChangeMap("Crossing");
+        else
+            LoadLevel("Crossing");
+        loaded = true;
+        auto* gunner = dynamic_cast<cPlayerTurret*>(g_player);
+        cBaseEntity* freighter = g_location ? g_location->GetShip("Freighter") : nullptr;
+        EXPECT_NE(gunner, nullptr) << log.FileText();
+        EXPECT_NE(freighter, nullptr);
+        std::vector<cObjShip*> raiders = Raiders();
+        EXPECT_LE(raiders.size(), size_t(kMostRaiders));
+        if (!gunner || !freighter || raiders.size() > size_t(kMostRaiders))
+            return run;
+        const int freighterID = freighter->m_objectID;
+        uint64_t seen = 0;
+        int frames = 0;
+        for (; frames < 200 * 50 && !m_win && !m_loose; ++frames) {
+            act(gunner, frames);
+            app.UpdateInput();
+            app.Update(0.02f);
+            app.RenderFrame();
+            // The raiders' new bolts while they go for the freighter, and where each was fired from.
+            uint64_t newest = seen;
+            for (int b = 0; g_bulletManager && b <= g_bulletManager->bullets.last; ++b) {
+                const cBaseBullet* bolt = g_bulletManager->bullets.items[b];
+                newest = std::max(newest, bolt->serial);
+                auto it = std::find(raiders.begin(), raiders.end(), bolt->Owner());
+                if (bolt->serial <= seen || it == raiders.end() || (*it)->GetTargetEntity() != freighter)
+                    continue;
+                ++run.bolts[it - raiders.begin()];
+                run.covered[it - raiders.begin()] += Bears(gunner, freighter, bolt->position);
+            }
+            seen = newest;
+        }
+        run.won = m_win == 1;
+        run.lost = m_loose == 1;
+        run.seconds = frames * 0.02f;
+        run.shots = app.profile.levelCounters[0];
+        run.hits = app.profile.levelCounters[1];
+        run.kills = app.profile.levelCounters[4];
+        run.hull = EntityByID(freighterID) == freighter ? freighter->m_hull : 0.0f;
+        m_win = m_loose = 0;
+        return run;
+    }
+    static void Print(const char* who, uint32_t seed, const tCrossingRun& run)
+    {
+        std::printf("%s, seed %u: %s after %.1f s of game time: %d shots, %d hits, %d kills; the freighter's hull "
+                    "%.0f\n",
+                    who, seed, run.won ? "won" : run.lost ? "lost" : "undecided", run.seconds, run.shots, run.hits,
+                    run.kills, run.hull);
+    }
+
+    bool loaded = false;
+};
+
+// Nothing pressed at all, no console: the raiders are left to the freighter, and it does not make it.
+TEST_F(CrossingRuns, LeftAloneIsNeverWon)
+{
+    cScriptedInput input;
+    ASSERT_TRUE(input.ready);
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        tCrossingRun run = Play(seed, [&](cPlayerTurret*, int) { input.Hold({}); });
+        Print("Left alone", seed, run);
+        EXPECT_FALSE(run.won) << "seed " << seed;
+        EXPECT_TRUE(run.lost) << "seed " << seed;
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Wherever each raider fires on the freighter from, pass after pass, the turret can turn its guns
+// there without firing into its own ship.
+TEST_F(CrossingRuns, TheTurretBearsOnEveryRaidersApproach)
+{
+    cScriptedInput input;
+    ASSERT_TRUE(input.ready);
+    tCrossingRun run = Play(1, [&](cPlayerTurret*, int) { input.Hold({}); });
+    for (int i = 0; i < kMostRaiders && run.bolts[i] > 0; ++i) {
+        std::printf("Raider %d: %d of %d bolts at the freighter fired from where the turret bears\n", i,
+                    run.covered[i], run.bolts[i]);
+        EXPECT_GE(run.covered[i], run.bolts[i] * 9 / 10) << "raider " << i;
+    }
+    EXPECT_GT(run.bolts[0], 0) << "the raiders went for the freighter";
+}
+
+// The gunner: a hand with a person's limits in the turret, no god mode, the raiders with their wits.
+// It looks ten times a second and acts on what the screen showed a fifth of a second before, and
+// moves the mouse at most 20 units a frame. It picks the next enemy (H) whenever it has none, brings
+// the target's lead marker onto the aiming mark at the screen's centre (the selection's arrow while
+// the marker is off the screen) and holds the trigger while the two overlap.
+class CrossingGunner : public CrossingRuns {
+protected:
+    struct tReading {
+        bool target = false, onScreen = false, arrow = false;
+        float offX = 0.0f, offY = 0.0f;
+    };
+    tReading Read(cPlayerTurret* gunner) const
+    {
+        tReading r;
+        cBaseEntity* target = gunner->GetTargetEntity();
+        r.target = target && !(target->m_flags & ENTF_DYING);
+        if (!r.target)
+            return r;
+        cHUDItem* lead = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
+        r.onScreen = lead && !(lead->flags & QT_FLG_INVISIBLE) && lead->x >= 0.0f && lead->x < float(XRes) &&
+                     lead->y >= 0.0f && lead->y < float(YRes);
+        if (r.onScreen) {
+            r.offX = lead->x - g_screenCenterX;
+            r.offY = lead->y - g_screenCenterY;
+            return r;
+        }
+        // The arrow: a triangle of the hostile colour whose tip lies 135 pixels from the centre.
+        for (const auto& t : render.triangles) {
+            float dx = t.points[0].x - g_screenCenterX, dy = t.points[0].y - g_screenCenterY;
+            if (t.colour == 0xFFFF0000u && std::fabs(std::sqrt(dx * dx + dy * dy) - 135.0f) < 1.0f) {
+                r.arrow = true;
+                r.offX = dx;
+                r.offY = dy;
+            }
+        }
+        return r;
+    }
+    tCrossingRun Gun(cScriptedInput& input, uint32_t seed)
+    {
+        const int kH = 0x23;
+        const int kLook = 5, kDelay = 10;  // frames of 20 ms: ten looks a second, 0.2 s behind
+        const float kMostMouse = 20.0f;
+        std::vector<tReading> seen;
+        std::vector<int> down;
+        float moveX = 0.0f, moveY = 0.0f, carryX = 0.0f, carryY = 0.0f, lastX = 0.0f, lastY = 0.0f;
+        bool pressedH = false, before = false;
+        // Each run's looks fall on other frames.
+        const int phase = int(seed % kLook);
+        return Play(seed, [&](cPlayerTurret* gunner, int frame) {
+            seen.push_back(frame > 0 ? Read(gunner) : tReading{});
+            if ((frame + phase) % kLook == 0) {
+                const tReading& r = seen[size_t(std::max(0, frame - kDelay))];
+                down.clear();
+                moveX = moveY = 0.0f;
+                if (!r.target) {
+                    // H picks the next enemy on its press; released at the next look.
+                    if (!pressedH)
+                        down.push_back(kH);
+                    pressedH = !pressedH;
+                    before = false;
+                } else if (r.onScreen) {
+                    // Towards the mark, by the distance between the two and by how fast it closes.
+                    float ex = 0.03f * r.offX + (before ? 0.05f * (r.offX - lastX) : 0.0f);
+                    float ey = 0.03f * r.offY + (before ? 0.05f * (r.offY - lastY) : 0.0f);
+                    float len = std::sqrt(ex * ex + ey * ey);
+                    float k = len > kMostMouse ? kMostMouse / len : 1.0f;
+                    moveX = ex * k;
+                    moveY = -ey * k;
+                    lastX = r.offX;
+                    lastY = r.offY;
+                    before = true;
+                    // The 11-pixel marker on the 20-pixel mark.
+                    if (std::sqrt(r.offX * r.offX + r.offY * r.offY) < 15.0f)
+                        down.push_back(INPUT_MOUSE_BUTTON0);
+                } else {
+                    before = false;
+                    float ex = r.arrow ? r.offX : 1.0f, ey = r.arrow ? r.offY : 0.0f;
+                    float len = std::sqrt(ex * ex + ey * ey);
+                    moveX = ex / len * kMostMouse;
+                    moveY = -ey / len * kMostMouse;
+                }
+            }
+            // The mouse reports whole units: a slow hand moves by one now and then.
+            carryX += moveX;
+            carryY += moveY;
+            int dx = int(carryX), dy = int(carryY);
+            carryX -= float(dx);
+            carryY -= float(dy);
+            input.Hold(down, dx, dy);
+            render.triangles.clear();
+            render.lines3D.clear();
+        });
+    }
+};
+
+TEST_F(CrossingGunner, WinsTheShippedCrossingFromTheTurretWithAPersonsLimits)
+{
+    tPilotSeat seat(0);
+    ASSERT_TRUE(seat.input.ready);
+    // The shipped window of 800 x 600 and the game's camera: 35 degrees from top to bottom.
+    struct tScreen {
+        int x = XRes, y = YRes;
+        ~tScreen() { XRes = x, YRes = y; }
+    } savedScreen;
+    XRes = 800;
+    YRes = 600;
+    cViewCamera view;
+    view.viewportWidth = 800;
+    view.viewportHeight = 600;
+    view.focalLength = 300.0f / std::tan(0.61086524f * 0.5f);
+    render.View(&view);
+    struct tViewOut {
+        cFrameRender& r;
+        ~tViewOut() { r.View(nullptr); }
+    } viewOut{render};
+
+    int wins = 0;
+    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
+        tCrossingRun run = Gun(seat.input, seed);
+        Print("Gunner", seed, run);
+        wins += run.won;
+        if (run.won) {
+            EXPECT_GE(run.kills, 1) << "the gunner's own kills, seed " << seed;
+        }
+        if (HasFatalFailure())
+            return;
+    }
+    EXPECT_GE(wins, 4) << "won in at least four of five runs";
+}
