@@ -89,8 +89,12 @@ float cFont::Queue(float x, float y, const char* text, int n, float spaceWidth, 
     if (!vbuffer || n <= 0)
         return x;
     int bytes = n * 6 * FONT_VERTEX_SIZE;
-    if (vbuffer->used + bytes > FONT_BUFFER_BYTES)
+    if (vbuffer->used + bytes > FONT_BUFFER_BYTES) {
+        // The quads queued before this text go under it, as at the frame's end.
+        if (g_render)
+            g_render->Flush2D();
         FlushBuffer();
+    }
     // More than the whole buffer holds is not drawn.
     if (vbuffer->used + bytes > FONT_BUFFER_BYTES)
         return x;

@@ -68,12 +68,7 @@ protected:
     tCrossingRun Play(uint32_t seed, F act)
     {
         tCrossingRun run;
-        g_random.Seed(seed);
-        m_win = m_loose = 0;
-        if (loaded)
-            ChangeMap("Crossing");
-        else
-            LoadLevel("Crossing");
+        StartSeeded("Crossing", seed, !loaded);
         loaded = true;
         auto* gunner = dynamic_cast<cPlayerTurret*>(g_player);
         cBaseEntity* freighter = g_location ? g_location->GetShip("Freighter") : nullptr;
@@ -124,21 +119,6 @@ protected:
 
     bool loaded = false;
 };
-
-// Nothing pressed at all, no console: the raiders are left to the freighter, and it does not make it.
-TEST_F(CrossingRuns, LeftAloneIsNeverWon)
-{
-    cScriptedInput input;
-    ASSERT_TRUE(input.ready);
-    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
-        tCrossingRun run = Play(seed, [&](cPlayerTurret*, int) { input.Hold({}); });
-        Print("Left alone", seed, run);
-        EXPECT_FALSE(run.won) << "seed " << seed;
-        EXPECT_TRUE(run.lost) << "seed " << seed;
-        if (HasFatalFailure())
-            return;
-    }
-}
 
 // Wherever each raider fires on the freighter from, pass after pass, the turret can turn its guns
 // there without firing into its own ship.

@@ -11,6 +11,7 @@
 #include "ObjPlayer.h"
 
 #include "Core/FileManager.h"
+#include "Core/Random.h"
 #include "Engine/Config.h"
 #include "Engine/ExportTables.h"
 #include "Engine/Scripter.h"
@@ -180,6 +181,18 @@ protected:
         StoreMapName(map);
         app.state = STATE_LOAD;
         app.Step();
+    }
+    // A level flown afresh with the generator seeded and no outcome or event left over: the first
+    // run loads it as the game loads a level, later ones change maps to it as a retry does.
+    void StartSeeded(const char* map, uint32_t seed, bool first)
+    {
+        g_random.Seed(seed);
+        m_win = m_loose = 0;
+        gEventFlags = 0;
+        if (first)
+            LoadLevel(map);
+        else
+            ChangeMap(map);
     }
     int Run(const char* project, const char* function)
     {

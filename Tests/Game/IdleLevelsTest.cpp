@@ -14,6 +14,7 @@ TEST_F(ShippedPlay, NoLevelIsWonWithNothingPressed)
     const tRow rows[] = {
         {"Dogfight", 5.0f, 0.9f},
         {"Escort", 0.0f, 0.0f},
+        {"Crossing", 0.0f, 0.0f},
     };
     tPilotSeat seat(0);
     ASSERT_TRUE(seat.input.ready);

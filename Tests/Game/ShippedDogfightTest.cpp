@@ -143,12 +143,7 @@ protected:
 tDogfightRun DogfightPilot::Fly(tPilotSeat& seat, cViewCamera& view, uint32_t seed, bool first)
 {
     tDogfightRun run;
-    g_random.Seed(seed);
-    m_win = m_loose = 0;
-    if (first)
-        LoadLevel("Dogfight");
-    else
-        ChangeMap("Dogfight");
+    StartSeeded("Dogfight", seed, first);
     auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
     EXPECT_NE(pilot, nullptr) << log.FileText();
     if (!pilot)

@@ -44,13 +44,7 @@ std::map<std::string, std::string> ShippedLevelFiles()
 
 void ShippedPlay::Begin(const char* level, uint32_t seed)
 {
-    g_random.Seed(seed);
-    m_win = m_loose = 0;
-    gEventFlags = 0;
-    if (loaded)
-        ChangeMap(level);
-    else
-        LoadLevel(level);
+    StartSeeded(level, seed, !loaded);
     loaded = true;
 }
 

@@ -131,6 +131,24 @@ TEST_F(Fonts, LongStringsFlushOrAreRefused)
     EXPECT_EQ(gfx->draws.size(), draws + 3);
 }
 
+// Text goes over the 2D quads queued before it, even when a full glyph buffer draws mid-frame.
+TEST_F(Fonts, AFullGlyphBufferDrawsTheQuadsQueuedBeforeItFirst)
+{
+    std::unique_ptr<cFont> font(cFont::LoadZDFont("grid.zdf"));
+    ASSERT_NE(font, nullptr);
+    std::string text(300, 'x');
+    font->DrawString(0, 0, text.c_str(), 0xFFFFFFFF, 1.0f);
+    const uint32_t green = 0xFF00FF00u;
+    render->shader2D = AddShader("flat");
+    g_render->DrawTriangle2D({0, 0}, {0, 0}, {50, 0}, {0, 0}, {0, 50}, {0, 0}, green, 0.0f);
+    size_t draws = gfx->draws.size();
+    font->DrawString(0, 20, text.c_str(), 0xFFFFFFFF, 1.0f);
+    ASSERT_EQ(gfx->draws.size(), draws + 2) << "the quad, then the text before it";
+    auto colour = [](const tRecordedDraw& d) { return reinterpret_cast<const tGlyphVertex*>(d.vertices.data())->colour; };
+    EXPECT_EQ(colour(gfx->draws[draws]), green);
+    EXPECT_EQ(colour(gfx->draws[draws + 1]), 0xFFFFFFFFu);
+}
+
 TEST_F(Fonts, BadFilesGiveNoFont)
 {
     for (const char* name : {"missing.zdf", "short.zdf", "kind2.zdf"})
