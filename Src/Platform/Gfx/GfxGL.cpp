@@ -725,9 +725,11 @@ int32_t cDeviceGL::Present()
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    // Rows are kept top first: the window's are bottom first.
+    // Rows are kept top first: the window's are bottom first. Unscaled, every pixel takes its
+    // texel whole, which the nearest filter gives for less.
+    const bool unscaled = r.w == (int)params.backBufferWidth && r.h == (int)params.backBufferHeight;
     glBlitFramebuffer(0, 0, (GLint)params.backBufferWidth, (GLint)params.backBufferHeight, r.x, wh - r.y, r.x + r.w,
-                      wh - r.y - r.h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      wh - r.y - r.h, GL_COLOR_BUFFER_BIT, unscaled ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
     BindTarget();
     g_gfxPresentSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
