@@ -10,6 +10,8 @@ public:
     virtual int Lock(void** data, int size) { return 0; }
     virtual int LockAll(void** data) { return 0; }
     virtual int UnLock() { return 0; }
+    // Unlocks a lock of which only the first `bytes` were written.
+    virtual int UnLockWritten(int bytes) { return UnLock(); }
     void* GetIndexBase(int n) { return static_cast<uint8_t*>(data) + n; }
 
     int used = 0;          // bytes written; where Lock starts
@@ -22,6 +24,8 @@ public:
     virtual int Lock(void** out, int size) { return 0; }
     virtual int LockAll(void** out) { return 0; }
     virtual int UnLock() { return 0; }
+    // Unlocks a lock of which only the first `bytes` were written.
+    virtual int UnLockWritten(int bytes) { return UnLock(); }
     void* GetIndexBase(int n) { return static_cast<uint8_t*>(data) + n; }
 
     int used = 0;               // bytes written; where Lock starts

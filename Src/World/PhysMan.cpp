@@ -61,15 +61,19 @@ float LeverTerm(cPhysBase* body, const tVector3& r, const tVector3& n)
     return k < 0.0f ? 0.0f : k;
 }
 
-// The two entities of a pair that may touch: null when a body is switched off or has none,
-// or when either entity passes through the other (a rocket and its launcher).
-bool PairOwners(const tCollPair* pair, cBaseEntity*& ea, cBaseEntity*& eb)
+// The two entities of a pair that may touch: none when a body is switched off or has none, when
+// the second (and the first, where asked) has no model, or when either entity passes through the
+// other (a rocket and its launcher). The pointer tests go first: passing through looks an
+// entity up, and a pair without models is asked again every sub-step.
+bool PairOwners(const tCollPair* pair, cBaseEntity*& ea, cBaseEntity*& eb, bool firstModel)
 {
     if ((pair->first->flags | pair->second->flags) & PHYSF_NOCOLL)
         return false;
     ea = pair->first->owner;
     eb = pair->second->owner;
-    return ea && eb && !ea->PassesThrough(eb) && !eb->PassesThrough(ea);
+    if (!ea || !eb || !eb->m_model || (firstModel && !ea->m_model))
+        return false;
+    return !ea->PassesThrough(eb) && !eb->PassesThrough(ea);
 }
 
 // How far B moved against A over the sub-step, in the world, where the contact normal is.
@@ -143,18 +147,18 @@ cPhysMan::cPhysMan() : pairsTested(0), bodies(256, 16), carried(0.0f), active(ne
 
 cPhysMan::~cPhysMan()
 {
-    for (tCollPair* list : {active, free})
-        while (list) {
-            tCollPair* next = list->next;
-            delete list;
-            list = next;
-        }
+    delete active;
 }
 
 void cPhysMan::CreatePairs(int n)
 {
-    for (int i = 0; i < n; ++i) {
-        tCollPair* p = new tCollPair;
+    if (n <= 0)
+        return;
+    // One block, not a heap node per pair: a salvo asks for thousands within a frame.
+    pairBlocks.emplace_back(new tCollPair[size_t(n)]);
+    tCollPair* block = pairBlocks.back().get();
+    for (int i = n - 1; i >= 0; --i) {
+        tCollPair* p = &block[i];
         p->Reset();
         p->next = free;
         free = p;
@@ -176,7 +180,7 @@ void cPhysMan::AddObject(cPhysBase* body)
         if ((body->flags & other->flags & PHYSF_STATIC) || (body->flags & other->flags & PHYSF_SHIP))
             continue;
         if (!free)
-            CreatePairs(64);
+            CreatePairs(1024);
         tCollPair* p = free;
         free = p->next;
         cPhysBase* a = body->invMass <= other->invMass ? body : other;
@@ -381,7 +385,7 @@ int cPhysMan::CheckStatic(tCollPair* pair, float dt)
     cPhysBase* a = pair->first;
     cPhysBase* b = pair->second;
     cBaseEntity *ea, *eb;
-    if (!PairOwners(pair, ea, eb) || !eb->m_model)
+    if (!PairOwners(pair, ea, eb, false))
         return 0;
     // A part attached to a static body (or the body attached to it) rides with it.
     if (ea->m_parent == eb || eb->m_parent == ea)
@@ -437,7 +441,7 @@ int cPhysMan::CheckSimple(tCollPair* pair, float dt)
     cPhysBase* a = pair->first;
     cPhysBase* b = pair->second;
     cBaseEntity *ea, *eb;
-    if (!PairOwners(pair, ea, eb) || !ea->m_model || !eb->m_model)
+    if (!PairOwners(pair, ea, eb, true))
         return 0;
     float ma = ModelRadius(ea), mb = ModelRadius(eb);
     tVector3 d = Vec3Sub(b->Pos(), a->Pos());

@@ -5,6 +5,7 @@
 #include "Core/Vector.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class cPhysBase;
@@ -14,17 +15,19 @@ typedef int (*tPairTest)(tCollPair* pair, float dt);
 
 enum { COLLF_EDGE = 0x100, COLLF_HIT = 0x200 };
 
+// The pointers first and the floats packed after them: a rocket salvo in a large battle makes
+// tens of thousands of pairs at once, and their memory is touched for the first time then.
 struct tCollPair {
     cPhysBase* first;
     cPhysBase* second;
-    float nextTest;
     tPairTest test;
+    tCollPair* next;
+    float nextTest;
     float hitTime;
+    int32_t flags;
     tVector3 hitPoint;
     tVector3 hitNormal;
     tVector3 relMove;
-    int32_t flags;
-    tCollPair* next;
 
     void Reset();
 };
@@ -78,6 +81,8 @@ private:
     bool walking = false;
     // Pairs without a test wait for the next flush (see ForgetLeaving).
     bool deadPairs = false;
+    // The pairs' storage, made in blocks and kept to the end: pairs only move between the lists.
+    std::vector<std::unique_ptr<tCollPair[]>> pairBlocks;
 };
 
 extern cPhysMan* g_physManager;

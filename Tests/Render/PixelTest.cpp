@@ -108,6 +108,28 @@ protected:
         back->Release();
     }
     uint32_t At(int x, int y) { return pixels[y * W + x]; }
+    // A white pre-transformed quad at depth 0.5 between screen corners, the texture over it whole.
+    void ScreenQuad(float x0, float y0, float x1, float y1)
+    {
+        const tVertexT v[4] = {{x0, y0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                               {x1, y0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                               {x1, y1, 0.5f, 1, 0xFFFFFFFF, 1, 1},
+                               {x0, y1, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
+        device->SetVertexShader(FVF_T);
+        device->DrawPrimitiveUP(GFXPT_TRIANGLEFAN, 2, v, sizeof *v);
+    }
+    // A texture of one texel; null when the device refused it.
+    cGfxTexture* Texel(uint32_t argb)
+    {
+        cGfxTexture* t = nullptr;
+        if (device->CreateTexture(1, 1, 1, 0, GFXFMT_A8R8G8B8, GFXPOOL_MANAGED, &t) != GFX_OK)
+            return nullptr;
+        tGfxLockedRect rect;
+        t->LockRect(0, &rect, 0);
+        *static_cast<uint32_t*>(rect.bits) = argb;
+        t->UnlockRect(0);
+        return t;
+    }
     // A pixel's centre in the orthographic frame.
     static float X(int px) { return (px + 0.5f) / W * 2 - 1; }
     static float Y(int py) { return 1 - (py + 0.5f) / H * 2; }
@@ -209,13 +231,7 @@ TEST_F(Pixels, PreTransformedQuadHitsExactPixelsAndTexelsLandOneToOne)
     device->SetTexture(0, texture);
     device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
     // Corners half a pixel off the centres: pixels 10..13 by 20..23 exactly.
-    const float x0 = 9.5f, y0 = 19.5f, x1 = 13.5f, y1 = 23.5f;
-    const tVertexT v[4] = {{x0, y0, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                           {x1, y0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
-                           {x1, y1, 0.5f, 1, 0xFFFFFFFF, 1, 1},
-                           {x0, y1, 0.5f, 1, 0xFFFFFFFF, 0, 1}};
-    device->SetVertexShader(FVF_T);
-    device->DrawPrimitiveUP(GFXPT_TRIANGLEFAN, 2, v, sizeof *v);
+    ScreenQuad(9.5f, 19.5f, 13.5f, 23.5f);
     Read();
     for (int y = 18; y < 26; ++y)
         for (int x = 8; x < 16; ++x) {
@@ -331,12 +347,8 @@ float Reference(int op, float a1, float a2, float a0, const tColour& t, const tC
 TEST_F(Pixels, TextureStageOperationsOnTwoStages)
 {
     Unlit();
-    cGfxTexture* texture = nullptr;
-    ASSERT_EQ(device->CreateTexture(1, 1, 1, 0, GFXFMT_A8R8G8B8, GFXPOOL_MANAGED, &texture), GFX_OK);
-    tGfxLockedRect rect;
-    texture->LockRect(0, &rect, 0);
-    *static_cast<uint32_t*>(rect.bits) = kTexel;
-    texture->UnlockRect(0);
+    cGfxTexture* texture = Texel(kTexel);
+    ASSERT_NE(texture, nullptr);
     device->SetTexture(0, texture);
     device->SetRenderState(GFXRS_TEXTUREFACTOR, kFactor);
     device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_MODULATE);
@@ -449,6 +461,92 @@ TEST_F(Pixels, RenderTargetTakesDrawingAndCopies)
     back->Release();
     depth->Release();
     texture->Release();
+}
+
+// The device sends GL only what changed since the last draw; whatever GL itself changes or forgets
+// in between (a clear's colour mask, a deleted buffer's or texture's name made again by some GL) must still
+// reach the next draw, as must a matrix set while another program drew.
+TEST_F(Pixels, StateKeptBetweenDrawsFollowsWhatGLForgets)
+{
+    Unlit();
+    auto column = [&](int px) { return Rgb(At(px, H / 2)); };
+    // Colour writes off, then a clear (which writes with every channel), then off again.
+    device->SetRenderState(GFXRS_COLORWRITEENABLE, 0);
+    Quad(-1, 1, 1, -1, 1, 0xFFFF0000);
+    device->Clear(GFXCLEAR_TARGET, 0xFF000000, 1, 0);
+    Quad(-1, 1, 1, -1, 1, 0xFFFF0000);
+    device->SetRenderState(GFXRS_COLORWRITEENABLE, 0xF);
+    Read();
+    EXPECT_EQ(column(W / 2).r, 0) << "colour writes stay off after a clear";
+    device->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+
+    // A vertex buffer drawn, released, and a new one of the same layout (GL may give its name again).
+    auto bufferQuad = [&](uint32_t colour) {
+        cGfxVertexBuffer* vb = nullptr;
+        EXPECT_EQ(device->CreateVertexBuffer(6 * sizeof(tVertexC), 0, FVF_C, GFXPOOL_MANAGED, &vb), GFX_OK);
+        void* p = nullptr;
+        vb->Lock(0, 0, &p, 0);
+        const tVertexC v[6] = {{-1, 1, 1, colour}, {0, 1, 1, colour}, {0, -1, 1, colour},
+                               {-1, 1, 1, colour}, {0, -1, 1, colour}, {-1, -1, 1, colour}};
+        std::memcpy(p, v, sizeof v);
+        vb->Unlock();
+        device->SetVertexShader(FVF_C);
+        device->SetStreamSource(0, vb, sizeof(tVertexC));
+        device->DrawPrimitive(GFXPT_TRIANGLELIST, 0, 2);
+        device->SetStreamSource(0, nullptr, 0);
+        vb->Release();
+    };
+    bufferQuad(0xFFFF0000);
+    bufferQuad(0xFF00FF00);
+    Read();
+    EXPECT_EQ(column(W / 4).g, 255) << "the second buffer's vertices";
+    EXPECT_EQ(column(W / 4).r, 0);
+
+    // A texture in stage 1, released, and a new one drawn there in its place.
+    device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
+    device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    device->SetTextureStageState(1, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    auto textured = [&](uint32_t texel) {
+        cGfxTexture* t = Texel(texel);
+        ASSERT_NE(t, nullptr);
+        device->SetTexture(1, t);
+        ScreenQuad(W / 2 - 0.5f, -0.5f, W - 0.5f, H - 0.5f);
+        device->SetTexture(1, nullptr);
+        t->Release();
+    };
+    textured(0xFFFF0000);
+    textured(0xFF0000FF);
+    device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
+    device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE);
+    device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    Read();
+    EXPECT_EQ(column(3 * W / 4).b, 255) << "the second texture in stage 1";
+    EXPECT_EQ(column(3 * W / 4).r, 0);
+
+    // A world matrix changed while another program drew reaches the first program too.
+    device->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+    float m[16];
+    GfxMatrixIdentity(m);
+    device->SetTransform(GFXTS_WORLD, m);
+    Quad(-1, 1, -0.5f, -1, 1, 0xFF400000);
+    m[12] = 1.5f; // one and a half units right
+    device->SetTransform(GFXTS_WORLD, m);
+    device->SetRenderState(GFXRS_FOGENABLE, 1); // another program, fogged to nothing up to 10
+    device->SetRenderState(GFXRS_FOGSTART, 0);
+    float end = 100.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &end, 4);
+    device->SetRenderState(GFXRS_FOGEND, bits);
+    Quad(-1, 1, -0.5f, -1, 1, 0xFF004000);
+    device->SetRenderState(GFXRS_FOGENABLE, 0);
+    Quad(-1, 1, -0.5f, -1, 1, 0xFF000040);
+    GfxMatrixIdentity(m);
+    device->SetTransform(GFXTS_WORLD, m);
+    Read();
+    EXPECT_EQ(column(W / 16).r, 0x40) << "the first quad stays on the left";
+    EXPECT_EQ(column(W - W / 16).b, 0x40) << "the first program drew with the moved matrix";
+    EXPECT_EQ(column(W - W / 16).r, 0);
 }
 
 } // namespace

@@ -354,6 +354,8 @@ public:
     // size 0 locks from offset to the end.
     virtual int32_t Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual int32_t Unlock() = 0;
+    // Unlocks a lock of which only the first `bytes` were written: the rest keeps its content.
+    virtual int32_t UnlockWritten(uint32_t bytes) { return Unlock(); }
     virtual uint32_t Size() const = 0;
 };
 
@@ -361,6 +363,7 @@ class cGfxIndexBuffer : public cGfxResource {
 public:
     virtual int32_t Lock(uint32_t offset, uint32_t size, void** data, uint32_t flags) = 0;
     virtual int32_t Unlock() = 0;
+    virtual int32_t UnlockWritten(uint32_t bytes) { return Unlock(); }
     virtual uint32_t Size() const = 0;
 };
 

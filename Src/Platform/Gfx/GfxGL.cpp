@@ -71,12 +71,30 @@ public:
         if (offset > shadow.size() || (size && offset + (uint64_t)size > shadow.size()))
             return GFXERR_INVALIDCALL;
         uint32_t end = size ? offset + size : (uint32_t)shadow.size();
+        // What earlier locks left to upload stays dirty whatever this lock writes.
+        wasBegin = dirtyBegin;
+        wasEnd = dirtyEnd;
+        lockBegin = offset;
+        lockEnd = end;
         dirtyBegin = std::min(dirtyBegin, offset);
         dirtyEnd = std::max(dirtyEnd, end);
         *data = shadow.data() + offset;
         return GFX_OK;
     }
     int32_t Unlock() override;
+    int32_t UnlockWritten(uint32_t bytes) override
+    {
+        if (lockBegin < lockEnd) {
+            uint32_t end = lockBegin + std::min(bytes, lockEnd - lockBegin);
+            dirtyBegin = std::min(wasBegin, lockBegin);
+            dirtyEnd = std::max(wasEnd, end);
+            if (end == lockBegin) {
+                dirtyBegin = wasBegin;
+                dirtyEnd = wasEnd;
+            }
+        }
+        return Unlock();
+    }
     uint32_t Size() const override { return (uint32_t)shadow.size(); }
     // Uploads what the locks touched.
     void Upload();
@@ -86,6 +104,8 @@ public:
     GLenum target;
     std::vector<uint8_t> shadow;
     uint32_t dirtyBegin = UINT32_MAX, dirtyEnd = 0;
+    // The last lock's range, and the dirty range before it.
+    uint32_t lockBegin = 0, lockEnd = 0, wasBegin = UINT32_MAX, wasEnd = 0;
 };
 
 using cVertexBufferGL = cBufferGL<cGfxVertexBuffer>;
@@ -199,7 +219,10 @@ public:
     int32_t SetIndices(cGfxIndexBuffer* buffer, uint32_t baseVertex) override;
     int32_t SetVertexShader(uint32_t fvf) override
     {
-        this->fvf = fvf;
+        if (this->fvf != fvf) {
+            this->fvf = fvf;
+            keyChanged = true;
+        }
         return GFX_OK;
     }
     int32_t SetPixelShader(uint32_t handle) override { return handle ? GFXERR_INVALIDCALL : GFX_OK; }
@@ -258,6 +281,56 @@ private:
     uint32_t baseVertex = 0;
     uint32_t fvf = 0;
     std::unordered_map<tProgramKey, tProgramGL*, tProgramKeyHash> programs;
+
+    // What was last given to GL, so a draw sends only what changed (GL checks much of it again,
+    // but each call still costs its dispatch and often a state validation). ~0 stands for unknown.
+    struct tApplied {
+        GLuint program;
+        uint32_t blend, srcBlend, dstBlend, blendEquation;
+        uint32_t depthTest, depthFunc, depthMask;
+        uint32_t cull, frontFace, polygonMode, colourMask, clipEnables;
+        uint32_t activeUnit;
+        GLuint texture[GFX_MAX_STAGES], sampler[GFX_MAX_STAGES];
+        // The vertex layout of the one vertex array: buffer, offset of the first vertex, stride, format.
+        GLuint layoutBuffer;
+        uintptr_t layoutBase;
+        uint32_t layoutStride, layoutFvf;
+        GLuint elements;
+    } applied;
+    void ForgetApplied() { std::memset(&applied, 0xFF, sizeof applied); }
+    // The program of the last draw stays while no state of its key changed.
+    bool keyChanged = true;
+    tProgramKey lastKey;
+    tProgramGL* lastProgram = nullptr;
+    void SelectUnit(uint32_t unit)
+    {
+        if (applied.activeUnit != unit) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            applied.activeUnit = unit;
+        }
+    }
+
+public:
+    // Texture uploads bind on unit 0; a deleted texture or buffer leaves GL's bindings.
+    void BindForUpload(GLuint texture)
+    {
+        SelectUnit(0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        applied.texture[0] = texture;
+    }
+    void ForgetTexture(GLuint texture)
+    {
+        for (GLuint& t : applied.texture)
+            if (t == texture)
+                t = 0;
+    }
+    void ForgetBuffer(GLuint buffer)
+    {
+        if (applied.layoutBuffer == buffer)
+            applied.layoutBuffer = ~0u;
+        if (applied.elements == buffer)
+            applied.elements = ~0u;
+    }
 };
 
 // --- buffers -------------------------------------------------------------------------------
@@ -277,6 +350,7 @@ cBufferGL<Base>::~cBufferGL()
 {
     device->MakeCurrent();
     glDeleteBuffers(1, &name);
+    device->ForgetBuffer(name);
     device->Release();
 }
 
@@ -302,6 +376,7 @@ void cBufferGL<Base>::Upload()
         glBufferSubData(GL_ARRAY_BUFFER, dirtyBegin, dirtyEnd - dirtyBegin, shadow.data() + dirtyBegin);
     dirtyBegin = UINT32_MAX;
     dirtyEnd = 0;
+    lockBegin = lockEnd = 0;
 }
 
 // --- surfaces and textures -----------------------------------------------------------------
@@ -363,7 +438,7 @@ cTextureGL::cTextureGL(cDeviceGL* d, uint32_t w, uint32_t h, uint32_t l, uint32_
     locked.resize(levels);
     device->MakeCurrent();
     glGenTextures(1, &name);
-    glBindTexture(GL_TEXTURE_2D, name);
+    device->BindForUpload(name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, (GLint)levels - 1);
     for (uint32_t i = 0; i < levels; ++i) {
@@ -382,6 +457,7 @@ cTextureGL::~cTextureGL()
 {
     device->MakeCurrent();
     glDeleteTextures(1, &name);
+    device->ForgetTexture(name);
     device->Release();
 }
 
@@ -420,7 +496,7 @@ int32_t cTextureGL::UnlockRect(uint32_t level)
         return GFXERR_INVALIDCALL;
     uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
     device->MakeCurrent();
-    glBindTexture(GL_TEXTURE_2D, name);
+    device->BindForUpload(name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     if (gl.compressed)
@@ -461,6 +537,7 @@ cDeviceGL::cDeviceGL(SDL_Window* w, SDL_GLContext c, const tGfxPresentParams& p,
     // The context needs its window and the video system until the last resource is released.
     SDL_InitSubSystem(SDL_INIT_VIDEO);
     WndSdlRetain(window);
+    ForgetApplied();
     DefaultStates();
 }
 
@@ -551,6 +628,7 @@ void cDeviceGL::DefaultStates()
     light0Enabled = 0;
     std::memset(clipPlanes, 0, sizeof clipPlanes);
     vp = {0, 0, params.backBufferWidth, params.backBufferHeight, 0.0f, 1.0f};
+    keyChanged = true;
 }
 
 int32_t cDeviceGL::MakeBackBuffer()
@@ -640,15 +718,18 @@ int32_t cDeviceGL::Present()
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    applied.colourMask = 0xF;
     // The picture keeps its aspect: a 4:3 mode on a wide desktop gets black bars at the sides.
     const tWndRect r = WndFitPicture((int)params.backBufferWidth, (int)params.backBufferHeight, ww, wh);
     if (r.w != ww || r.h != wh) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    // Rows are kept top first: the window's are bottom first.
+    // Rows are kept top first: the window's are bottom first. Unscaled, every pixel takes its
+    // texel whole, which the nearest filter gives for less.
+    const bool unscaled = r.w == (int)params.backBufferWidth && r.h == (int)params.backBufferHeight;
     glBlitFramebuffer(0, 0, (GLint)params.backBufferWidth, (GLint)params.backBufferHeight, r.x, wh - r.y, r.x + r.w,
-                      wh - r.y - r.h, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      wh - r.y - r.h, GL_COLOR_BUFFER_BIT, unscaled ? GL_NEAREST : GL_LINEAR);
     SDL_GL_SwapWindow(window);
     BindTarget();
     g_gfxPresentSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -721,6 +802,7 @@ int32_t cDeviceGL::CopyRects(cGfxSurface* s, cGfxSurface* d)
     GLint h = (GLint)std::min(source->height, destination->height);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    applied.colourMask = 0xF;
     glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     BindTarget();
     return GFX_OK;
@@ -738,12 +820,14 @@ int32_t cDeviceGL::Clear(uint32_t flags, uint32_t colour, float z, uint32_t sten
     GLbitfield mask = 0;
     if (flags & GFXCLEAR_TARGET) {
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        applied.colourMask = 0xF;
         glClearColor(((colour >> 16) & 0xFF) / 255.0f, ((colour >> 8) & 0xFF) / 255.0f, (colour & 0xFF) / 255.0f,
                      (colour >> 24) / 255.0f);
         mask |= GL_COLOR_BUFFER_BIT;
     }
     if ((flags & GFXCLEAR_ZBUFFER) && depth) {
         glDepthMask(GL_TRUE);
+        applied.depthMask = 1;
         glClearDepth(z);
         mask |= GL_DEPTH_BUFFER_BIT;
     }
@@ -803,6 +887,8 @@ int32_t cDeviceGL::LightEnable(uint32_t index, int enable)
 {
     if (index != 0)
         return GFXERR_INVALIDCALL;
+    if (light0Enabled != (enable ? 1 : 0))
+        keyChanged = true;
     light0Enabled = enable ? 1 : 0;
     return GFX_OK;
 }
@@ -819,7 +905,10 @@ int32_t cDeviceGL::SetRenderState(int state, uint32_t value)
 {
     if (state < 0 || state >= GFXRS_COUNT)
         return GFXERR_INVALIDCALL;
-    rs[state] = value;
+    if (rs[state] != value) {
+        rs[state] = value;
+        keyChanged = true;
+    }
     return GFX_OK;
 }
 
@@ -838,6 +927,8 @@ int32_t cDeviceGL::SetTexture(uint32_t stage, cGfxTexture* texture)
     cTextureGL* t = static_cast<cTextureGL*>(texture);
     if (t)
         t->AddRef();
+    if (!textures[stage] != !t)
+        keyChanged = true;
     if (textures[stage])
         textures[stage]->Release();
     textures[stage] = t;
@@ -848,7 +939,10 @@ int32_t cDeviceGL::SetTextureStageState(uint32_t stage, int type, uint32_t value
 {
     if (stage >= GFX_MAX_STAGES || type < 0 || type >= GFXTSS_COUNT)
         return GFXERR_INVALIDCALL;
-    tss[stage][type] = value;
+    if (tss[stage][type] != value) {
+        tss[stage][type] = value;
+        keyChanged = true;
+    }
     return GFX_OK;
 }
 
@@ -941,10 +1035,31 @@ GLenum BlendGL(uint32_t b)
     return b < 14 ? table[b] : GL_ONE;
 }
 
+// Sets the cached value and says whether it changed.
+template <class T>
+bool Change(T& cached, T value)
+{
+    if (cached == value)
+        return false;
+    cached = value;
+    return true;
+}
+
+void Enable(GLenum cap, bool on)
+{
+    if (on)
+        glEnable(cap);
+    else
+        glDisable(cap);
+}
+
 void cDeviceGL::ApplyFixedState()
 {
-    if (rs[GFXRS_ALPHABLENDENABLE]) {
-        glEnable(GL_BLEND);
+    tApplied& a = applied;
+    const bool blend = rs[GFXRS_ALPHABLENDENABLE] != 0;
+    if (Change(a.blend, (uint32_t)blend))
+        Enable(GL_BLEND, blend);
+    if (blend) {
         GLenum src = BlendGL(rs[GFXRS_SRCBLEND]), dst = BlendGL(rs[GFXRS_DESTBLEND]);
         // The "both" factors set the destination from the source.
         if (rs[GFXRS_SRCBLEND] == GFXBLEND_BOTHSRCALPHA) {
@@ -954,56 +1069,58 @@ void cDeviceGL::ApplyFixedState()
             src = GL_ONE_MINUS_SRC_ALPHA;
             dst = GL_SRC_ALPHA;
         }
-        glBlendFunc(src, dst);
+        if (Change(a.srcBlend, (uint32_t)src) | Change(a.dstBlend, (uint32_t)dst))
+            glBlendFunc(src, dst);
         static const GLenum ops[6] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
                                       GL_MIN, GL_MAX};
-        glBlendEquation(rs[GFXRS_BLENDOP] < 6 ? ops[rs[GFXRS_BLENDOP]] : GL_FUNC_ADD);
-    } else {
-        glDisable(GL_BLEND);
+        GLenum op = rs[GFXRS_BLENDOP] < 6 ? ops[rs[GFXRS_BLENDOP]] : GL_FUNC_ADD;
+        if (Change(a.blendEquation, (uint32_t)op))
+            glBlendEquation(op);
     }
-    if (rs[GFXRS_ZENABLE] && depth) {
-        glEnable(GL_DEPTH_TEST);
+    const bool depthTest = rs[GFXRS_ZENABLE] && depth;
+    if (Change(a.depthTest, (uint32_t)depthTest))
+        Enable(GL_DEPTH_TEST, depthTest);
+    if (depthTest && Change(a.depthFunc, (uint32_t)CompareGL(rs[GFXRS_ZFUNC])))
         glDepthFunc(CompareGL(rs[GFXRS_ZFUNC]));
-    } else {
-        glDisable(GL_DEPTH_TEST);
-    }
-    glDepthMask(rs[GFXRS_ZWRITEENABLE] && depth ? GL_TRUE : GL_FALSE);
+    const bool depthMask = rs[GFXRS_ZWRITEENABLE] && depth;
+    if (Change(a.depthMask, (uint32_t)depthMask))
+        glDepthMask(depthMask ? GL_TRUE : GL_FALSE);
     // Screen rows run top first here, so the device's clockwise is GL's counter-clockwise.
-    switch (rs[GFXRS_CULLMODE]) {
-    case GFXCULL_CW:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CW);
-        break;
-    case GFXCULL_CCW:
-        glEnable(GL_CULL_FACE);
-        glCullFace(GL_BACK);
-        glFrontFace(GL_CCW);
-        break;
-    default:
-        glDisable(GL_CULL_FACE);
-        break;
+    const uint32_t cull = rs[GFXRS_CULLMODE] == GFXCULL_CW || rs[GFXRS_CULLMODE] == GFXCULL_CCW;
+    if (Change(a.cull, cull)) {
+        Enable(GL_CULL_FACE, cull != 0);
+        if (cull)
+            glCullFace(GL_BACK);
     }
-    glPolygonMode(GL_FRONT_AND_BACK, rs[GFXRS_FILLMODE] == GFXFILL_POINT       ? GL_POINT
-                                     : rs[GFXRS_FILLMODE] == GFXFILL_WIREFRAME ? GL_LINE
-                                                                               : GL_FILL);
-    uint32_t cw = rs[GFXRS_COLORWRITEENABLE];
-    glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
-    uint32_t clip = rs[GFXRS_CLIPPLANEENABLE];
-    for (int i = 0; i < GFX_MAX_CLIPPLANES; ++i) {
-        if (clip & (1u << i))
-            glEnable(GL_CLIP_DISTANCE0 + i);
-        else
-            glDisable(GL_CLIP_DISTANCE0 + i);
+    if (cull) {
+        GLenum front = rs[GFXRS_CULLMODE] == GFXCULL_CW ? GL_CW : GL_CCW;
+        if (Change(a.frontFace, (uint32_t)front))
+            glFrontFace(front);
     }
+    GLenum polygon = rs[GFXRS_FILLMODE] == GFXFILL_POINT       ? GL_POINT
+                     : rs[GFXRS_FILLMODE] == GFXFILL_WIREFRAME ? GL_LINE
+                                                               : GL_FILL;
+    if (Change(a.polygonMode, (uint32_t)polygon))
+        glPolygonMode(GL_FRONT_AND_BACK, polygon);
+    uint32_t cw = rs[GFXRS_COLORWRITEENABLE] & 0xF;
+    if (Change(a.colourMask, cw))
+        glColorMask((cw & 1) != 0, (cw & 2) != 0, (cw & 4) != 0, (cw & 8) != 0);
+    uint32_t clip = rs[GFXRS_CLIPPLANEENABLE] & ((1u << GFX_MAX_CLIPPLANES) - 1);
+    uint32_t was = a.clipEnables;
+    if (Change(a.clipEnables, clip))
+        for (int i = 0; i < GFX_MAX_CLIPPLANES; ++i)
+            if (was == ~0u || ((was ^ clip) & (1u << i)))
+                Enable(GL_CLIP_DISTANCE0 + i, (clip & (1u << i)) != 0);
 }
 
 void cDeviceGL::ApplySamplers(const tProgramKey& key)
 {
     for (int s = 0; s < key.stageCount; ++s) {
-        glActiveTexture(GL_TEXTURE0 + s);
         cTextureGL* t = textures[s];
-        glBindTexture(GL_TEXTURE_2D, t ? t->name : 0);
+        if (Change(applied.texture[s], t ? t->name : 0)) {
+            SelectUnit((uint32_t)s);
+            glBindTexture(GL_TEXTURE_2D, t ? t->name : 0);
+        }
         if (!t)
             continue;
         const uint32_t* st = tss[s];
@@ -1037,7 +1154,8 @@ void cDeviceGL::ApplySamplers(const tProgramKey& key)
             parameterfv(object, GL_TEXTURE_BORDER_COLOR, border);
         };
         if (samplers[s]) {
-            glBindSampler((GLuint)s, samplers[s]);
+            if (Change(applied.sampler[s], samplers[s]))
+                glBindSampler((GLuint)s, samplers[s]);
             if (std::memcmp(want, samplerState[s], sizeof samplerState[s]) != 0) {
                 std::memcpy(samplerState[s], want, sizeof samplerState[s]);
                 set(glSamplerParameteri, glSamplerParameterfv, samplers[s]);
@@ -1049,10 +1167,10 @@ void cDeviceGL::ApplySamplers(const tProgramKey& key)
         if (std::memcmp(want, t->sampler, sizeof want) == 0)
             continue;
         std::memcpy(t->sampler, want, sizeof want);
+        SelectUnit((uint32_t)s);
         set(glTexParameteri, glTexParameterfv, GL_TEXTURE_2D);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, (GLint)want[5]);
     }
-    glActiveTexture(GL_TEXTURE0);
 }
 
 tProgramGL* cDeviceGL::ProgramFor(const tProgramKey& key)
@@ -1061,69 +1179,99 @@ tProgramGL* cDeviceGL::ProgramFor(const tProgramKey& key)
     if (it != programs.end())
         return it->second;
     tProgramGL* program = BuildProgramGL(key);
+    // Building leaves the new program in use.
+    applied.program = ~0u;
     programs[key] = program;
     return program;
 }
 
-void Colour(GLint loc, uint32_t c)
+// Whether a uniform needs sending: the program has it and it has not this value yet (or none yet).
+template <class T>
+bool Send(GLint location, bool all, T& last, const T& value)
 {
-    if (loc >= 0)
-        glUniform4f(loc, ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
+    if (location < 0 || (!all && std::memcmp(&last, &value, sizeof value) == 0))
+        return false;
+    std::memcpy(&last, &value, sizeof value);
+    return true;
+}
+
+void SendColour(GLint location, bool all, uint32_t& last, uint32_t c)
+{
+    if (Send(location, all, last, c))
+        glUniform4f(location, ((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f,
                     (c >> 24) / 255.0f);
 }
 
-void ColourValue(GLint loc, const tGfxColourValue& c)
+void SendColourValue(GLint location, bool all, tGfxColourValue& last, const tGfxColourValue& c)
 {
-    if (loc >= 0)
-        glUniform4f(loc, c.r, c.g, c.b, c.a);
+    if (Send(location, all, last, c))
+        glUniform4f(location, c.r, c.g, c.b, c.a);
 }
 
 bool cDeviceGL::Prepare(GLuint vbo, const uint8_t* base, uint32_t stride)
 {
-    tProgramKey key;
-    uint32_t textureMask = 0;
-    for (int s = 0; s < GFX_MAX_STAGES; ++s)
-        textureMask |= textures[s] ? 1u << s : 0;
-    MakeProgramKey(fvf, rs, tss, light0Enabled, textureMask, &key);
-    tProgramGL* program = ProgramFor(key);
+    if (keyChanged || !lastProgram) {
+        uint32_t textureMask = 0;
+        for (int s = 0; s < GFX_MAX_STAGES; ++s)
+            textureMask |= textures[s] ? 1u << s : 0;
+        MakeProgramKey(fvf, rs, tss, light0Enabled, textureMask, &lastKey);
+        lastProgram = ProgramFor(lastKey);
+        keyChanged = false;
+    }
+    tProgramGL* program = lastProgram;
     if (!program || !program->program)
         return false;
-    glUseProgram(program->program);
+    if (Change(applied.program, program->program))
+        glUseProgram(program->program);
     ApplyFixedState();
-    ApplySamplers(key);
+    ApplySamplers(lastKey);
 
-    const tProgramGL& p = *program;
-    if (p.world >= 0)
+    tProgramGL& p = *program;
+    tUniformValues& last = p.last;
+    const bool all = !p.uniformsSet;
+    p.uniformsSet = true;
+    typedef float tMatrix[16];
+    if (Send<tMatrix>(p.world, all, last.world, world))
         glUniformMatrix4fv(p.world, 1, GL_FALSE, world);
-    if (p.view >= 0)
+    if (Send<tMatrix>(p.view, all, last.view, view))
         glUniformMatrix4fv(p.view, 1, GL_FALSE, view);
-    if (p.proj >= 0)
+    if (Send<tMatrix>(p.proj, all, last.proj, proj))
         glUniformMatrix4fv(p.proj, 1, GL_FALSE, proj);
-    if (p.screen >= 0)
-        glUniform4f(p.screen, (float)vp.x, (float)vp.y, (float)vp.width, (float)vp.height);
+    typedef float tVec4[4];
+    const tVec4 screen = {(float)vp.x, (float)vp.y, (float)vp.width, (float)vp.height};
+    if (Send<tVec4>(p.screen, all, last.screen, screen))
+        glUniform4fv(p.screen, 1, screen);
     for (int i = 0; i < GFX_MAX_CLIPPLANES; ++i)
-        if (p.clip[i] >= 0)
+        if (Send<tVec4>(p.clip[i], all, last.clip[i], clipPlanes[i]))
             glUniform4fv(p.clip[i], 1, clipPlanes[i]);
-    ColourValue(p.matDiffuse, material.diffuse);
-    ColourValue(p.matAmbient, material.ambient);
-    ColourValue(p.matSpecular, material.specular);
-    ColourValue(p.matEmissive, material.emissive);
-    if (p.matPower >= 0)
+    SendColourValue(p.matDiffuse, all, last.matDiffuse, material.diffuse);
+    SendColourValue(p.matAmbient, all, last.matAmbient, material.ambient);
+    SendColourValue(p.matSpecular, all, last.matSpecular, material.specular);
+    SendColourValue(p.matEmissive, all, last.matEmissive, material.emissive);
+    if (Send(p.matPower, all, last.matPower, material.power))
         glUniform1f(p.matPower, material.power);
-    Colour(p.ambient, rs[GFXRS_AMBIENT]);
-    if (p.lightDir >= 0)
+    SendColour(p.ambient, all, last.ambient, rs[GFXRS_AMBIENT]);
+    typedef float tVec3[3];
+    if (Send<tVec3>(p.lightDir, all, last.lightDir, light0.direction))
         glUniform3fv(p.lightDir, 1, light0.direction);
-    ColourValue(p.lightDiffuse, light0.diffuse);
-    ColourValue(p.lightSpecular, light0.specular);
-    ColourValue(p.lightAmbient, light0.ambient);
-    if (p.fog >= 0)
-        glUniform2f(p.fog, BitsFloat(rs[GFXRS_FOGSTART]), BitsFloat(rs[GFXRS_FOGEND]));
-    Colour(p.fogColour, rs[GFXRS_FOGCOLOR]);
-    Colour(p.tfactor, rs[GFXRS_TEXTUREFACTOR]);
-    if (p.alphaRef >= 0)
-        glUniform1i(p.alphaRef, (GLint)(rs[GFXRS_ALPHAREF] & 0xFF));
+    SendColourValue(p.lightDiffuse, all, last.lightDiffuse, light0.diffuse);
+    SendColourValue(p.lightSpecular, all, last.lightSpecular, light0.specular);
+    SendColourValue(p.lightAmbient, all, last.lightAmbient, light0.ambient);
+    typedef float tVec2[2];
+    const tVec2 fog = {BitsFloat(rs[GFXRS_FOGSTART]), BitsFloat(rs[GFXRS_FOGEND])};
+    if (Send<tVec2>(p.fog, all, last.fog, fog))
+        glUniform2fv(p.fog, 1, fog);
+    SendColour(p.fogColour, all, last.fogColour, rs[GFXRS_FOGCOLOR]);
+    SendColour(p.tfactor, all, last.tfactor, rs[GFXRS_TEXTUREFACTOR]);
+    const uint32_t alphaRef = rs[GFXRS_ALPHAREF] & 0xFF;
+    if (Send(p.alphaRef, all, last.alphaRef, alphaRef))
+        glUniform1i(p.alphaRef, (GLint)alphaRef);
 
-    // The vertex layout: position, normal, point size, diffuse, specular, texture coordinates.
+    // The vertex layout: position, normal, point size, diffuse, specular, texture coordinates;
+    // the same buffer, offset, stride and format as the last draw's keep it.
+    if (!(Change(applied.layoutBuffer, vbo) | Change(applied.layoutBase, (uintptr_t)base) |
+          Change(applied.layoutStride, stride) | Change(applied.layoutFvf, fvf)))
+        return true;
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     uint32_t offset = 0;
     // With a bound buffer, base is null and the pointers are byte offsets into it.
@@ -1196,7 +1344,8 @@ int32_t cDeviceGL::DrawIndexedPrimitive(int type, uint32_t minIndex, uint32_t ve
     // The base vertex moves the attribute pointers.
     if (!Prepare(stream->name, reinterpret_cast<const uint8_t*>((uintptr_t)baseVertex * streamStride), streamStride))
         return GFXERR_INVALIDCALL;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->name);
+    if (Change(applied.elements, indices->name))
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->name);
     glDrawElements(mode, (GLsizei)n, GL_UNSIGNED_SHORT, reinterpret_cast<const void*>((uintptr_t)startIndex * 2));
     return GFX_OK;
 }

@@ -260,6 +260,7 @@ tProgramGL* BuildProgramGL(const tProgramKey& key)
     tProgramGL* p = new tProgramGL;
     std::memset(p, 0xFF, sizeof *p);
     p->program = 0;
+    p->uniformsSet = false;
     GLuint vs = Compile(GL_VERTEX_SHADER, VertexSource(key));
     GLuint fs = Compile(GL_FRAGMENT_SHADER, FragmentSource(key));
     if (!vs || !fs) {

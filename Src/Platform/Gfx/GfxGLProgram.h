@@ -39,12 +39,26 @@ struct tProgramKeyHash {
     }
 };
 
+// The uniform values a program was last given (GL keeps them per program).
+struct tUniformValues {
+    float world[16], view[16], proj[16], screen[4], clip[GFX_MAX_CLIPPLANES][4];
+    tGfxColourValue matDiffuse, matAmbient, matSpecular, matEmissive;
+    float matPower;
+    uint32_t ambient;
+    float lightDir[3];
+    tGfxColourValue lightDiffuse, lightSpecular, lightAmbient;
+    float fog[2];
+    uint32_t fogColour, tfactor, alphaRef;
+};
+
 struct tProgramGL {
     GLuint program;
     GLint world, view, proj, screen, clip[GFX_MAX_CLIPPLANES];
     GLint matDiffuse, matAmbient, matSpecular, matEmissive, matPower, ambient;
     GLint lightDir, lightDiffuse, lightSpecular, lightAmbient;
     GLint fog, fogColour, tfactor, alphaRef;
+    bool uniformsSet; // false until the first draw gives every uniform
+    tUniformValues last;
 };
 
 void MakeProgramKey(uint32_t fvf, const uint32_t* renderStates, const uint32_t (*stageStates)[GFXTSS_COUNT],

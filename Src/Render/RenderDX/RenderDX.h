@@ -57,6 +57,7 @@ public:
     int Lock(void** out, int size) override;
     int LockAll(void** out) override;
     int UnLock() override;
+    int UnLockWritten(int bytes) override;
     cGfxVertexBuffer* buffer = nullptr;
 };
 
@@ -66,6 +67,7 @@ public:
     int Lock(void** out, int size) override;
     int LockAll(void** out) override;
     int UnLock() override;
+    int UnLockWritten(int bytes) override;
     cGfxIndexBuffer* buffer = nullptr;
 };
 

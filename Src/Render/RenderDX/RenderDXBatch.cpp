@@ -110,6 +110,12 @@ int Unlock(B* buffer)
     return buffer && !GfxFailed(buffer->Unlock()) ? 1 : 0;
 }
 
+template <class B>
+int UnlockWritten(B* buffer, int bytes)
+{
+    return buffer && !GfxFailed(buffer->UnlockWritten(bytes > 0 ? (uint32_t)bytes : 0u)) ? 1 : 0;
+}
+
 } // namespace
 
 int cVBufferDX::Lock(void** out, int size)
@@ -125,6 +131,11 @@ int cVBufferDX::LockAll(void** out)
 int cVBufferDX::UnLock()
 {
     return Unlock(buffer);
+}
+
+int cVBufferDX::UnLockWritten(int bytes)
+{
+    return UnlockWritten(buffer, bytes);
 }
 
 cVIndexDX::~cVIndexDX()
@@ -146,6 +157,11 @@ int cVIndexDX::LockAll(void** out)
 int cVIndexDX::UnLock()
 {
     return Unlock(buffer);
+}
+
+int cVIndexDX::UnLockWritten(int bytes)
+{
+    return UnlockWritten(buffer, bytes);
 }
 
 static cVBuffer* MakeVB(cGfxDevice* device, int bytes, uint32_t usage, uint32_t fvf, int capacity)
@@ -497,8 +513,9 @@ void cRenderDX::DrawBatch(cVBuffer* batch, int shader, int localIdentity)
         Discard(batch);
         return;
     }
-    batch->UnLock();
-    batch->indices->UnLock();
+    // The batches stay locked whole between flushes: only what was queued goes to the device.
+    batch->UnLockWritten(batch->used);
+    batch->indices->UnLockWritten(batch->indices->used);
     if (localIdentity)
         ForceWorldMat(s_identity);
     cVBufferDX* vb = static_cast<cVBufferDX*>(batch);
@@ -559,7 +576,7 @@ void cRenderDX::DrawSimpleBatch(cVBuffer* batch, int shader, int bytesPerPrimiti
         batch->used = 0;
         return;
     }
-    batch->UnLock();
+    batch->UnLockWritten(batch->used);
     device->SetIndices(nullptr, 0);
     device->SetVertexShader(fvf);
     device->SetPixelShader(0);
