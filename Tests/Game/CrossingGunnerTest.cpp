@@ -1,9 +1,10 @@
 // The campaign's crossing as shipped, played through the game frame at fixed steps of 20 ms with the
-// generator seeded: left alone it is lost, the turret reaches the raiders where they attack from, and
-// a gunner with a person's limits wins it from the turret.
+// generator seeded: the turret reaches the raiders where they attack from, and a gunner with a
+// person's limits (the pilots' hand) wins it from the turret. Left alone it is lost: IdleLevelsTest.
 #include "GameScriptFixture.h"
+#include "PersonsHand.h"
 
-#include "Core/Random.h"
+#include <memory>
 
 namespace {
 
@@ -142,90 +143,27 @@ TEST_F(CrossingRuns, TheTurretBearsOnEveryRaidersApproach)
 // the marker is off the screen) and holds the trigger while the two overlap.
 class CrossingGunner : public CrossingRuns {
 protected:
-    struct tReading {
-        bool target = false, onScreen = false, arrow = false;
-        float offX = 0.0f, offY = 0.0f;
-    };
-    tReading Read(cPlayerTurret* gunner) const
+    tCrossingRun Gun(cScriptedInput& input, const cViewCamera& view, uint32_t seed)
     {
-        tReading r;
-        cBaseEntity* target = gunner->GetTargetEntity();
-        r.target = target && !(target->m_flags & ENTF_DYING);
-        if (!r.target)
-            return r;
-        cHUDItem* lead = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
-        r.onScreen = lead && !(lead->flags & QT_FLG_INVISIBLE) && lead->x >= 0.0f && lead->x < float(XRes) &&
-                     lead->y >= 0.0f && lead->y < float(YRes);
-        if (r.onScreen) {
-            r.offX = lead->x - g_screenCenterX;
-            r.offY = lead->y - g_screenCenterY;
-            return r;
-        }
-        // The arrow: a triangle of the hostile colour whose tip lies 135 pixels from the centre.
-        for (const auto& t : render.triangles) {
-            float dx = t.points[0].x - g_screenCenterX, dy = t.points[0].y - g_screenCenterY;
-            if (t.colour == 0xFFFF0000u && std::fabs(std::sqrt(dx * dx + dy * dy) - 135.0f) < 1.0f) {
-                r.arrow = true;
-                r.offX = dx;
-                r.offY = dy;
+        std::unique_ptr<cPersonsHand> hand;
+        bool pressedH = false;
+        return Play(seed, [&](cPlayerTurret* gunner, int) {
+            if (!hand) {
+                hand = std::make_unique<cPersonsHand>(gunner, render, view, seed);
+                EXPECT_TRUE(hand->Ready()) << "an aiming mark at the centre and a lead marker";
             }
-        }
-        return r;
-    }
-    tCrossingRun Gun(cScriptedInput& input, uint32_t seed)
-    {
-        const int kH = 0x23;
-        const int kLook = 5, kDelay = 10;  // frames of 20 ms: ten looks a second, 0.2 s behind
-        const float kMostMouse = 20.0f;
-        std::vector<tReading> seen;
-        std::vector<int> down;
-        float moveX = 0.0f, moveY = 0.0f, carryX = 0.0f, carryY = 0.0f, lastX = 0.0f, lastY = 0.0f;
-        bool pressedH = false, before = false;
-        // Each run's looks fall on other frames.
-        const int phase = int(seed % kLook);
-        return Play(seed, [&](cPlayerTurret* gunner, int frame) {
-            seen.push_back(frame > 0 ? Read(gunner) : tReading{});
-            if ((frame + phase) % kLook == 0) {
-                const tReading& r = seen[size_t(std::max(0, frame - kDelay))];
-                down.clear();
-                moveX = moveY = 0.0f;
+            if (hand->Look()) {
+                const tHUDReading& r = hand->Seen();
                 if (!r.target) {
                     // H picks the next enemy on its press; released at the next look.
                     if (!pressedH)
-                        down.push_back(kH);
+                        hand->Press(cPersonsHand::kH);
                     pressedH = !pressedH;
-                    before = false;
-                } else if (r.onScreen) {
-                    // Towards the mark, by the distance between the two and by how fast it closes.
-                    float ex = 0.03f * r.offX + (before ? 0.05f * (r.offX - lastX) : 0.0f);
-                    float ey = 0.03f * r.offY + (before ? 0.05f * (r.offY - lastY) : 0.0f);
-                    float len = std::sqrt(ex * ex + ey * ey);
-                    float k = len > kMostMouse ? kMostMouse / len : 1.0f;
-                    moveX = ex * k;
-                    moveY = -ey * k;
-                    lastX = r.offX;
-                    lastY = r.offY;
-                    before = true;
-                    // The 11-pixel marker on the 20-pixel mark.
-                    if (std::sqrt(r.offX * r.offX + r.offY * r.offY) < 15.0f)
-                        down.push_back(INPUT_MOUSE_BUTTON0);
                 } else {
-                    before = false;
-                    float ex = r.arrow ? r.offX : 1.0f, ey = r.arrow ? r.offY : 0.0f;
-                    float len = std::sqrt(ex * ex + ey * ey);
-                    moveX = ex / len * kMostMouse;
-                    moveY = -ey / len * kMostMouse;
+                    hand->TrainOnLead(r);
                 }
             }
-            // The mouse reports whole units: a slow hand moves by one now and then.
-            carryX += moveX;
-            carryY += moveY;
-            int dx = int(carryX), dy = int(carryY);
-            carryX -= float(dx);
-            carryY -= float(dy);
-            input.Hold(down, dx, dy);
-            render.triangles.clear();
-            render.lines3D.clear();
+            hand->Hold(input);
         });
     }
 };
@@ -234,26 +172,11 @@ TEST_F(CrossingGunner, WinsTheShippedCrossingFromTheTurretWithAPersonsLimits)
 {
     tPilotSeat seat(0);
     ASSERT_TRUE(seat.input.ready);
-    // The shipped window of 800 x 600 and the game's camera: 35 degrees from top to bottom.
-    struct tScreen {
-        int x = XRes, y = YRes;
-        ~tScreen() { XRes = x, YRes = y; }
-    } savedScreen;
-    XRes = 800;
-    YRes = 600;
-    cViewCamera view;
-    view.viewportWidth = 800;
-    view.viewportHeight = 600;
-    view.focalLength = 300.0f / std::tan(0.61086524f * 0.5f);
-    render.View(&view);
-    struct tViewOut {
-        cFrameRender& r;
-        ~tViewOut() { r.View(nullptr); }
-    } viewOut{render};
+    tPersonsScreen screen(render);
 
     int wins = 0;
     for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
-        tCrossingRun run = Gun(seat.input, seed);
+        tCrossingRun run = Gun(seat.input, screen.view, seed);
         Print("Gunner", seed, run);
         wins += run.won;
         if (run.won) {

@@ -74,32 +74,46 @@ bool cPersonsHand::Look()
     steered = false;
     down.clear();
     dx = dy = 0;
+    moveX = moveY = 0.0f;
     return true;
 }
 
-void cPersonsHand::SteerToLead(const tHUDReading& r, float inRange)
+bool cPersonsHand::Toward(const tHUDReading& r, float gain, float damping, float& ex, float& ey)
 {
     if (!r.target)
-        return;
+        return false;
     if (!r.onScreen) {
-        float ex = r.arrow ? r.offX : 1.0f, ey = r.arrow ? r.offY : 0.0f;
-        float len = std::sqrt(ex * ex + ey * ey);
-        dx = int(ex / len * kMostMouse);
-        dy = int(-ey / len * kMostMouse);
-        return;
+        float ax = r.arrow ? r.offX : 1.0f, ay = r.arrow ? r.offY : 0.0f;
+        float len = std::sqrt(ax * ax + ay * ay);
+        ex = ax / len * kMostMouse;
+        ey = ay / len * kMostMouse;
+        return true;
     }
-    float ex = 0.15f * r.offX + (before ? 0.3f * (r.offX - lastX) : 0.0f);
-    float ey = 0.15f * r.offY + (before ? 0.3f * (r.offY - lastY) : 0.0f);
+    ex = gain * r.offX + (before ? damping * (r.offX - lastX) : 0.0f);
+    ey = gain * r.offY + (before ? damping * (r.offY - lastY) : 0.0f);
     float len = std::sqrt(ex * ex + ey * ey);
     if (len > kMostMouse) {
         ex *= kMostMouse / len;
         ey *= kMostMouse / len;
     }
-    dx = int(std::lround(ex));
-    dy = int(std::lround(-ey));
     lastX = r.offX;
     lastY = r.offY;
     before = steered = true;
+    return true;
+}
+
+void cPersonsHand::SteerToLead(const tHUDReading& r, float inRange)
+{
+    float ex, ey;
+    if (!Toward(r, 0.15f, 0.3f, ex, ey))
+        return;
+    if (!r.onScreen) {
+        dx = int(ex);
+        dy = int(-ey);
+        return;
+    }
+    dx = int(std::lround(ex));
+    dy = int(std::lround(-ey));
     float off = std::sqrt(r.offX * r.offX + r.offY * r.offY);
     if (off < 20.0f && r.width >= inRange)
         down.push_back(INPUT_MOUSE_BUTTON0);
@@ -107,8 +121,29 @@ void cPersonsHand::SteerToLead(const tHUDReading& r, float inRange)
         down.push_back(kTab);
 }
 
+void cPersonsHand::TrainOnLead(const tHUDReading& r)
+{
+    fractional = true;
+    float ex, ey;
+    if (!Toward(r, 0.03f, 0.05f, ex, ey))
+        return;
+    moveX = ex;
+    moveY = -ey;
+    // The 11-pixel marker on the 20-pixel mark.
+    if (r.onScreen && std::sqrt(r.offX * r.offX + r.offY * r.offY) < 15.0f)
+        down.push_back(INPUT_MOUSE_BUTTON0);
+}
+
 void cPersonsHand::Hold(cScriptedInput& input)
 {
+    if (fractional) {
+        carryX += moveX;
+        carryY += moveY;
+        dx = int(carryX);
+        dy = int(carryY);
+        carryX -= float(dx);
+        carryY -= float(dy);
+    }
     input.Hold(down, dx, dy);
     render.triangles.clear();
     render.lines3D.clear();

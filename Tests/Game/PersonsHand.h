@@ -52,6 +52,10 @@ public:
     // and the target's frame is at least the given width (in range); the afterburner (Tab) when
     // far behind a target straight ahead.
     void SteerToLead(const tHUDReading& r, float inRange = 20.0f);
+    // A turret's slower hand on the lead marker (or along the arrow): moves by fractions of a unit,
+    // which the mouse reports as whole ones once they add up, and holds the trigger while the
+    // marker lies on the aiming mark.
+    void TrainOnLead(const tHUDReading& r);
     // The keys and the mouse move held in this frame; the draws recorded afresh for the next one.
     void Hold(cScriptedInput& input);
     // Reads what the HUD shows now.
@@ -65,7 +69,11 @@ private:
     cHUDItem* aim = nullptr;
     std::vector<tHUDReading> seen;
     std::vector<int> down;
+    // The move toward the lead marker by its offset (gain) and by how fast it closes (damping), at
+    // most kMostMouse long, or along the arrow while the marker is off the screen; y points down.
+    bool Toward(const tHUDReading& r, float gain, float damping, float& ex, float& ey);
     int dx = 0, dy = 0, frames = 0, phase = 0;
-    bool before = false, steered = false;
+    bool before = false, steered = false, fractional = false;
     float lastX = 0.0f, lastY = 0.0f;
+    float moveX = 0.0f, moveY = 0.0f, carryX = 0.0f, carryY = 0.0f;
 };
