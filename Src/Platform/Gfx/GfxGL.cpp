@@ -85,12 +85,13 @@ public:
     int32_t UnlockWritten(uint32_t bytes) override
     {
         if (lockBegin < lockEnd) {
+            // What earlier locks left, and of this lock only what was written.
+            dirtyBegin = wasBegin;
+            dirtyEnd = wasEnd;
             uint32_t end = lockBegin + std::min(bytes, lockEnd - lockBegin);
-            dirtyBegin = std::min(wasBegin, lockBegin);
-            dirtyEnd = std::max(wasEnd, end);
-            if (end == lockBegin) {
-                dirtyBegin = wasBegin;
-                dirtyEnd = wasEnd;
+            if (end > lockBegin) {
+                dirtyBegin = std::min(dirtyBegin, lockBegin);
+                dirtyEnd = std::max(dirtyEnd, end);
             }
         }
         return Unlock();
