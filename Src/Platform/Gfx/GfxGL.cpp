@@ -1070,7 +1070,10 @@ void cDeviceGL::ApplyFixedState()
             src = GL_ONE_MINUS_SRC_ALPHA;
             dst = GL_SRC_ALPHA;
         }
-        if (Change(a.srcBlend, (uint32_t)src) | Change(a.dstBlend, (uint32_t)dst))
+        // Both caches take their new value before the test.
+        const bool srcChanged = Change(a.srcBlend, (uint32_t)src);
+        const bool dstChanged = Change(a.dstBlend, (uint32_t)dst);
+        if (srcChanged || dstChanged)
             glBlendFunc(src, dst);
         static const GLenum ops[6] = {GL_FUNC_ADD, GL_FUNC_ADD, GL_FUNC_SUBTRACT, GL_FUNC_REVERSE_SUBTRACT,
                                       GL_MIN, GL_MAX};
@@ -1269,9 +1272,13 @@ bool cDeviceGL::Prepare(GLuint vbo, const uint8_t* base, uint32_t stride)
         glUniform1i(p.alphaRef, (GLint)alphaRef);
 
     // The vertex layout: position, normal, point size, diffuse, specular, texture coordinates;
-    // the same buffer, offset, stride and format as the last draw's keep it.
-    if (!(Change(applied.layoutBuffer, vbo) | Change(applied.layoutBase, (uintptr_t)base) |
-          Change(applied.layoutStride, stride) | Change(applied.layoutFvf, fvf)))
+    // the same buffer, offset, stride and format as the last draw's keep it. Every cache takes its
+    // new value, so none of the tests may cut the others short.
+    bool layoutChanged = Change(applied.layoutBuffer, vbo);
+    layoutChanged |= Change(applied.layoutBase, (uintptr_t)base);
+    layoutChanged |= Change(applied.layoutStride, stride);
+    layoutChanged |= Change(applied.layoutFvf, fvf);
+    if (!layoutChanged)
         return true;
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     uint32_t offset = 0;
