@@ -1,8 +1,7 @@
 // The campaign's crossing as shipped, played through the game frame at fixed steps of 20 ms with the
-// generator seeded: the turret reaches the raiders where they attack from, and a gunner with a
-// person's limits (the pilots' hand) wins it from the turret. Left alone it is lost: IdleLevelsTest.
+// generator seeded: the turret reaches the raiders where they attack from. Gunners with a person's
+// limits win it from the turret (CampaignHandsTest); left alone it is lost (IdleLevelsTest).
 #include "GameScriptFixture.h"
-#include "PersonsHand.h"
 
 #include <memory>
 
@@ -110,14 +109,6 @@ protected:
         m_win = m_loose = 0;
         return run;
     }
-    static void Print(const char* who, uint32_t seed, const tCrossingRun& run)
-    {
-        std::printf("%s, seed %u: %s after %.1f s of game time: %d shots, %d hits, %d kills; the freighter's hull "
-                    "%.0f\n",
-                    who, seed, run.won ? "won" : run.lost ? "lost" : "undecided", run.seconds, run.shots, run.hits,
-                    run.kills, run.hull);
-    }
-
     bool loaded = false;
 };
 
@@ -134,56 +125,4 @@ TEST_F(CrossingRuns, TheTurretBearsOnEveryRaidersApproach)
         EXPECT_GE(run.covered[i], run.bolts[i] * 9 / 10) << "raider " << i;
     }
     EXPECT_GT(run.bolts[0], 0) << "the raiders went for the freighter";
-}
-
-// The gunner: a hand with a person's limits in the turret, no god mode, the raiders with their wits.
-// It looks ten times a second and acts on what the screen showed a fifth of a second before, and
-// moves the mouse at most 20 units a frame. It picks the next enemy (H) whenever it has none, brings
-// the target's lead marker onto the aiming mark at the screen's centre (the selection's arrow while
-// the marker is off the screen) and holds the trigger while the two overlap.
-class CrossingGunner : public CrossingRuns {
-protected:
-    tCrossingRun Gun(cScriptedInput& input, const cViewCamera& view, uint32_t seed)
-    {
-        std::unique_ptr<cPersonsHand> hand;
-        bool pressedH = false;
-        return Play(seed, [&](cPlayerTurret* gunner, int) {
-            if (!hand) {
-                hand = std::make_unique<cPersonsHand>(gunner, render, view, seed);
-                EXPECT_TRUE(hand->Ready()) << "an aiming mark at the centre and a lead marker";
-            }
-            if (hand->Look()) {
-                const tHUDReading& r = hand->Seen();
-                if (!r.target) {
-                    // H picks the next enemy on its press; released at the next look.
-                    if (!pressedH)
-                        hand->Press(cPersonsHand::kH);
-                    pressedH = !pressedH;
-                } else {
-                    hand->TrainOnLead(r);
-                }
-            }
-            hand->Hold(input);
-        });
-    }
-};
-
-TEST_F(CrossingGunner, WinsTheShippedCrossingFromTheTurretWithAPersonsLimits)
-{
-    tPilotSeat seat(0);
-    ASSERT_TRUE(seat.input.ready);
-    tPersonsScreen screen(render);
-
-    int wins = 0;
-    for (uint32_t seed : {1u, 2u, 3u, 4u, 5u}) {
-        tCrossingRun run = Gun(seat.input, screen.view, seed);
-        Print("Gunner", seed, run);
-        wins += run.won;
-        if (run.won) {
-            EXPECT_GE(run.kills, 1) << "the gunner's own kills, seed " << seed;
-        }
-        if (HasFatalFailure())
-            return;
-    }
-    EXPECT_GE(wins, 4) << "won in at least four of five runs";
 }

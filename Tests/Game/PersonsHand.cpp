@@ -17,9 +17,12 @@ tPersonsScreen::~tPersonsScreen()
     YRes = savedY;
 }
 
-cPersonsHand::cPersonsHand(cObjPlayer* p, cFrameRender& r, const cViewCamera& v, uint32_t seed, uint32_t enemyColour)
-    : pilot(p), render(r), view(v), colour(enemyColour), phase(int(seed % kLook))
+cPersonsHand::cPersonsHand(cObjPlayer* p, cFrameRender& r, const cViewCamera& v, uint32_t seed,
+                           const tHandLimits& handLimits, uint32_t enemyColour)
+    : pilot(p), render(r), view(v), colour(enemyColour), limits(handLimits), misreading(seed)
 {
+    // The first look comes somewhere within the first second, as no two players start alike.
+    nextLook = std::uniform_real_distribution<float>(0.0f, 1.0f)(misreading);
     // The aiming mark: the HUD's picture at the screen's centre.
     const float cx = float(XRes / 2), cy = float(YRes / 2);
     for (int i = 0; g_activeHUD && i < g_activeHUD->ItemCount() && !aim; ++i) {
@@ -64,16 +67,28 @@ tHUDReading cPersonsHand::Read() const
     return r;
 }
 
-bool cPersonsHand::Look()
+bool cPersonsHand::Look(float dt)
 {
-    seen.push_back(Read());
-    if ((frames++ + phase) % kLook != 0)
+    seen.emplace_back(now, Read());
+    now += dt;
+    if (now < nextLook)
         return false;
+    nextLook += limits.look;
+    // What the HUD showed the delay before: the newest reading at least that old.
+    while (seen.size() > 1 && seen[1].first <= now - limits.delay)
+        seen.pop_front();
+    acted = seen.front().second;
+    if (limits.readError > 0.0f && acted.target) {
+        std::uniform_real_distribution<float> error(-limits.readError, limits.readError);
+        acted.offX += error(misreading);
+        acted.offY += error(misreading);
+        if (acted.onScreen)
+            acted.width = std::max(0.0f, acted.width + error(misreading));
+    }
     // A look without the marker in view forgets how fast it closed.
     before = before && steered;
     steered = false;
     down.clear();
-    dx = dy = 0;
     moveX = moveY = 0.0f;
     return true;
 }
@@ -89,6 +104,8 @@ bool cPersonsHand::Toward(const tHUDReading& r, float gain, float damping, float
         ey = ay / len * kMostMouse;
         return true;
     }
+    gain *= limits.gain;
+    damping *= limits.gain * 0.1f / limits.look;
     ex = gain * r.offX + (before ? damping * (r.offX - lastX) : 0.0f);
     ey = gain * r.offY + (before ? damping * (r.offY - lastY) : 0.0f);
     float len = std::sqrt(ex * ex + ey * ey);
@@ -107,13 +124,10 @@ void cPersonsHand::SteerToLead(const tHUDReading& r, float inRange)
     float ex, ey;
     if (!Toward(r, 0.15f, 0.3f, ex, ey))
         return;
-    if (!r.onScreen) {
-        dx = int(ex);
-        dy = int(-ey);
+    moveX = ex;
+    moveY = -ey;
+    if (!r.onScreen)
         return;
-    }
-    dx = int(std::lround(ex));
-    dy = int(std::lround(-ey));
     float off = std::sqrt(r.offX * r.offX + r.offY * r.offY);
     if (off < 20.0f && r.width >= inRange)
         down.push_back(INPUT_MOUSE_BUTTON0);
@@ -123,7 +137,6 @@ void cPersonsHand::SteerToLead(const tHUDReading& r, float inRange)
 
 void cPersonsHand::TrainOnLead(const tHUDReading& r)
 {
-    fractional = true;
     float ex, ey;
     if (!Toward(r, 0.03f, 0.05f, ex, ey))
         return;
@@ -134,16 +147,14 @@ void cPersonsHand::TrainOnLead(const tHUDReading& r)
         down.push_back(INPUT_MOUSE_BUTTON0);
 }
 
-void cPersonsHand::Hold(cScriptedInput& input)
+void cPersonsHand::Hold(cScriptedInput& input, float dt)
 {
-    if (fractional) {
-        carryX += moveX;
-        carryY += moveY;
-        dx = int(carryX);
-        dy = int(carryY);
-        carryX -= float(dx);
-        carryY -= float(dy);
-    }
+    // The mouse reports whole units: the fractions of the move add up over the frames.
+    carryX += moveX * dt / 0.02f;
+    carryY += moveY * dt / 0.02f;
+    const int dx = int(carryX), dy = int(carryY);
+    carryX -= float(dx);
+    carryY -= float(dy);
     input.Hold(down, dx, dy);
     render.triangles.clear();
     render.lines3D.clear();

@@ -1,6 +1,5 @@
 // The campaign's dogfight as shipped, through the game frame.
 #include "GameScriptFixture.h"
-#include "PersonsHand.h"
 
 #include "Core/Random.h"
 
@@ -117,114 +116,6 @@ TEST_F(ShippedDogfight, IsWonByTheRaidersWipeOutAndLostOnTheClock)
     EXPECT_STREQ(g_mapName, "MapMenu") << "the clock loses";
     EXPECT_EQ(m_loose, 1);
     EXPECT_EQ(m_win, 0);
-}
-
-// The shipped dogfight flown from the HUD alone by a pilot with a person's limits, against the
-// level's own raiders at the level's own difficulty. The pilot looks ten times a second and acts
-// on what the HUD showed a fifth of a second before; the mouse moves at most 20 units a frame.
-// It picks the next enemy (H) whenever it sees none, steers to bring the selected target's lead
-// marker onto the aiming mark (the arrow of the target selection while the marker is off the
-// screen), holds the trigger while the two lie close, and keeps the throttle open. The raiders'
-// wipe-out wins the level, in at least four of five runs of different random draws and starts.
-struct tDogfightRun {
-    bool won = false;
-    float seconds = 0.0f;
-    int shots = 0, hits = 0, kills = 0, raiders = 0;
-    // Shots and hits with the target coming at the pilot and with the pilot on its tail.
-    int headOnShots = 0, headOnHits = 0, chaseShots = 0, chaseHits = 0;
-    float callSeconds = 0.0f;
-};
-
-class DogfightPilot : public GameScriptTest {
-protected:
-    tDogfightRun Fly(tPilotSeat& seat, cViewCamera& view, uint32_t seed, bool first);
-};
-
-tDogfightRun DogfightPilot::Fly(tPilotSeat& seat, cViewCamera& view, uint32_t seed, bool first)
-{
-    tDogfightRun run;
-    StartSeeded("Dogfight", seed, first);
-    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
-    EXPECT_NE(pilot, nullptr) << log.FileText();
-    if (!pilot)
-        return run;
-    // Each run starts a little apart, as no two pilots line up alike.
-    pilot->SetPos(float(int(seed % 5) - 2) * 6.0f, float(int(seed % 3) - 1) * 4.0f, -40.0f);
-
-    cPersonsHand hand(pilot, render, view, seed);
-    EXPECT_TRUE(hand.Ready()) << "an aiming mark at the centre and a lead marker";
-    if (!hand.Ready())
-        return run;
-    // The throttle is open from the start.
-    hand.Press(cPersonsHand::kW);
-    int frames = 0, callFrames = 0;
-    bool pressedH = false, headOn = true;
-    const int limit = 300 * 50;  // the mission clock's five minutes
-    for (; frames < limit && std::string(g_mapName) != "MapMenu"; ++frames) {
-        if (hand.Look()) {
-            const tHUDReading& r = hand.Seen();
-            hand.Press(cPersonsHand::kW);
-            if (!r.target) {
-                // H picks the next enemy on its press; released at the next look.
-                if (!pressedH)
-                    hand.Press(cPersonsHand::kH);
-                pressedH = !pressedH;
-            } else
-                hand.SteerToLead(r);
-        }
-        const int shots = app.profile.levelCounters[0], hits = app.profile.levelCounters[1];
-        hand.Hold(seat.input);
-        app.UpdateInput();
-        app.Update(0.02f);
-        app.RenderFrame();
-        for (const tSignalMsg& m : pilot->signalSlots)
-            callFrames += m.last >= 0 && std::string(m.text).find("Dockyard control") == 0;
-        // A shot is head-on while the target's nose points back at the pilot; a hit counts with
-        // the last shot fired.
-        if (app.profile.levelCounters[0] > shots) {
-            cBaseEntity* target = pilot->GetTargetEntity();
-            headOn = target && Vec3Dot(target->m_axisZ, pilot->m_axisZ) < 0.0f;
-            (headOn ? run.headOnShots : run.chaseShots) += app.profile.levelCounters[0] - shots;
-        }
-        (headOn ? run.headOnHits : run.chaseHits) += app.profile.levelCounters[1] - hits;
-    }
-    run.won = m_win == 1 && m_loose == 0 && std::string(g_mapName) == "MapMenu";
-    run.seconds = frames * 0.02f;
-    run.shots = app.profile.levelCounters[0];
-    run.hits = app.profile.levelCounters[1];
-    run.kills = app.profile.levelCounters[4];
-    // Every raider that flew: a faction's register keeps the slots of the ships it lost.
-    iWorldFaction* side = g_location && g_location->factions && g_location->factions->last >= 1
-                              ? g_location->factions->items[1]
-                              : nullptr;
-    run.raiders = side ? side->Fighters()->last + 1 : 0;
-    run.callSeconds = callFrames * 0.02f;
-    EXPECT_LT(callFrames, frames / 10) << "the dockyard's call stays off the fight";
-    return run;
-}
-
-TEST_F(DogfightPilot, WinsTheShippedDogfightFlyingFromTheHUDWithAPersonsLimits)
-{
-    ASSERT_NO_FATAL_FAILURE(StartShippedCampaign());
-    tPilotSeat seat(0);
-    ASSERT_TRUE(seat.input.ready);
-    tPersonsScreen screen(render);
-
-    int wins = 0;
-    const uint32_t seeds[] = {1, 2, 3, 4, 5};
-    for (uint32_t seed : seeds) {
-        tDogfightRun run = Fly(seat, screen.view, seed, seed == seeds[0]);
-        wins += run.won;
-        std::printf("Seed %u: %s after %.1f s of game time: %d shots, %d hits, %d kills of %d raiders; head-on %d of %d, chase %d of "
-                    "%d; the dockyard called for %.1f s\n",
-                    seed, run.won ? "won" : "not won", run.seconds, run.shots, run.hits, run.kills, run.raiders, run.headOnHits,
-                    run.headOnShots, run.chaseHits, run.chaseShots, run.callSeconds);
-        if (run.won)
-            EXPECT_GE(2 * run.kills, run.raiders) << "at least half the kills are the pilot's own, not its wingmen's";
-        if (HasFatalFailure())
-            return;
-    }
-    EXPECT_GE(wins, 4) << "won within the clock in at least four of five runs";
 }
 
 // The dogfight's rocket as shipped: aimed at a raider from the pilot's seat, the right button

@@ -16,11 +16,11 @@ protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartShippedCampaign(ShippedLevelFiles())); }
     // The level loaded afresh with the generator seeded, ready for its first frame.
     void Begin(const char* level, uint32_t seed);
-    // One game frame of 20 ms.
-    void Frame()
+    // One game frame, of 20 ms unless told.
+    void Frame(float dt = 0.02f)
     {
         app.UpdateInput();
-        app.Update(0.02f);
+        app.Update(dt);
         app.RenderFrame();
     }
     bool Ended() const { return std::string(g_mapName) == "MapMenu"; }

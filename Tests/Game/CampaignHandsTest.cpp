@@ -1,0 +1,200 @@
+// The campaign's levels as shipped, flown from the HUD alone by two hands with a person's limits (a
+// practised pilot's and a newcomer's), five runs a row at each frame step the game meets. Each run
+// draws its own world (the generator's seed), its own start and its own first look. No god mode, no
+// `aidisable`, the AI with its wits.
+#include "PersonsHand.h"
+#include "ShippedPlay.h"
+
+namespace {
+
+struct tHandsRow {
+    const char* level;
+    const tHandLimits* hand;
+    int perSecond;  // frames a second
+    int wins;       // of five runs, at least
+};
+
+struct tHandsRun {
+    bool won = false;
+    float seconds = 0.0f;
+    int shots = 0, hits = 0, kills = 0, raiders = 0;
+    float guarded = -1.0f;  // the guarded ship's share of its hull at the end, or -1 where none is
+    float callSeconds = 0.0f;
+};
+
+float Distance(const cBaseEntity* a, const cBaseEntity* b)
+{
+    return std::sqrt(Vec3LengthSq(Vec3Sub(a->m_pos, b->m_pos)));
+}
+
+// The five minutes of the Dogfight's and the Escort's clocks, and what their end takes; the
+// Crossing reaches its relay within three.
+float Limit(const std::string& level)
+{
+    return level == "Crossing" ? 200.0f : 310.0f;
+}
+
+}  // namespace
+
+class CampaignHands : public ShippedPlay, public testing::WithParamInterface<tHandsRow> {
+protected:
+    tHandsRun Fly(cScriptedInput& input, const cViewCamera& view, uint32_t run);
+};
+
+// One run: the level loaded with the generator seeded, the player's ship set off its spawn by the
+// run, and the level's own pilot on the hand until the level ends or its clock has run out.
+tHandsRun CampaignHands::Fly(cScriptedInput& input, const cViewCamera& view, uint32_t run)
+{
+    const tHandsRow& row = GetParam();
+    const std::string level = row.level;
+    const float dt = 1.0f / float(row.perSecond);
+    tHandsRun result;
+    Begin(row.level, 7919u * run + 13u);
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    EXPECT_NE(pilot, nullptr) << log.FileText();
+    if (!pilot)
+        return result;
+    // The guarded ship, by its name in the level.
+    cBaseEntity* guarded = nullptr;
+    if (level != "Dogfight")
+        guarded = g_location->GetShip(level == "Escort" ? "Halcyon" : "Freighter");
+    if (level != "Dogfight" && !guarded) {
+        ADD_FAILURE() << "no guarded ship in " << level;
+        return result;
+    }
+    const int guardedID = guarded ? guarded->m_objectID : -1;
+    // A pilot's ship starts up to 30 units off its spawn across and 15 up or down; a turret stays on
+    // its post.
+    if (level != "Crossing") {
+        const float across = float(int(run * 37u % 7u) - 3) * 10.0f, up = float(int(run * 11u % 5u) - 2) * 7.5f;
+        pilot->SetPos(pilot->m_pos.x + across, pilot->m_pos.y + up, pilot->m_pos.z);
+    }
+
+    cPersonsHand hand(pilot, render, view, run * 2654435761u, *row.hand);
+    EXPECT_TRUE(hand.Ready()) << "an aiming mark at the centre and a lead marker";
+    if (!hand.Ready())
+        return result;
+    if (level != "Crossing")
+        hand.Press(cPersonsHand::kW);
+    bool pressedH = false;
+    // H picks the next enemy on its press; released at the next look.
+    auto next = [&] {
+        if (!pressedH)
+            hand.Press(cPersonsHand::kH);
+        pressedH = !pressedH;
+    };
+    const int limit = int(Limit(level) * float(row.perSecond));
+    int frames = 0, callFrames = 0;
+    for (; frames < limit && !Ended() && !(g_gameFlags & GAME_PLAYERGONE); ++frames) {
+        if (hand.Look(dt)) {
+            const tHUDReading& r = hand.Seen();
+            if (level == "Dogfight") {
+                // The throttle open, the next raider whenever none is selected.
+                hand.Press(cPersonsHand::kW);
+                if (!r.target)
+                    next();
+                else
+                    hand.SteerToLead(r);
+            } else if (level == "Escort") {
+                // Close behind a raider (its frame 25 pixels wide or more) the throttle is let go,
+                // so as not to overrun it.
+                if (!r.onScreen || r.width < 25.0f)
+                    hand.Press(cPersonsHand::kW);
+                // The raider that the radar shows nearest the Halcyon is the one to stop.
+                auto* target = dynamic_cast<cObjShip*>(pilot->GetTargetEntity());
+                float nearest = 1e9f;
+                for (cObjShip* s : Side(1))
+                    if (!s->IsCapital())
+                        nearest = std::min(nearest, Distance(s, guarded));
+                if (!r.target || !target || target->IsCapital() || Distance(target, guarded) > nearest + 150.0f)
+                    next();
+                else
+                    // A raider breaks at one hit: worth a shot from further out.
+                    hand.SteerToLead(r, 10.0f);
+            } else {
+                if (!r.target)
+                    next();
+                else
+                    hand.TrainOnLead(r);
+            }
+        }
+        hand.Hold(input, dt);
+        Frame(dt);
+        if (level == "Dogfight")
+            for (const tSignalMsg& m : pilot->signalSlots)
+                callFrames += m.last >= 0 && std::string(m.text).find("Dockyard control") == 0;
+        if (guarded && !Ended())
+            result.guarded = EntityByID(guardedID) == guarded && !(guarded->m_flags & ENTF_DYING)
+                                 ? guarded->m_hull / guarded->m_maxHull
+                                 : 0.0f;
+    }
+    result.won = Won();
+    result.seconds = float(frames) * dt;
+    result.shots = app.profile.levelCounters[0];
+    result.hits = app.profile.levelCounters[1];
+    result.kills = app.profile.levelCounters[4];
+    // Every raider that flew: a faction's register keeps the slots of the ships it lost.
+    iWorldFaction* side = g_location && g_location->factions && g_location->factions->last >= 1
+                              ? g_location->factions->items[1]
+                              : nullptr;
+    result.raiders = side ? side->Fighters()->last + 1 : 0;
+    result.callSeconds = float(callFrames) * dt;
+    g_gameFlags = 0;
+    return result;
+}
+
+TEST_P(CampaignHands, WinTheLevel)
+{
+    const tHandsRow& row = GetParam();
+    const std::string level = row.level;
+    tPilotSeat seat(0);
+    ASSERT_TRUE(seat.input.ready);
+    tPersonsScreen screen(render);
+    int wins = 0, early = 0;
+    for (uint32_t run = 1; run <= 5; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        const tHandsRun r = Fly(seat.input, screen.view, run);
+        if (HasFatalFailure())
+            return;
+        wins += r.won;
+        std::printf("%s, %s's hand, %d frames a second, run %u: %s after %.1f s; %d shots, %d hits, %d kills",
+                    row.level, row.hand->name, row.perSecond, run, r.won ? "won" : "lost", r.seconds, r.shots, r.hits,
+                    r.kills);
+        if (r.guarded >= 0.0f)
+            std::printf("; the %s's hull %.0f %%", level == "Escort" ? "Halcyon" : "freighter", r.guarded * 100.0f);
+        std::printf("\n");
+        if (!r.won)
+            continue;
+        if (level == "Dogfight") {
+            early += r.seconds <= 240.0f;
+            EXPECT_GE(2 * r.kills, r.raiders) << "at least half the kills are the pilot's own, not its wingmen's";
+            EXPECT_LT(r.callSeconds, r.seconds / 10.0f) << "the dockyard's call stays off the fight";
+        } else {
+            EXPECT_GT(r.guarded, 1.0f / 3.0f) << "a won run keeps more than a third of the guarded ship's hull";
+            EXPECT_GE(r.kills, 1) << "the player's own kills";
+        }
+    }
+    EXPECT_GE(wins, row.wins) << "won in at least " << row.wins << " of five runs";
+    if (level == "Dogfight" && row.hand == &kPilotsHand) {
+        EXPECT_GT(2 * early, wins) << "most won runs end with a minute or more on the clock";
+    }
+}
+
+namespace {
+
+std::vector<tHandsRow> Rows()
+{
+    std::vector<tHandsRow> rows;
+    for (const char* level : {"Dogfight", "Escort", "Crossing"})
+        for (const tHandLimits* hand : {&kPilotsHand, &kNewcomersHand})
+            for (int perSecond : {50, 30, 60})
+                rows.push_back({level, hand, perSecond, hand == &kPilotsHand ? 4 : 3});
+    return rows;
+}
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Levels, CampaignHands, testing::ValuesIn(Rows()), [](const auto& info) {
+    return std::string(info.param.level) + "_" + info.param.hand->name + "_" + std::to_string(info.param.perSecond) +
+           "fps";
+});
