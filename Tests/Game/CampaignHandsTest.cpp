@@ -22,6 +22,16 @@ struct tHandsRun {
     float callSeconds = 0.0f;
 };
 
+const float kRadians = 0.017453292f;
+
+// v turned about the unit axis u by phi.
+tVector3 Turned(const tVector3& v, const tVector3& u, float phi)
+{
+    const float c = std::cos(phi);
+    return Vec3Add(Vec3Add(Vec3Scale(v, c), Vec3Scale(Vec3Cross(u, v), std::sin(phi))),
+                   Vec3Scale(u, Vec3Dot(u, v) * (1.0f - c)));
+}
+
 float Distance(const cBaseEntity* a, const cBaseEntity* b)
 {
     return std::sqrt(Vec3LengthSq(Vec3Sub(a->m_pos, b->m_pos)));
@@ -64,10 +74,18 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, const cViewCamera& view, uin
     }
     const int guardedID = guarded ? guarded->m_objectID : -1;
     // A pilot's ship starts up to 30 units off its spawn across and 15 up or down; a turret stays on
-    // its post.
-    if (level != "Crossing") {
-        const float across = float(int(run * 37u % 7u) - 3) * 10.0f, up = float(int(run * 11u % 5u) - 2) * 7.5f;
-        pilot->SetPos(pilot->m_pos.x + across, pilot->m_pos.y + up, pilot->m_pos.z);
+    // its post, its guns turned up to 12 degrees aside and 4 up or down, as a player nudges the mouse
+    // before the freighter sets out.
+    const float across = float(int(run * 37u % 7u) - 3), up = float(int(run * 11u % 5u) - 2);
+    if (auto* gunner = dynamic_cast<cPlayerTurret*>(pilot)) {
+        const float yaw = across * 4.0f * kRadians, pitch = up * 2.0f * kRadians;
+        for (tVector3* v :
+             {&gunner->m_axisX, &gunner->m_axisY, &gunner->m_axisZ, &gunner->yawForward, &gunner->yawRight})
+            *v = Turned(*v, gunner->restUp, yaw);
+        gunner->m_axisY = Turned(gunner->m_axisY, gunner->m_axisX, -pitch);
+        gunner->m_axisZ = Turned(gunner->m_axisZ, gunner->m_axisX, -pitch);
+    } else {
+        pilot->SetPos(pilot->m_pos.x + across * 10.0f, pilot->m_pos.y + up * 7.5f, pilot->m_pos.z);
     }
 
     cPersonsHand hand(pilot, render, view, run * 2654435761u, *row.hand);
@@ -112,7 +130,11 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, const cViewCamera& view, uin
                     // A raider breaks at one hit: worth a shot from further out.
                     hand.SteerToLead(r, 10.0f);
             } else {
-                if (!r.target)
+                // The raider on the guns is kept while it is within their reach and not whipping
+                // past the freighter (the radar shows where it is); else H picks the next.
+                auto* target = dynamic_cast<cObjShip*>(pilot->GetTargetEntity());
+                const float dist = target ? Distance(target, guarded) : 0.0f;
+                if (!r.target || !target || dist < 150.0f || dist > 750.0f)
                     next();
                 else
                     hand.TrainOnLead(r);

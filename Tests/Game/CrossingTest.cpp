@@ -204,7 +204,7 @@ TEST_F(CrossingTest, TheGunnerRidesTheFreighterIntoTheRaidersAndItsLossLosesTheL
 TEST_F(CrossingTest, TheFreighterAtTheRelayWinsTheLevel)
 {
     Frames(10);
-    freighter->SetPos(0.0f, 0.0f, 1450.0f);
+    freighter->SetPos(0.0f, 0.0f, 900.0f);
     Frames(100);
     EXPECT_EQ(m_win, 1);
     EXPECT_EQ(m_loose, 0);
