@@ -53,7 +53,8 @@ public:
     virtual void SetCallback(int, const char*) {}
     // Whether the element takes the mouse alone until the button comes up.
     virtual bool HoldsMouse() const { return false; }
-    // Lets the mouse go: the page shows again, and a button let go while it did not look is not seen.
+    // Ends a hold on the mouse (a slider's drag) as its page shows again: a button let go while the page
+    // was not updated went unseen.
     virtual void LetGo() {}
 
     bool Invisible() const { return (flags & MENUITEM_INVISIBLE) != 0; }
