@@ -5,6 +5,7 @@
 #include "Input/FFEFile.h"
 #include "Input/InputNatives.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -73,7 +74,7 @@ int cInputDevice::ReadRecords(tInpRecord* records, int* count, const char* failu
     int r = device->GetRecords(records, count);
     if (r == INP_INPUTLOST || r == INP_NOTACQUIRED) {
         Aquire();
-        return 0;
+        return -1;
     }
     if (r != INP_OK) {
         g_log.Print(LOG_INPUT, "%s", failure);
@@ -126,7 +127,12 @@ int cInputMouse::Update()
     if (!device)
         return 0;
     int count = BUFFER;
-    if (!ReadRecords(data, &count, "ERROR Retriving mouse data\n"))
+    const int read = ReadRecords(data, &count, "ERROR Retriving mouse data\n");
+    // A lost mouse (another window took it) reports nothing of what happened meanwhile: a button let
+    // go there would stay held here, and a menu slider would go on following the cursor.
+    if (read < 0)
+        std::fill(buttons + INPUT_MOUSE_BUTTON0, buttons + INPUT_MOUSE_BUTTON0 + 8, uint8_t(0));
+    if (read <= 0)
         return 0;
     axes[0] = axes[1] = axes[2] = 0.0f;
     int sumX = 0, sumY = 0, sumZ = 0;
@@ -196,7 +202,7 @@ int cInputKeyboard::Update()
         return 0;
     if (readMode == MODE_BUFFERED) {
         int count = BUFFER;
-        if (!ReadRecords(data, &count, "ERROR Gathering keyboard data\n"))
+        if (ReadRecords(data, &count, "ERROR Gathering keyboard data\n") <= 0)
             return 0;
         for (int i = 0; i < count && i < BUFFER; ++i) {
             if (data[i].offset > 255)

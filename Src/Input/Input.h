@@ -67,8 +67,8 @@ public:
     cInpDevice* device = nullptr;
 
 protected:
-    // Takes up to *count buffered records; 0 when none could be read: a lost device is acquired again, other
-    // failures log the line given.
+    // Takes up to *count buffered records: 1; -1 when the device was lost or not acquired (it is acquired
+    // again), 0 for another failure, which logs the line given.
     int ReadRecords(tInpRecord* records, int* count, const char* failure);
 };
 

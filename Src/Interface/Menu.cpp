@@ -198,6 +198,9 @@ void cMenuBase::Open()
         }
         if (g_interfaceFX)
             g_interfaceFX->FadeIn(1.0f, 0, 0xFF000000u, 1.0f);
+    } else if (cMenuPage* top = TopPage()) {
+        // The page shows again as the menu was closed over it (Escape keeps the stack).
+        top->LetGo();
     }
     flags |= MENU_FLAG_OPEN;
     TRACE_END;

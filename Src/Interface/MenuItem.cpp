@@ -330,6 +330,7 @@ void cMenuPage::OnActivate()
     if (!callback.empty() && g_menuHooks.postCommand)
         g_menuHooks.postCommand(callback.c_str());
     status = ACTIVE;
+    LetGo();
     menu::PlaySound(MENU_SND_OPEN);
     if (visual)
         visual->Show();
@@ -347,6 +348,12 @@ void cMenuPage::OnClose()
 {
     OnDeactivate();
     status |= CLOSED;
+}
+
+void cMenuPage::LetGo()
+{
+    for (cMenuItem* item : elements)
+        item->LetGo();
 }
 
 void cMenuPage::SetCallback(int kind, const char* text)

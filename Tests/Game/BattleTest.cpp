@@ -1,6 +1,6 @@
-// Battles flown through the game frame at fixed frame times: fighters that a level sends into the
-// attack on its first frame fight, whatever that frame's time; and the benchmark's battle
-// (Bench/game) fights alike at 30, 60 and 120 frames a second.
+// Battles flown through the game frame at fixed frame times: fighters in a head-on joust, led by a
+// player without a gun, keep their aim on foes coming straight on, whatever the first frame's time and
+// the frame rate; and the benchmark's battle (Bench/game) fights alike at 30, 60 and 120 frames a second.
 #include "GameScriptFixture.h"
 
 #include <set>
@@ -172,11 +172,11 @@ protected:
     tBattleTally tally;
 };
 
-// A fighter whose foe comes straight at it keeps its aim on the foe: its guns fire all the way in
-// and both sides hit, whatever the first frame's time and the frame rate.
-class FirstFrameOrder : public BattleTest, public ::testing::WithParamInterface<std::pair<float, float>> {};
+// A fighter whose foe comes straight at it keeps its aim on the foe (the player's bolts give no lead):
+// its guns fire all the way in and both sides hit, whatever the first frame's time and the frame rate.
+class HeadOnJoust : public BattleTest, public ::testing::WithParamInterface<std::pair<float, float>> {};
 
-TEST_P(FirstFrameOrder, SendsEveryFighterIntoAFight)
+TEST_P(HeadOnJoust, FightersKeepTheirAimOnAFoeComingStraightOn)
 {
     const float first = GetParam().first, dt = GetParam().second;
     ASSERT_NO_FATAL_FAILURE(Load({{"Joust.prs", "joust.scr\n"}, {"joust.scr", kJoust},
@@ -201,7 +201,7 @@ TEST_P(FirstFrameOrder, SendsEveryFighterIntoAFight)
     EXPECT_EQ(tally.hit[1], 3);
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstFrameTimes, FirstFrameOrder,
+INSTANTIATE_TEST_SUITE_P(FirstFrameAndStepTimes, HeadOnJoust,
                          ::testing::Values(std::make_pair(1.0f / 60, 1.0f / 60), std::make_pair(0.001f, 1.0f / 60),
                                            std::make_pair(0.5f, 1.0f / 60), std::make_pair(1.0f / 30, 1.0f / 30),
                                            std::make_pair(0.25f, 1.0f / 120), std::make_pair(0.02f, 0.02f)));

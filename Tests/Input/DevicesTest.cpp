@@ -65,23 +65,29 @@ TEST_F(InputTest, MouseRecordsMoveTheCursorAndGiveTheAxes)
     EXPECT_EQ(in.cursor[0], 640 - 32 - 7);
 }
 
-TEST_F(InputTest, MouseReadFailuresKeepTheStateAndLostDevicesAreAcquiredAgain)
+// A lost mouse lets go of its buttons: one let go while another window had the mouse is never reported.
+TEST_F(InputTest, MouseReadFailuresKeepTheStateAndLostDevicesLetGoAndAreAcquiredAgain)
 {
     Start();
     cFakeInpDevice& m = *sys->mouse;
     m.Record(INP_MOUSE_X, 10);
+    m.Record(INP_MOUSE_BUTTON0 + 2, 0x80);
     g_input->Update();
     m.Record(INP_MOUSE_X, 10);
     m.readResult = INP_FAILED;
     EXPECT_EQ(g_input->Update(), 0);
     EXPECT_FLOAT_EQ(g_input->axes[0], 0.18f);
     EXPECT_EQ(g_input->cursor[0], 27);
+    EXPECT_EQ(g_input->buttons[INPUT_MOUSE_BUTTON0 + 2], 0x80);
     EXPECT_NE(Log().find("[INPUT]: ERROR Retriving mouse data\n"), std::string::npos);
     for (int lost : {INP_INPUTLOST, INP_NOTACQUIRED}) {
         int before = m.acquires;
+        g_input->buttons[INPUT_MOUSE_BUTTON0 + 2] = 0x80;
         m.readResult = lost;
         EXPECT_EQ(g_input->Update(), 0);
         EXPECT_EQ(m.acquires, before + 1);
+        EXPECT_EQ(g_input->buttons[INPUT_MOUSE_BUTTON0 + 2], 0) << lost;
+        EXPECT_EQ(g_input->cursor[0], 27) << lost;
     }
     m.readResult = INP_OK;
     EXPECT_EQ(g_input->Update(), 1);

@@ -198,12 +198,14 @@ TEST_F(SdlInputTest, RelativeMouseMotionMovesTheCursor)
     EXPECT_FLOAT_EQ(g_input->axes[2], 1.0f);
     EXPECT_EQ(g_input->buttons[257], 0x80); // SDL's right button is the engine's button 1
 
-    // Losing the focus loses the exclusive mouse; it is acquired again once the focus is back.
+    // Losing the focus loses the exclusive mouse, and the button held then, whose release goes to the
+    // other window; the mouse is acquired again once the focus is back.
     WndInjectSystemEvent(window, WNDSYS_FOCUS_LOST);
     Drain();
     InpInjectMouseMotion(10, 0);
     EXPECT_EQ(g_input->Update(), 0);
     EXPECT_EQ(g_input->cursor[0], 127);
+    EXPECT_EQ(g_input->buttons[257], 0);
     WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
     Drain();
     EXPECT_EQ(g_input->Update(), 0); // this frame acquires

@@ -13,6 +13,7 @@
 #include "Sound/SoundManager.h"
 #include "Sound/SoundNatives.h"
 #include "Support/DataTree.h"
+#include "Support/FakeInput.h"
 #include "Support/FakeRender.h"
 #include "Support/LogCapture.h"
 #include "Support/WaveBuilder.h"
@@ -139,6 +140,16 @@ protected:
     }
     // A visual that draws nothing; elements with a visual record where they were drawn.
     int PlainVisual() { return cMenuBase::MenuAddVisual(VISUAL_TIP_MULTI); }
+    // A slider with a knob 20 wide, its track from 110 to 270 on the screen, on the current page.
+    cMenuSlider* VolumeSlider()
+    {
+        cMenuBase::MenuAddVisual(VISUAL_TIP_MULTI); // the knob
+        cMenuBase::AddQuadToVisual(VQUAD_TIP_QUAD, 1, 1, 0, 0, 1, 1, 0);
+        cMenuBase::CreateMenuSlider("Volume", 3, -1, 1, 100, 50, 200, 20);
+        cMenuBase::SetParams1(1, 1, 20);  // scales and the knob's width
+        cMenuBase::SetParams1(10, 10, 0); // the track's ends in the box
+        return static_cast<cMenuSlider*>(menu->SearchItem(3));
+    }
     // One menu frame with the mouse at (x, y), its first button down or up.
     void Frame(float x, float y, bool down)
     {
@@ -307,12 +318,7 @@ TEST_F(MenuTest, ButtonCommandRunsOnReleaseOverIt)
 TEST_F(MenuTest, SliderDragFollowsTheCursorAlongItsTrack)
 {
     ShownPage(0);
-    cMenuBase::MenuAddVisual(VISUAL_TIP_MULTI); // the knob
-    cMenuBase::AddQuadToVisual(VQUAD_TIP_QUAD, 1, 1, 0, 0, 1, 1, 0);
-    cMenuBase::CreateMenuSlider("Volume", 3, -1, 1, 100, 50, 200, 20);
-    cMenuBase::SetParams1(1, 1, 20);  // scales and a knob 20 wide
-    cMenuBase::SetParams1(10, 10, 0); // track from 110 to 270 on the screen
-    auto* slider = static_cast<cMenuSlider*>(menu->SearchItem(3));
+    cMenuSlider* slider = VolumeSlider();
     float variable = 0.0f;
     slider->varPtr = &variable, slider->varType = TYPE_FLOAT;
     OpenOn(0);
@@ -349,6 +355,67 @@ TEST_F(MenuTest, SliderDragFollowsTheCursorAlongItsTrack)
     variable = 0.125f;
     Frame(0, 0, false);
     EXPECT_FLOAT_EQ(slider->value, 0.125f);
+}
+
+// A drag ends when its page shows again or the mouse is lost: the button let go meanwhile was not seen.
+// Back on the page with the button down over another element, the knob stays and the press is that
+// element's.
+TEST_F(MenuTest, ASlidersDragEndsWhenItsPageShowsAgainOrTheMouseIsLost)
+{
+    cFakeInpDevice* platformMouse = AddFakeMouse(g_input); // a mouse the test can lose
+    ShownPage(0);
+    ShownPage(1);
+    cMenuSlider* slider = VolumeSlider();
+    cMenuBase::CreateMenuButton("Back", 4, PlainVisual(), -1, 100, 200, 80, 20);
+    cMenuBase::SetCommand("Back()");
+    auto frame = [&](float x, float y, bool down) {
+        menu->Draw();
+        Frame(x, y, down);
+    };
+
+    struct tWay {
+        const char* what;
+        std::function<void()> leave, back; // the button let go between them
+    };
+    const tWay ways[] = {
+        {"Escape closes the menu; Escape opens it on the page",
+         [&] { menu->flags &= ~uint32_t(MENU_FLAG_OPEN); }, [&] { menu->OpenTo(1); }},
+        {"Escape closes the menu; a script opens it over its pages",
+         [&] { menu->flags &= ~uint32_t(MENU_FLAG_OPEN); }, [&] { cMenuBase::OpenMenu(); }},
+        {"another page opened; the page activated again", [&] { menu->OpenTo(0); },
+         [&] { cMenuBase::ActivateElement(1); }},
+        {"the page closed; activated again",
+         [&] {
+             cMenuBase::CloseCurrent();
+             Frames(3);
+         },
+         [&] { cMenuBase::ActivateElement(1); }},
+        {"the mouse lost to another window",
+         [&] {
+             ReadLost(platformMouse);
+             menu->Update(0.1f);
+         },
+         [] {}},
+    };
+    for (const tWay& way : ways) {
+        OpenOn(1);
+        slider->SetValue(0.0f);
+        frame(0, 0, false);
+        frame(150, 60, true); // pressed off the knob: the knob's start comes under the cursor
+        frame(230, 60, true);
+        ASSERT_TRUE(slider->HoldsMouse()) << way.what;
+        ASSERT_FLOAT_EQ(slider->value, 0.75f) << way.what;
+        way.leave();
+        g_input->buttons[INPUT_MOUSE_BUTTON0] = 0;
+        way.back();
+        g_posted.clear();
+        for (int i = 0; i < 3; ++i)
+            frame(140, 210, true);
+        EXPECT_FLOAT_EQ(slider->value, 0.75f) << way.what << ": the knob stays";
+        frame(140, 210, false);
+        EXPECT_EQ(g_posted, (std::vector<std::string>{"Back()"})) << way.what << ": the press was the button's";
+        frame(0, 0, false);
+    }
 }
 
 TEST_F(MenuTest, ListShowsItsScrolledRowsAndClicksSelectByPosition)

@@ -9,11 +9,13 @@
 #include "Interface/MenuText.h"
 #include "Render/Font.h"
 #include "Sound/SoundNatives.h"
+#include "Support/FakeInput.h"
 #include "Support/FakeRender.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,72 @@ TEST_F(ShippedMenuTest, TheBriefingsKnobPulledPastTheFootShowsTheLastLine)
     Frame(side, over, true);
     Frame(side, over, false);
     EXPECT_EQ(g_commands.size(), 1u) << "a click";
+}
+
+// The player holds an options slider's knob when the menu goes (Escape) or the window loses the
+// mouse, and lets go there. Back on the options with the button pressed on "Back", the knob stays where
+// it was left and the press is Back's.
+TEST_F(ShippedMenuTest, AKnobHeldWhenTheMenuOrTheMouseGoesIsLetGo)
+{
+    cFakeInpDevice* platformMouse = AddFakeMouse(g_input);
+    auto element = [](const cMenuPage* page, const std::string& title) {
+        cMenuItem* found = nullptr;
+        for (cMenuItem* e : page->elements)
+            found = e->title == title ? e : found;
+        EXPECT_NE(found, nullptr) << title;
+        return found;
+    };
+    auto centre = [&](cMenuItem* e, bool down) { Frame(e->absX + e->width * 0.5f, e->absY + e->height * 0.5f, down); };
+    struct tWay {
+        const char* what;
+        const char* slider;
+        std::function<void()> leave, back; // the button let go between them
+    };
+    const tWay ways[] = {
+        {"Escape closed the menu; Escape and Options lead back", "Sound volume",
+         [] { g_gameMenu->flags &= ~uint32_t(MENU_FLAG_OPEN); },
+         [&] {
+             cMenuPage* paused = Open(MENU_INGAME_PAGE);
+             ASSERT_NE(paused, nullptr);
+             cMenuItem* options = element(paused, "Options");
+             ASSERT_NE(options, nullptr);
+             g_commands.clear();
+             centre(options, true);
+             centre(options, false);
+             ASSERT_EQ(g_commands, (std::vector<std::string>{"ActivateElement(400);"}));
+             cMenuBase::ActivateElement(400);
+         }},
+        {"another window took the mouse", "Mouse speed",
+         [&] {
+             ReadLost(platformMouse);
+             g_gameMenu->Update(0.05f);
+         },
+         [] {}},
+    };
+    for (const tWay& way : ways) {
+        cMenuPage* options = Open(400);
+        ASSERT_NE(options, nullptr);
+        auto* slider = dynamic_cast<cMenuSlider*>(element(options, way.slider));
+        cMenuItem* back = element(options, "Back");
+        ASSERT_TRUE(slider && back);
+        slider->SetValue(0.25f);
+        Frame(0, 0, false);
+        const float y = slider->absY + slider->height * 0.5f, grip = slider->knobPos + slider->knobSize * 0.5f;
+        Frame(grip, y, true);
+        Frame(grip + 40.0f, y, true);
+        const float held = slider->value;
+        ASSERT_GT(held, 0.25f) << way.what;
+        way.leave();
+        g_input->buttons[INPUT_MOUSE_BUTTON0] = 0;
+        way.back();
+        g_commands.clear();
+        for (int i = 0; i < 40; ++i)
+            centre(back, true);
+        ASSERT_EQ(g_gameMenu->TopPage(), options) << way.what;
+        EXPECT_FLOAT_EQ(slider->value, held) << way.what << ": the knob stays";
+        centre(back, false);
+        EXPECT_EQ(g_commands, (std::vector<std::string>{"CloseCurrent();"})) << way.what << ": the press was Back's";
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // What the GL device draws, read back and compared with small CPU references. Needs a display
 // (Xvfb with Mesa's software rasteriser does).
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,10 @@
 #include "Support/XDisplay.h"
 
 namespace {
+
+// This renderer gives a deleted object's name to the next new one only when asked (other GLs always
+// may): the rows on deleted objects need it. Set before the process makes its first GL context.
+const bool g_namesReused = setenv("force_gl_names_reuse", "true", 0) == 0;
 
 const int W = 64, H = 48;
 
@@ -464,8 +469,8 @@ TEST_F(Pixels, RenderTargetTakesDrawingAndCopies)
 }
 
 // The device sends GL only what changed since the last draw; whatever GL itself changes or forgets
-// in between (a clear's colour mask, a deleted buffer's or texture's name made again by some GL) must still
-// reach the next draw, as must a matrix set while another program drew.
+// in between (a clear's colour and depth masks, a deleted buffer's or texture's name made again, the
+// binding an upload makes) must still reach the next draw, as must a matrix set while another program drew.
 TEST_F(Pixels, StateKeptBetweenDrawsFollowsWhatGLForgets)
 {
     Unlit();
@@ -478,9 +483,26 @@ TEST_F(Pixels, StateKeptBetweenDrawsFollowsWhatGLForgets)
     device->SetRenderState(GFXRS_COLORWRITEENABLE, 0xF);
     Read();
     EXPECT_EQ(column(W / 2).r, 0) << "colour writes stay off after a clear";
+
+    // Depth writes off, then a depth clear (which writes depth), then a near quad and a far one over it.
+    device->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+    device->SetRenderState(GFXRS_ZWRITEENABLE, 0);
+    Quad(-1, 1, 1, -1, 1, 0xFF000040);
+    device->Clear(GFXCLEAR_ZBUFFER, 0, 1, 0);
+    Quad(-1, 1, 1, -1, 1, 0xFFFF0000);
+    Quad(-1, 1, 1, -1, 5, 0xFF00FF00);
+    device->SetRenderState(GFXRS_ZWRITEENABLE, 1);
+    Read();
+    EXPECT_EQ(column(W / 2).g, 255) << "depth writes stay off after a depth clear: the far quad shows";
     device->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1, 0);
 
-    // A vertex buffer drawn, released, and a new one of the same layout (GL may give its name again).
+    // The name GL gave an object, read from the binding its upload left.
+    auto bound = [](GLenum binding) {
+        GLint name = 0;
+        glGetIntegerv(binding, &name);
+        return GLuint(name);
+    };
+    // A vertex buffer drawn, released, and a new one of the same layout under the same name.
     auto bufferQuad = [&](uint32_t colour) {
         cGfxVertexBuffer* vb = nullptr;
         EXPECT_EQ(device->CreateVertexBuffer(6 * sizeof(tVertexC), 0, FVF_C, GFXPOOL_MANAGED, &vb), GFX_OK);
@@ -490,39 +512,80 @@ TEST_F(Pixels, StateKeptBetweenDrawsFollowsWhatGLForgets)
                                {-1, 1, 1, colour}, {0, -1, 1, colour}, {-1, -1, 1, colour}};
         std::memcpy(p, v, sizeof v);
         vb->Unlock();
+        const GLuint name = bound(GL_ARRAY_BUFFER_BINDING);
         device->SetVertexShader(FVF_C);
         device->SetStreamSource(0, vb, sizeof(tVertexC));
         device->DrawPrimitive(GFXPT_TRIANGLELIST, 0, 2);
         device->SetStreamSource(0, nullptr, 0);
         vb->Release();
+        return name;
     };
-    bufferQuad(0xFFFF0000);
-    bufferQuad(0xFF00FF00);
+    const GLuint firstBuffer = bufferQuad(0xFFFF0000);
+    const bool bufferNameAgain = bufferQuad(0xFF00FF00) == firstBuffer;
     Read();
     EXPECT_EQ(column(W / 4).g, 255) << "the second buffer's vertices";
     EXPECT_EQ(column(W / 4).r, 0);
 
-    // A texture in stage 1, released, and a new one drawn there in its place.
+    // A texture in stage 1, released, and a new one drawn there in its place under the same name.
     device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
     device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_DIFFUSE);
     device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
     device->SetTextureStageState(1, GFXTSS_COLORARG1, GFXTA_TEXTURE);
     auto textured = [&](uint32_t texel) {
         cGfxTexture* t = Texel(texel);
-        ASSERT_NE(t, nullptr);
+        EXPECT_NE(t, nullptr);
+        if (!t)
+            return 0u;
+        const GLuint name = bound(GL_TEXTURE_BINDING_2D);
         device->SetTexture(1, t);
         ScreenQuad(W / 2 - 0.5f, -0.5f, W - 0.5f, H - 0.5f);
         device->SetTexture(1, nullptr);
         t->Release();
+        return name;
     };
-    textured(0xFFFF0000);
-    textured(0xFF0000FF);
-    device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
-    device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE);
-    device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    const GLuint firstTexture = textured(0xFFFF0000);
+    const bool textureNameAgain = textured(0xFF0000FF) == firstTexture;
     Read();
     EXPECT_EQ(column(3 * W / 4).b, 255) << "the second texture in stage 1";
     EXPECT_EQ(column(3 * W / 4).r, 0);
+
+    // Uploads bind on unit 0 between draws: a texture made, or one updated, leaves what the next draw
+    // samples; and an upload while the last draw left unit 1 active leaves stage 1's texture.
+    device->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1, 0);
+    device->SetTextureStageState(0, GFXTSS_COLORARG1, GFXTA_TEXTURE);
+    device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
+    cGfxTexture* red = Texel(0xFFFF0000);
+    cGfxTexture* blue = Texel(0xFF0000FF);
+    ASSERT_TRUE(red && blue);
+    device->SetTexture(0, red);
+    ScreenQuad(-0.5f, -0.5f, 15.5f, H - 0.5f);
+    cGfxTexture* made = Texel(0xFF00FF00);
+    ASSERT_NE(made, nullptr);
+    ScreenQuad(15.5f, -0.5f, 31.5f, H - 0.5f);
+    tGfxLockedRect rect;
+    ASSERT_EQ(made->LockRect(0, &rect, 0), GFX_OK);
+    *static_cast<uint32_t*>(rect.bits) = 0xFFFFFF00;
+    made->UnlockRect(0);
+    ScreenQuad(31.5f, -0.5f, 47.5f, H - 0.5f);
+    device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_SELECTARG1);
+    device->SetTexture(1, blue);
+    ScreenQuad(-0.5f, -0.5f, 0.5f, 0.5f); // binds stage 0, then stage 1, which stays the active unit
+    ASSERT_EQ(made->LockRect(0, &rect, 0), GFX_OK);
+    *static_cast<uint32_t*>(rect.bits) = 0xFF00FF00;
+    made->UnlockRect(0);
+    ScreenQuad(47.5f, -0.5f, W - 0.5f, H - 0.5f);
+    device->SetTextureStageState(1, GFXTSS_COLOROP, GFXTOP_DISABLE);
+    device->SetTextureStageState(0, GFXTSS_COLOROP, GFXTOP_MODULATE);
+    device->SetTexture(0, nullptr);
+    device->SetTexture(1, nullptr);
+    made->Release();
+    red->Release();
+    blue->Release();
+    Read();
+    EXPECT_EQ(At(8, H / 2), 0xFFFF0000u) << "drawn before the upload";
+    EXPECT_EQ(At(24, H / 2), 0xFFFF0000u) << "drawn after a texture was made";
+    EXPECT_EQ(At(40, H / 2), 0xFFFF0000u) << "drawn after a texture was updated";
+    EXPECT_EQ(At(56, H / 2), 0xFF0000FFu) << "stage 1 after an upload with unit 1 active";
 
     // A world matrix changed while another program drew reaches the first program too.
     device->Clear(GFXCLEAR_TARGET | GFXCLEAR_ZBUFFER, 0xFF000000, 1, 0);
@@ -547,6 +610,11 @@ TEST_F(Pixels, StateKeptBetweenDrawsFollowsWhatGLForgets)
     EXPECT_EQ(column(W / 16).r, 0x40) << "the first quad stays on the left";
     EXPECT_EQ(column(W - W / 16).b, 0x40) << "the first program drew with the moved matrix";
     EXPECT_EQ(column(W - W / 16).r, 0);
+
+    if (!bufferNameAgain || !textureNameAgain)
+        GTEST_SKIP() << "this GL gave a deleted " << (bufferNameAgain ? "texture" : "buffer")
+                     << "'s name to no new one" << (g_namesReused ? "" : " (name reuse could not be asked for)")
+                     << ": the rows on deleted objects prove nothing here";
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "Support/FakeInput.h"
 
+#include "Input/Input.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -181,4 +183,20 @@ int cFakeInpSystem::EnumControllers(int (*callback)(int, const char*, void*), vo
         if (!callback(int(i), controllers[i].name.c_str(), user))
             break;
     return INP_OK;
+}
+
+cFakeInpDevice* AddFakeMouse(cInput* input)
+{
+    auto* device = new cFakeInpDevice(INP_KIND_MOUSE);
+    auto* mouse = new cInputMouse;
+    mouse->device = device;
+    input->AddDevice(mouse);
+    return device;
+}
+
+void ReadLost(cFakeInpDevice* device)
+{
+    device->readResult = INP_INPUTLOST;
+    g_input->Update();
+    device->readResult = INP_OK;
 }

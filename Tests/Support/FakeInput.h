@@ -85,3 +85,10 @@ public:
     cFakeInpDevice* keyboard = nullptr;
     cFakeInpDevice* joystick = nullptr;
 };
+
+class cInput;
+
+// Gives the input object a mouse read through a device of the tests' own; the device (the input owns both).
+cFakeInpDevice* AddFakeMouse(cInput* input);
+// One read of g_input in which the device is lost, as when another window takes it; it reads again after.
+void ReadLost(cFakeInpDevice* device);

@@ -299,6 +299,43 @@ TEST_F(WeaponsTest, AimAssistBoundaries)
     }
 }
 
+// An AI ship aims where the player's bolts would meet its target; bolts without speed meet nothing
+// on their own, so it aims at the target itself. The target comes straight on, 500 units away,
+// where the lead solver's rounding alone would put a meeting at the shooter.
+TEST_F(WeaponsTest, AIShipsLeadTheirTargetByThePlayersBoltSpeed)
+{
+    struct Case {
+        const char* what;
+        float boltSpeed; // below 0: the player has no gun
+        tVector3 aim;
+    };
+    const float lead = 60.0f * 500.0f / 460.0f; // closing at 60 + 400
+    const Case cases[] = {
+        {"the player has no gun", -1.0f, {300, 400, 0}},
+        {"the player's bolts have speed 0", 0.0f, {300, 400, 0}},
+        {"bolts at 400", 400.0f, {300 - 0.6f * lead, 400 - 0.8f * lead, 0}},
+    };
+    for (const Case& c : cases) {
+        cObjShip* player = NewShip();
+        if (c.boltSpeed >= 0.0f) {
+            Arm(player, {{"Gun", {0, 0, 0}, 0}});
+            player->SetNrPrimary(1);
+            player->AddWeapon(ITM_WEAPON_LASER, 0.2f, 0.0f, Type(1.0f, c.boltSpeed, 0.0f), "Gun", 0);
+        }
+        g_player = player;
+        cObjShip* s = NewShip();
+        cObjShip* target = NewShip();
+        target->SetPos({300, 400, 0});
+        Body(target)->Vel() = {-36, -48, 0};
+        Body(target)->speed = 60.0f;
+        s->SetTarget(target);
+        s->Update(0.02f);
+        g_player = nullptr;
+        EXPECT_LT(Vec3LengthSq(Vec3Sub(s->m_targetPoint, c.aim)), 1e-4f)
+            << c.what << ": aims at " << s->m_targetPoint.x << "," << s->m_targetPoint.y << "," << s->m_targetPoint.z;
+    }
+}
+
 TEST_F(WeaponsTest, GunsRefuseBulletTypesOutsideTheTable)
 {
     cLogCapture log;
