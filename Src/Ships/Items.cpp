@@ -7,6 +7,7 @@
 #include "World/Bullets.h"
 #include "World/Phys.h"
 
+#include <algorithm>
 #include <cmath>
 
 void tEntityRef::Set(cBaseEntity* e)
@@ -25,14 +26,17 @@ cBaseEntity* tEntityRef::Get() const
 
 void cBaseItem::Update(float dt)
 {
+    const bool reloading = m_cooldown > 0.0f;
     m_cooldown -= dt;
+    m_readyFor = reloading && m_cooldown < 0.0f ? std::min(-m_cooldown, 0.5f * m_reloadTime) : 0.0f;
     if (m_cooldown < 0.0f)
         m_cooldown = 0.0f;
 }
 
 void cBaseItem::Use()
 {
-    m_cooldown += m_reloadTime;
+    m_cooldown = std::max(0.0f, m_cooldown + m_reloadTime - m_readyFor);
+    m_readyFor = 0.0f;
     // The mesh's effects tied to this slot by their mask light up (muzzle flashes).
     if (m_slot && m_owner && m_owner->m_model)
         m_owner->m_model->fxFlags |= m_slot->fxMask;

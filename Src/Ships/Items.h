@@ -44,6 +44,10 @@ public:
     cMeshDummy* m_slot = nullptr;
     float m_cooldown = 0.0f;
     float m_reloadTime = 0.2f;
+    // How long the item stood ready within the update that ended its reload (at most half a
+    // reload): a use counts its reload from there, so a held trigger keeps the reload's pace at
+    // any frame step.
+    float m_readyFor = 0.0f;
 };
 
 class cObjWeapon : public cBaseItem {

@@ -22,6 +22,9 @@ constexpr uint32_t kMaxName = 160;
 constexpr int kParamBytes = 32;
 // The fire pattern's masks by index: index 1 the first gun, 2 the second.
 constexpr int kGunMasks[3] = {0x03, 0x01, 0x02};
+// A countdown stepped down in frames misses its mark by a float's rounding: without this much
+// room the other gun would wait a whole frame more at some steps.
+constexpr float kSlack = 1.0e-4f;
 
 // One counted name of the block: 1 with the name (empty for a count of 0 or 1), 0 on a
 // short read or a count past the longest name.
@@ -340,13 +343,21 @@ void cObjTurret::Aim(const tVector3& d, float dt)
 void cObjTurret::FirePrimary()
 {
     if (m_lastGun >= 0 && m_lastGun < 2)
-        if (cObjWeapon* last = m_guns[m_lastGun]; last && last->m_cooldown > 0.5f * last->m_reloadTime)
+        if (cObjWeapon* last = m_guns[m_lastGun]; last && last->m_cooldown > 0.5f * last->m_reloadTime + kSlack)
             return;
     int index = m_fireCycle[0] + 1;
     if (index > 2 || index < 1)
         index = 1;
-    m_fireCycle[0] = index;
     int mask = kGunMasks[index];
+    // A gun still reloading keeps its turn: passed over, it would wait for the frames the turn
+    // takes to come round again, and the pace would follow the frame step.
+    for (int i = 0, bit = 1; i < 2; ++i)
+        if (cObjWeapon* gun = m_guns[i]) {
+            if ((mask & bit) && !gun->IsReady())
+                return;
+            bit *= 2;
+        }
+    m_fireCycle[0] = index;
     m_lastGun = -1;
     int bit = 1;
     for (int i = 0; i < 2; ++i) {

@@ -17,6 +17,9 @@ namespace {
 const int kPatterns[3] = {0x03, 0x01, 0x02};
 const int kModeFirst[2] = {0, 1};
 const int kModeLast[2] = {0, 2};
+// A countdown stepped down in frames misses its mark by a float's rounding: without this much
+// room the next salvo would wait a whole frame more at some steps.
+constexpr float kSlack = 1.0e-4f;
 
 float NextAnimTime() { return g_gameTime + 10.0f + float(Random15() % 100000) * 0.0001f; }
 
@@ -71,18 +74,31 @@ void cObjShip::FirePrimary()
 {
     primaryShots = 0;
     if (lastPrimary >= 0 && lastPrimary < SHIP_WEAPON_SLOTS)
-        if (cBaseItem* last = weapons[lastPrimary]; last && last->m_cooldown > 0.5f * last->m_reloadTime)
+        if (cBaseItem* last = weapons[lastPrimary]; last && last->m_cooldown > 0.5f * last->m_reloadTime + kSlack)
             return;
     PlayFightAnim();
     int first = std::clamp(m_fireCycle[1], 0, 2), lastIndex = std::clamp(m_fireCycle[2], 0, 2);
     int index = m_fireCycle[0] + 1;
     if (index > lastIndex || index < first)
         index = first;
-    m_fireCycle[0] = index;
     int mask = kPatterns[index];
+    int slots = std::min(std::max(nrPrimary, 0), int(SHIP_WEAPON_SLOTS));
+    // A pattern whose guns are all still reloading keeps its turn: passed over, its guns would
+    // wait for the frames the turn takes to come round again, so the pace would follow the step.
+    bool armed = false, ready = false;
+    for (int slot = 0, bit = 1; slot < slots; ++slot)
+        if (cBaseItem* item = weapons[slot]) {
+            if (mask & bit) {
+                armed = true;
+                ready = ready || item->IsReady();
+            }
+            bit *= 2;
+        }
+    if (armed && !ready)
+        return;
+    m_fireCycle[0] = index;
     lastPrimary = -1;
     int bit = 1;
-    int slots = std::min(std::max(nrPrimary, 0), int(SHIP_WEAPON_SLOTS));
     for (int slot = 0; slot < slots; ++slot) {
         cBaseItem* item = weapons[slot];
         if (!item)

@@ -114,12 +114,17 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, const cViewCamera& view, uin
                 else
                     hand.SteerToLead(r);
             } else if (level == "Escort") {
-                // Close behind a raider (its frame 25 pixels wide or more) the throttle is let go,
-                // so as not to overrun it.
-                if (!r.onScreen || r.width < 25.0f)
+                // Close to a raider (its frame 25 pixels wide or more) the throttle is let go, so as
+                // not to overrun it, down to the speed the HUD shows of 40; one that comes head on
+                // is met at speed: a ship that stops for it is left behind, turning slowly, once it
+                // has passed.
+                auto* target = dynamic_cast<cObjShip*>(pilot->GetTargetEntity());
+                const bool headOn =
+                    target && target->m_phys && Vec3Dot(target->m_phys->Vel(), pilot->m_axisZ) < -10.0f;
+                const float speed = pilot->m_phys ? pilot->m_phys->speed : 0.0f;
+                if (!r.onScreen || r.width < 25.0f || headOn || speed < 40.0f)
                     hand.Press(cPersonsHand::kW);
                 // The raider that the radar shows nearest the Halcyon is the one to stop.
-                auto* target = dynamic_cast<cObjShip*>(pilot->GetTargetEntity());
                 float nearest = 1e9f;
                 for (cObjShip* s : Side(1))
                     if (!s->IsCapital())

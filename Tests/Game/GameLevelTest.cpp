@@ -242,6 +242,12 @@ TEST_F(GameScriptTest, TheEscortsLandingIsSkippedWithTheFireButton)
     } screenFX;
     tPilotSeat seat(1);
     ASSERT_TRUE(seat.input.ready);
+    // The raiders held, as a tester holds them: some wait by the gate, and the landing is what
+    // is tried here.
+    struct tHeld {
+        tHeld() { aidisable = 1; }
+        ~tHeld() { aidisable = 0; }
+    } held;
     InitHUD();
     StoreMapName("Escort");
     app.state = STATE_LOAD;

@@ -48,3 +48,25 @@ TEST_F(ShippedPlay, NoLevelIsWonWithNothingPressed)
             g_gameFlags = 0;
         }
 }
+
+// The Escort with nothing pressed, at each frame step the game meets: through its first ten
+// seconds the raiders are still on their way, so the Halcyon keeps most of its hull and a pilot
+// who flies out at once meets them before they reach it.
+TEST_F(ShippedPlay, TheEscortsRaidersReachTheHalcyonOnlyAfterItsFirstTenSeconds)
+{
+    tPilotSeat seat(0);
+    ASSERT_TRUE(seat.input.ready);
+    for (int perSecond : {20, 30, 50, 60, 120}) {
+        SCOPED_TRACE(std::to_string(perSecond) + " frames a second");
+        ASSERT_NO_FATAL_FAILURE(Begin("Escort", 1));
+        cBaseEntity* halcyon = g_location->GetShip("Halcyon");
+        ASSERT_NE(halcyon, nullptr);
+        for (int frame = 0; frame < 10 * perSecond && !Ended(); ++frame) {
+            seat.input.Hold({});
+            Frame(1.0f / float(perSecond));
+        }
+        ASSERT_FALSE(Ended());
+        EXPECT_GE(halcyon->m_hull / halcyon->m_maxHull, 0.8f);
+        g_gameFlags = 0;
+    }
+}

@@ -28,9 +28,11 @@ rm -f "$out"/*.png "$out/game.dbg"
 cp -r "$data" "$work/Data"
 sed -i "s/map(\"[A-Za-z0-9]*\")/map(\"Escort\")/" "$work/Data/Cfg/game.scr"
 grep -q "map(\"Escort\")" "$work/Data/Cfg/game.scr" || fail "cannot point the start map at Escort"
-# The pilot lasts (the raiders are about), and the Halcyon starts at the gate's zone.
-sed -i 's/^{$/{\n    god = 1;/' "$work/Data/Cfg/game.scr"
+# The pilot lasts and the raiders are held (some wait by the gate), and the Halcyon starts at the
+# gate's zone.
+sed -i 's/^{$/{\n    aidisable = 1;\n    god = 1;/' "$work/Data/Cfg/game.scr"
 grep -q "god = 1;" "$work/Data/Cfg/game.scr" || fail "cannot make the copy's pilot last"
+grep -q "aidisable = 1;" "$work/Data/Cfg/game.scr" || fail "cannot hold the copy's raiders"
 level="$work/Data/Scripts/Levels/Escort/escort.scr"
 sed -i 's/carrier.zdm", 0.0, 30.0, 120.0,/carrier.zdm", 0.0, 30.0, 1600.0,/' "$level"
 grep -q 'carrier.zdm", 0.0, 30.0, 1600.0,' "$level" || fail "cannot move the copy's Halcyon to the gate"

@@ -243,3 +243,22 @@ TEST_F(TurretTest, DropsATargetThatLeavesTheRangeOrTheLimitsAndFreezesWithItsCar
 }
 
 }  // namespace
+
+// Its two guns in turn keep the reload's pace on a target it is aligned with, whatever the step.
+TEST_F(TurretTest, FiresAtTheReloadsPaceAtEveryFrameStep)
+{
+    int type = Type(2.0f, 400.0f, 0.0f);
+    for (float reload : {0.2f, 0.3f})
+        for (int perSecond : {20, 30, 50, 60, 120}) {
+            cObjTurret* t = NewTurret(TurretBlock({"", "", ""}, kAll, type, reload, 1000.0f));
+            cBaseEntity* target = world->Spawn();
+            target->SetPos(0, 0, 100);  // straight ahead
+            tAIPair pair{target, t, 10000.0f, 0, 0};
+            t->UpdateAIPair(&pair);
+            const int before = g_bulletManager->bullets.last;
+            for (int i = 0; i < 10 * perSecond; ++i)
+                t->Update(1.0f / float(perSecond));
+            EXPECT_NEAR(g_bulletManager->bullets.last - before, int(std::lround(20.0f / reload)), 1)
+                << "reload " << reload << ", " << perSecond << " frames a second";
+        }
+}

@@ -479,3 +479,39 @@ TEST_F(WeaponsTest, LaunchedRocketsAndTheLockCone)
 }
 
 }  // namespace
+
+// A trigger held for ten seconds fires at the reload's pace whatever the frame step: the guns in
+// turn (mode 1), together (mode 0), one gun alone. The frames only decide when within a step.
+TEST_F(WeaponsTest, AHeldTriggerKeepsTheReloadsPaceAtEveryFrameStep)
+{
+    int type = Type(1.0f, 500.0f, 0.0f);
+    struct tCase {
+        float reload;
+        int mode, guns;
+        int shots;  // in ten seconds
+    };
+    const tCase cases[] = {{0.2f, 1, 2, 100}, {0.3f, 1, 2, 67}, {0.2f, 0, 2, 100},
+                           {0.3f, 0, 2, 68},  {0.2f, 1, 1, 50}, {0.3f, 1, 1, 34}};
+    for (const tCase& c : cases)
+        for (int perSecond : {20, 30, 50, 60, 120}) {
+            cObjShip* s = c.guns == 2 ? Gunship({0, 1}, type) : Gunship({0}, type);
+            if (c.mode == 0)
+                s->NextFireMode();
+            for (cBaseItem* w : s->weapons)
+                if (w) {
+                    w->m_reloadTime = c.reload;
+                    w->m_cooldown = 0.0f;
+                }
+            s->maxEnergy = s->energy = 1.0e9f;
+            int shots = 0;
+            for (int f = 0; f < 10 * perSecond; ++f) {
+                for (cBaseItem* w : s->weapons)
+                    if (w)
+                        w->Update(1.0f / float(perSecond));
+                s->FirePrimary();
+                shots += s->primaryShots;
+            }
+            EXPECT_NEAR(shots, c.shots, 1) << "reload " << c.reload << ", mode " << c.mode << ", " << c.guns
+                                           << " guns, " << perSecond << " frames a second";
+        }
+}
