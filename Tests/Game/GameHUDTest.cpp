@@ -179,9 +179,9 @@ TEST_F(ShippedDogfight, TheStatusWindowsPanelShowsOnlyWhileItIsOpen)
     EXPECT_FALSE(window->IsShown());
 }
 
-// P pressed 2, 3 or 4 times, each held 60 ms, with 0.05, 0.1 or 0.3 s between (inside the window's
-// 0.25 s fades, or past them), in frames of 10 ms: every press turns the window back, so an even
-// number leaves it closed and an odd number open, its panel drawn.
+// P pressed 2, 3 or 4 times, each held 60 ms or tapped between two frames, with 0.05, 0.1 or 0.3 s
+// between (inside the window's 0.25 s fades, or past them), in frames of 10 ms: every press turns
+// the window back, so an even number leaves it closed and an odd number open, its panel drawn.
 TEST_F(ShippedDogfight, EveryPPressTurnsTheStatusWindowBackAtAnyPace)
 {
     tPilotSeat seat(1);
@@ -200,26 +200,34 @@ TEST_F(ShippedDogfight, EveryPPressTurnsTheStatusWindowBackAtAnyPace)
         }
     };
     frames(0.1f);
-    for (float gap : {0.05f, 0.1f, 0.3f})
-        for (int presses : {2, 3, 4}) {
-            SCOPED_TRACE(std::to_string(presses) + " presses " + std::to_string(gap) + " s apart");
-            ASSERT_TRUE(window->IsHidden());
-            for (int i = 0; i < presses; ++i) {
-                if (i > 0)
-                    frames(gap);
-                frames(0.06f, {0x19});
-            }
-            frames(1.0f);
-            const bool odd = presses % 2 == 1;
-            EXPECT_EQ(window->IsShown(), odd ? 1 : 0);
-            EXPECT_EQ(window->IsHidden(), odd ? 0 : 1);
-            EXPECT_EQ(PanelTriangles(render) > 0, odd);
-            // Closed again for the next row.
-            for (int k = 0; k < 2 && !window->IsHidden(); ++k) {
-                frames(0.06f, {0x19});
+    for (bool tap : {false, true})
+        for (float gap : {0.05f, 0.1f, 0.3f})
+            for (int presses : {2, 3, 4}) {
+                SCOPED_TRACE(std::to_string(presses) + (tap ? " taps " : " presses ") + std::to_string(gap) +
+                             " s apart");
+                ASSERT_TRUE(window->IsHidden());
+                for (int i = 0; i < presses; ++i) {
+                    if (i > 0)
+                        frames(gap);
+                    if (tap) {
+                        seat.input.sys->keyboard->Key(0x19, true);
+                        seat.input.sys->keyboard->Key(0x19, false);
+                        frames(0.01f);
+                    } else {
+                        frames(0.06f, {0x19});
+                    }
+                }
                 frames(1.0f);
+                const bool odd = presses % 2 == 1;
+                EXPECT_EQ(window->IsShown(), odd ? 1 : 0);
+                EXPECT_EQ(window->IsHidden(), odd ? 0 : 1);
+                EXPECT_EQ(PanelTriangles(render) > 0, odd);
+                // Closed again for the next row.
+                for (int k = 0; k < 2 && !window->IsHidden(); ++k) {
+                    frames(0.06f, {0x19});
+                    frames(1.0f);
+                }
             }
-        }
 }
 
 // A big message that comes while the status window is open stands above the window, clear of its
