@@ -61,6 +61,8 @@ cHUDPDAItem::~cHUDPDAItem()
         g_pdaItem = nullptr;
         g_pdaIndex = -1;
     }
+    if (g_HUDWindow == this)
+        g_HUDWindow = nullptr;
 }
 
 void cHUDPDAItem::Draw()
@@ -126,12 +128,12 @@ void cHUDPDA::Toggle()
     // Without a visual the window can be neither shown nor hidden.
     if (!item || !item->visual)
         return;
-    if (item->visual->IsShown()) {
+    // Each press turns the window back from what it is doing: opening or open, it closes; closing
+    // or closed, it opens. A press lost to an animation would leave it the other way.
+    if (!item->visual->IsHidden() && !item->visual->IsHiding()) {
         item->Deactivate();
         return;
     }
-    if (item->visual->IsHiding())
-        return;
     if (counters && g_pdaItem)
         g_pdaItem->SetText(StatsText(*counters).c_str());
     item->Activate();
@@ -154,6 +156,8 @@ int cHUDPDA::HUDAddPDA(int visual, float x, float y, float w, float h, int flags
     }
     g_pdaItem = item;
     g_pdaIndex = index;
+    // The big message keeps clear of the window's text.
+    g_HUDWindow = item;
     return index;
     TRACE_END;
 }

@@ -52,7 +52,7 @@ struct tPilotCounters {
 // The player's handle on the window.
 class cHUDPDA {
 public:
-    // Opens the window with fresh counters, or closes it once it is fully shown.
+    // Closes the window while it opens or is open; otherwise opens it with fresh counters.
     void Toggle();
     // The window's text for the counters.
     static std::string StatsText(const tPilotCounters& counters);

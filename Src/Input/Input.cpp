@@ -204,14 +204,27 @@ int cInputKeyboard::Update()
         int count = BUFFER;
         if (ReadRecords(data, &count, "ERROR Gathering keyboard data\n") <= 0)
             return 0;
+        // A key pressed and let go between two reads is down for one frame, up from the next: a
+        // tap shorter than a frame must still reach whatever acts on the key.
+        for (int code = 0; code < 256; ++code)
+            if (tapped[code]) {
+                buttons[code] &= 0x7F;
+                tapped[code] = 0;
+            }
+        bool pressed[256] = {};
         for (int i = 0; i < count && i < BUFFER; ++i) {
             if (data[i].offset > 255)
                 continue;
             uint8_t code = uint8_t(data[i].offset);
             if (data[i].data & 0x80) {
                 buttons[code] |= 0x80;
+                pressed[code] = true;
+                tapped[code] = 0;
             } else {
-                buttons[code] &= 0x7F;
+                if (pressed[code])
+                    tapped[code] = 1;
+                else
+                    buttons[code] &= 0x7F;
                 scanCodes->Push(code); // typed keys reach the console on release
             }
         }

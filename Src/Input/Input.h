@@ -105,6 +105,8 @@ public:
 
     uint8_t readMode = MODE_BUFFERED;
     tInpRecord data[BUFFER];
+    // Keys pressed and let go within the last read: shown down for that frame, let go at the next.
+    uint8_t tapped[256] = {};
     cKeyQueue* scanCodes;
 };
 

@@ -34,11 +34,14 @@ char g_HUDFncName[HUD_FNC_NAME] = "";
 std::vector<cHUDAnim*>* g_HUDAnimList = nullptr;
 std::vector<tHUDSlot*>* g_HUDSlotList = nullptr;
 cVisual* g_HUDRefVisual = nullptr;
+cHUDItem* g_HUDWindow = nullptr;
 
 namespace {
 
 const float MESSAGE_LIFETIME = 15.0f;
 const float BIG_MESSAGE_LIFETIME = 5.0f;
+// Room between the big message and the window it keeps clear of.
+const float BIG_MESSAGE_GAP = 6.0f;
 const float MESSAGE_SCALE = 0.35f;
 const float MESSAGE_X = 25.0f;
 const float MESSAGE_TOP = 15.0f;
@@ -154,6 +157,35 @@ bool NoActiveHUD()
         return false;
     g_log.Print(LOG_SYSTEM, "No active HUD found !\n");
     return true;
+}
+
+// The big message: drawn at its place unless the HUD's window shows across it; then just above.
+class cHUDBigMessage : public cHUDText {
+public:
+    void Draw() override
+    {
+        const cHUDItem* window = g_HUDWindow;
+        if (!window || !window->visual || window->visual->IsHidden() || !g_HUDFont) {
+            cHUDText::Draw();
+            return;
+        }
+        const float place = y, h = g_HUDFont->height * scale, w = g_HUDFont->GetStringDim(text.c_str()) * scale;
+        if (y < window->y + window->height && y + h > window->y && x < window->x + window->width &&
+            x + w > window->x)
+            y = window->y - h - BIG_MESSAGE_GAP;
+        cHUDText::Draw();
+        y = place;
+    }
+};
+
+int AddText(cHUDText* item, float x, float y, const char* text, float scale, int flags)
+{
+    item->x = x, item->y = y;
+    item->scale = scale;
+    item->flags |= uint32_t(flags);
+    if (text && *text)
+        item->SetText(text);
+    return Place(item);
 }
 
 } // namespace
@@ -464,6 +496,7 @@ void DestroyHUD()
     // Every pointer into the HUDs goes with them.
     g_HUDRefVisual = nullptr;
     g_lastQuad = nullptr;
+    g_HUDWindow = nullptr;
     if (g_HUDList) {
         while (!g_HUDList->empty()) {
             g_activeHUD = g_HUDList->back();
@@ -646,13 +679,7 @@ int cHUDBase::HUDAddText(float x, float y, const char* text, float scale, int fl
     TRACE_BEGIN("cHUDBase::HUDAddText");
     if (NoActiveHUD())
         return -1;
-    cHUDText* item = new cHUDText;
-    item->x = x, item->y = y;
-    item->scale = scale;
-    item->flags |= uint32_t(flags);
-    if (text && *text)
-        item->SetText(text);
-    return Place(item);
+    return AddText(new cHUDText, x, y, text, scale, flags);
     TRACE_END;
 }
 
@@ -714,8 +741,8 @@ int cHUDBase::HUDBigMessage(const char* text, int alsoAsMessage)
     if (!text || !g_activeHUD)
         return -1;
     const float w = g_HUDFont ? g_HUDFont->GetStringDim(text) : 0.0f;
-    const int index = HUDAddText(float(XRes / 2) - w * 0.3f, float(YRes) * 0.35f, text, 0.6f,
-                                 int(QT_FLG_TEMPORARY | QT_FLG_FADEIN | QT_FLG_COMMON));
+    const int index = AddText(new cHUDBigMessage, float(XRes / 2) - w * 0.3f, float(YRes) * 0.35f, text, 0.6f,
+                              int(QT_FLG_TEMPORARY | QT_FLG_FADEIN | QT_FLG_COMMON));
     if (alsoAsMessage)
         HUDAddMessage(text);
     if (cHUDItem* item = ActiveItem(index)) {

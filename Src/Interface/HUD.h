@@ -184,6 +184,9 @@ extern char g_HUDFncName[HUD_FNC_NAME];
 extern std::vector<cHUDAnim*>* g_HUDAnimList;
 extern std::vector<tHUDSlot*>* g_HUDSlotList;
 extern cVisual* g_HUDRefVisual;
+// The window over the middle of the HUD (the game's status window): while it is not hidden the
+// big message stands just above it, not across its text. Null for none; its owner clears it.
+extern cHUDItem* g_HUDWindow;
 
 // Width of the HUD's message box, read by HUDAddMessage.
 extern int m_msgBoxXDim;

@@ -190,9 +190,10 @@ int cVisualAnim::Show()
     return 1;
 }
 
+// Like Show during a hide, a hide during the show turns back from the blend and scale reached.
 int cVisualAnim::Hide()
 {
-    if (state != 3)
+    if (state < 1 || state > 3)
         return 0;
     state = 4;
     return 1;

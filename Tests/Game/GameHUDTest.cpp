@@ -1,5 +1,6 @@
 // The HUDs a level builds: the game's items in each, and what a HUD reload keeps.
 #include "GameScriptFixture.h"
+#include "World/EventHooks.h"
 
 TEST_F(GameScriptTest, ALevelLoadsWithThePlayerAtTheSpawnAndTheGameItemsInEveryHUD)
 {
@@ -123,6 +124,22 @@ TEST_F(ShippedDogfight, AHUDReloadKeepsTheClockTheStatusWindowAndTheCall)
     EXPECT_EQ(m_loose, 1);
 }
 
+// The triangles of the shipped status window's panel in the frame drawn: over the window's box,
+// 340 x 240 in the middle of the screen.
+static int PanelTriangles(const cFakeRender& render)
+{
+    const float left = float(XRes) * 0.5f - 170.0f, top = float(YRes) * 0.5f - 120.0f;
+    int n = 0;
+    for (const cFakeRender::tTriangle& t : render.triangles) {
+        float x0 = t.points[0].x, x1 = x0, y0 = t.points[0].y, y1 = y0;
+        for (const tPoint2& p : t.points)
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        n += std::fabs(x0 - left) < 1 && std::fabs(x1 - left - 340) < 1 && std::fabs(y0 - top) < 1 &&
+             std::fabs(y1 - top - 240) < 1;
+    }
+    return n;
+}
+
 // The status window through the HUD's real drawing: nothing of its panel before the first P, the
 // panel while open, and nothing again once P has closed it, in a dogfight of the shipped HUD.
 TEST_F(ShippedDogfight, TheStatusWindowsPanelShowsOnlyWhileItIsOpen)
@@ -134,19 +151,7 @@ TEST_F(ShippedDogfight, TheStatusWindowsPanelShowsOnlyWhileItIsOpen)
     ASSERT_NE(g_pdaItem, nullptr) << log.FileText();
     cVisual* window = g_pdaItem->visual;
     ASSERT_NE(window, nullptr);
-    // The panel's quads: drawn over the window's box, 340 x 240 in the middle of the screen.
-    const float left = float(XRes) * 0.5f - 170.0f, top = float(YRes) * 0.5f - 120.0f;
-    auto panelQuads = [&] {
-        int n = 0;
-        for (const cFakeRender::tTriangle& t : render.triangles) {
-            float x0 = t.points[0].x, x1 = x0, y0 = t.points[0].y, y1 = y0;
-            for (const tPoint2& p : t.points)
-                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
-            n += std::fabs(x0 - left) < 1 && std::fabs(x1 - left - 340) < 1 && std::fabs(y0 - top) < 1 &&
-                 std::fabs(y1 - top - 240) < 1;
-        }
-        return n;
-    };
+    auto panelQuads = [&] { return PanelTriangles(render); };
     // Frames with the keys held; the panel's triangles drawn in the last of them.
     auto frames = [&](int n, std::vector<int> down = {}) {
         for (int i = 0; i < n; ++i) {
@@ -172,6 +177,100 @@ TEST_F(ShippedDogfight, TheStatusWindowsPanelShowsOnlyWhileItIsOpen)
     EXPECT_FALSE(window->IsHiding());
     EXPECT_EQ(frames(50), 0) << "closed again";
     EXPECT_FALSE(window->IsShown());
+}
+
+// P pressed 2, 3 or 4 times, each held 60 ms or tapped between two frames, with 0.05, 0.1 or 0.3 s
+// between (inside the window's 0.25 s fades, or past them), in frames of 10 ms: every press turns
+// the window back, so an even number leaves it closed and an odd number open, its panel drawn.
+TEST_F(ShippedDogfight, EveryPPressTurnsTheStatusWindowBackAtAnyPace)
+{
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    LoadLevel("Dogfight");
+    ASSERT_NE(g_pdaItem, nullptr) << log.FileText();
+    cVisual* window = g_pdaItem->visual;
+    ASSERT_NE(window, nullptr);
+    auto frames = [&](float seconds, std::vector<int> down = {}) {
+        for (int i = 0; i < int(seconds * 100.0f + 0.5f); ++i) {
+            render.triangles.clear();
+            seat.input.Hold(down);
+            app.UpdateInput();
+            app.Update(0.01f);
+            app.RenderFrame();
+        }
+    };
+    frames(0.1f);
+    for (bool tap : {false, true})
+        for (float gap : {0.05f, 0.1f, 0.3f})
+            for (int presses : {2, 3, 4}) {
+                SCOPED_TRACE(std::to_string(presses) + (tap ? " taps " : " presses ") + std::to_string(gap) +
+                             " s apart");
+                ASSERT_TRUE(window->IsHidden());
+                for (int i = 0; i < presses; ++i) {
+                    if (i > 0)
+                        frames(gap);
+                    if (tap) {
+                        seat.input.sys->keyboard->Key(0x19, true);
+                        seat.input.sys->keyboard->Key(0x19, false);
+                        frames(0.01f);
+                    } else {
+                        frames(0.06f, {0x19});
+                    }
+                }
+                frames(1.0f);
+                const bool odd = presses % 2 == 1;
+                EXPECT_EQ(window->IsShown(), odd ? 1 : 0);
+                EXPECT_EQ(window->IsHidden(), odd ? 0 : 1);
+                EXPECT_EQ(PanelTriangles(render) > 0, odd);
+                // Closed again for the next row.
+                for (int k = 0; k < 2 && !window->IsHidden(); ++k) {
+                    frames(0.06f, {0x19});
+                    frames(1.0f);
+                }
+            }
+}
+
+// A big message that comes while the status window is open stands above the window, clear of its
+// text, and back at its place once the window is closed. ("Raiders ahead" comes a second in.)
+TEST_F(ShippedDogfight, TheBigMessageKeepsClearOfTheOpenStatusWindow)
+{
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    // The level's messages reach the HUD as in the game.
+    struct tHooks {
+        tWorldEventHooks saved = g_eventHooks;
+        ~tHooks() { g_eventHooks = saved; }
+    } hooks;
+    InitWorldEvents();
+    LoadLevel("Dogfight");
+    ASSERT_NE(g_pdaItem, nullptr) << log.FileText();
+    cHUDPDAItem* pda = g_pdaItem;
+    g_HUDFont = &seat.font;  // the level's HUD took the menu's (here none)
+    // Where "Raiders ahead" was last drawn, or -1.
+    auto frames = [&](int n, std::vector<int> down = {}) {
+        int y = -1;
+        for (int i = 0; i < n; ++i) {
+            seat.font.texts.clear();
+            seat.input.Hold(i < 3 ? down : std::vector<int>{});
+            app.UpdateInput();
+            app.Update(0.02f);
+            app.RenderFrame();
+            for (const cFakeFont::tText& t : seat.font.texts)
+                if (t.text == "Raiders ahead")
+                    y = t.y;
+        }
+        return y;
+    };
+    frames(5);
+    frames(5, {0x19});
+    ASSERT_FALSE(pda->visual->IsHidden());
+    const int above = frames(60);
+    ASSERT_TRUE(pda->visual->IsShown());
+    ASSERT_NE(above, -1) << "shown while the window is open";
+    EXPECT_LE(float(above) + seat.font.height * 0.6f, pda->y) << "above the window's box";
+    EXPECT_GE(above, 0);
+    frames(3, {0x19});
+    EXPECT_EQ(frames(30), int(float(YRes) * 0.35f)) << "at its place once the window is closed";
 }
 
 // A level with a HUD of its own after the shipped dogfight, whose HUD named its lead marker and

@@ -125,9 +125,13 @@ TEST_F(PDAWindow, ScriptLayoutThenFirstUpdateAddsTitleAndText)
     EXPECT_TRUE(font.texts.empty());
 }
 
-TEST_F(PDAWindow, ToggleOpensWithFreshCountersAndClosesOnlyWhenShown)
+// Each toggle turns the window back from what it is doing, and each opening fills in the counters
+// of that moment.
+TEST_F(PDAWindow, EachToggleTurnsTheWindowBackAndEachOpeningHasFreshCounters)
 {
-    const int index = cHUDPDA::HUDAddPDA(visualIndex, 0, 0, 300, 200, 0);
+    anim->SetAnimFlags(VISUAL_FANIM_BLENDIN | VISUAL_FANIM_BLENDOUT);
+    anim->blendTime = 0.25f;
+    cHUDPDA::HUDAddPDA(visualIndex, 0, 0, 300, 200, 0);
     g_activeHUD->Update(0.0f);
     cHUDMultiText* stats = g_pdaItem->statsText;
     ASSERT_NE(stats, nullptr);
@@ -137,22 +141,25 @@ TEST_F(PDAWindow, ToggleOpensWithFreshCountersAndClosesOnlyWhenShown)
     ASSERT_EQ(stats->lines.size(), 8u);
     EXPECT_EQ(stats->lines[0].text, "Primary fires: 3");
     EXPECT_EQ(stats->lines[7].text, "Subsystems destroyed: 0");
+    g_activeHUD->Update(0.1f);
     EXPECT_FALSE(anim->IsShown());
 
-    // A second toggle while it is still showing fills the text again but does not close it.
+    pda.Toggle();
+    EXPECT_TRUE(anim->IsHiding()) << "closes during its fade-in";
+    g_activeHUD->Update(0.05f);
     counters.total[0] = 3, counters.level[0] = 2;
     pda.Toggle();
+    EXPECT_FALSE(anim->IsHiding()) << "opens during its fade-out";
     EXPECT_EQ(stats->lines[0].text, "Primary fires: 5");
-    EXPECT_FALSE(anim->IsHiding());
+    for (int i = 0; i < 10; ++i)
+        g_activeHUD->Update(0.05f);
+    EXPECT_TRUE(anim->IsShown());
 
-    anim->state = 3;
     pda.Toggle();
     EXPECT_TRUE(anim->IsHiding());
-    counters.level[0] = 9;
-    pda.Toggle(); // ignored while hiding
-    EXPECT_TRUE(anim->IsHiding());
-    EXPECT_EQ(stats->lines[0].text, "Primary fires: 5");
-    (void)index;
+    for (int i = 0; i < 10; ++i)
+        g_activeHUD->Update(0.05f);
+    EXPECT_TRUE(anim->IsHidden());
 }
 
 TEST_F(PDAWindow, BadCallsCreateNothingAndLoseNothing)

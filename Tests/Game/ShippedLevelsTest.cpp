@@ -199,3 +199,37 @@ TEST_F(ShippedLevels, EachHasTheStatusWindowThatPOpens)
         Frames(10, InGame("MapMenu"));
     }
 }
+
+// Beacon Run's three minutes are on its mission clock: it counts down at the top right from the
+// start, nothing but its end loses the level (a posted loss would fire once the game clock jumps
+// an hour on), and left alone the level is lost when it reads 0, 180 s in.
+TEST_F(ShippedLevels, TheBeaconRunsClockShowsItsThreeMinutesAndItsEndLosesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(Fly("Level1"));
+    ASSERT_NE(g_hudTimer, nullptr);
+    EXPECT_EQ(g_hudTimer->timerMode, TIMER_DOWN);
+    EXPECT_NEAR(g_hudTimer->timerTime, 179.0f, 0.2f);
+    const auto& items = g_activeHUD->items;
+    EXPECT_NE(std::find(items.begin(), items.end(), g_hudTimer), items.end()) << "in the HUD that is drawn";
+    EXPECT_GT(HUDtimerX, XRes * 0.5f);
+    EXPECT_LT(HUDtimerX, float(XRes) - 40.0f);
+    EXPECT_GT(HUDtimerY, 0.0f);
+    EXPECT_LT(HUDtimerY, YRes * 0.2f);
+
+    g_gameTime += 3600.0f;
+    Frames(40, Lost);
+    EXPECT_FALSE(Lost()) << "only the clock's end loses the level";
+    ASSERT_NE(g_hudTimer, nullptr);
+    g_hudTimer->timerTime = 0.5f;
+    Frames(40, Lost);
+    EXPECT_TRUE(Lost()) << "the clock's end loses it";
+    Leave();
+
+    ASSERT_NO_FATAL_FAILURE(Fly("Level1"));
+    int frames = 0;
+    for (; frames < 200 * 20 && !Lost(); ++frames)
+        Frames(1);
+    EXPECT_TRUE(Lost()) << "idle, still lost";
+    // Fly flew the first second.
+    EXPECT_NEAR(1.0f + float(frames) * 0.05f, 180.0f, 0.5f) << "when the clock runs out";
+}

@@ -143,6 +143,24 @@ TEST_F(InputTest, KeysSetBitSevenAndReleasesFeedTheRing)
     EXPECT_EQ(g_input->buttons[0x1E], 0x01);
     EXPECT_EQ(kb->scanCodes->Pop(), 0x1E);
 
+    // A tap between two reads is down for one frame and up from the next, typed once; one that
+    // comes again in the next read stays down.
+    for (int again : {0, 1}) {
+        sys->keyboard->Key(0x19, true);
+        sys->keyboard->Key(0x19, false);
+        g_input->Update();
+        EXPECT_EQ(g_input->buttons[0x19], 0x80) << again;
+        EXPECT_EQ(kb->scanCodes->Pop(), 0x19);
+        if (again)
+            sys->keyboard->Key(0x19, true);
+        g_input->Update();
+        EXPECT_EQ(g_input->buttons[0x19], again ? 0x80 : 0) << again;
+        EXPECT_EQ(kb->scanCodes->Pop(), -1);
+    }
+    sys->keyboard->Key(0x19, false);
+    g_input->Update();
+    kb->scanCodes->Pop();
+
     // 1025 releases without reading: the oldest is gone, the ring holds the newest 1024 in order.
     for (int i = 0; i < 1025; ++i)
         sys->keyboard->Key(1 + i % 200, false);

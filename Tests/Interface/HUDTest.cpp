@@ -511,10 +511,10 @@ TEST_F(HUDSoundTest, SoundsRespectTheHiddenHUDAndAreReleasedByOwner)
     hud()->flags = 0;
     Item(i)->Activate(); // still showing: no new start, no sound
     EXPECT_EQ(g_soundManager->PlayingCount(), 0);
-    Item(i)->Deactivate(); // not fully shown yet
-    EXPECT_EQ(g_soundManager->PlayingCount(), 0);
-    visual->state = 3;
-    Item(i)->Deactivate();
+    Item(i)->Deactivate(); // turns back while showing: the hide starts
+    EXPECT_EQ(visual->IsHiding(), 1);
+    EXPECT_EQ(g_soundManager->PlayingCount(), 1);
+    Item(i)->Deactivate(); // already hiding
     EXPECT_EQ(g_soundManager->PlayingCount(), 1);
     g_soundManager->StopAllSounds();
 

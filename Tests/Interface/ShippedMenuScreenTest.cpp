@@ -8,6 +8,7 @@
 #include "Render/ShaderManager.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -65,6 +66,18 @@ protected:
                 lit += std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF}) > level;
             }
         return float(lit) / float((x1 - x0) * (y1 - y0));
+    }
+
+    // The marks in the corners of a box drawn with the atlas's text box (a bar 16 texels long, 2
+    // high, 4 in from the top-left and bottom-right corners of its 256 x 64 cell), each with a pixel
+    // of room around it: left, top, right and bottom on the screen.
+    static std::array<std::array<int, 4>, 2> CornerMarks(int left, int top, float width, float height)
+    {
+        const float sx = width / 256.0f, sy = height / 64.0f;
+        const int right = left + int(width), bottom = top + int(height);
+        return {{{left + int(4 * sx) - 1, top + int(4 * sy) - 1, left + int(20 * sx) + 2, top + int(6 * sy) + 2},
+                 {right - int(20 * sx) - 2, bottom - int(6 * sy) - 2, right - int(4 * sx) + 1,
+                  bottom - int(4 * sy) + 1}}};
     }
 
     // The elements of a page of one kind.
@@ -139,9 +152,8 @@ TEST_F(ShippedMenuScreenTest, TheDebriefingShowsTheTextTheGameGivesItsBox)
     EXPECT_EQ(Lit(shown, 100, 200, 500, 320, 160), 0.0f);
 }
 
-// A text that fills the debriefing's box keeps clear of the marks in the corners of the box's frame
-// (the atlas's text box: a bar 16 texels long, 2 high, 4 in from the top-left and bottom-right
-// corners of its 256 x 64 cell), whichever lines are scrolled into view.
+// A text that fills the debriefing's box keeps clear of the marks in the corners of the box's
+// frame, whichever lines are scrolled into view.
 TEST_F(ShippedMenuScreenTest, TheTextKeepsClearOfTheBoxsCornerMarks)
 {
     ASSERT_NE(g_gameMenu, nullptr);
@@ -154,21 +166,45 @@ TEST_F(ShippedMenuScreenTest, TheTextKeepsClearOfTheBoxsCornerMarks)
         text += "Wide words fill every line ";
     box->SetParams3(-1, text.c_str(), int(box->left - box->x));
     ASSERT_GT(box->LineCount(), box->visibleLines);
-    // The box from (90, 90) on the page at (70, 30); each mark with a pixel of room around it.
-    const float sx = box->width / 256.0f, sy = box->height / 64.0f;
+    // The box from (90, 90) on the page at (70, 30).
     const int left = 90, top = 90, right = left + int(box->width), bottom = top + int(box->height);
-    const int marks[2][4] = {
-        {left + int(4 * sx) - 1, top + int(4 * sy) - 1, left + int(20 * sx) + 2, top + int(6 * sy) + 2},
-        {right - int(20 * sx) - 2, bottom - int(6 * sy) - 2, right - int(4 * sx) + 1, bottom - int(4 * sy) + 1}};
     for (float scroll : {0.0f, 1.0f}) {
         box->SetValue(scroll);
         std::vector<uint32_t> shown = Frames(2);
         if (scroll == 0.0f)
             WriteScreenshot("shipped_menu_full_box.png", shown, kW, kH);
         EXPECT_GT(Lit(shown, left + 10, bottom - 70, right - 10, bottom - 40, 160), 0.05f) << "lines down the box";
-        for (const auto& m : marks)
+        for (const auto& m : CornerMarks(left, top, box->width, box->height))
             EXPECT_EQ(Lit(shown, m[0], m[1], m[2], m[3], 160), 0.0f)
                 << "text over the mark at " << m[0] << ", " << m[1] << ", scroll " << scroll;
+    }
+}
+
+// The options' mode list lies in the same box: its rows keep clear of the corner marks, scrolled
+// to either end, and the "Screen resolution" label above it keeps clear of its top edge.
+TEST_F(ShippedMenuScreenTest, TheModeListKeepsClearOfItsBoxsCornerMarksAndItsLabel)
+{
+    ASSERT_NE(g_gameMenu, nullptr);
+    std::vector<cMenuList*> lists = Elements<cMenuList>(400);
+    ASSERT_EQ(lists.size(), 1u);
+    cMenuList* modes = lists[0];
+    while (modes->RowCount() < modes->visibleLines + 3)
+        modes->AddElement("1024x768x32");
+    g_gameMenu->OpenTo(400);
+    Frames(20);
+    // The list from (40, 90): at (20, 80) on the page at (20, 10).
+    const int left = 40, top = 90;
+    for (float scroll : {0.0f, 1.0f}) {
+        modes->SetValue(scroll);
+        std::vector<uint32_t> shown = Frames(2);
+        if (scroll == 0.0f)
+            WriteScreenshot("shipped_menu_mode_list.png", shown, kW, kH);
+        EXPECT_GT(Lit(shown, left + 8, top + 30, left + 100, top + 60, 160), 0.05f) << "the rows are drawn";
+        for (const auto& m : CornerMarks(left, top, modes->width, modes->height))
+            EXPECT_EQ(Lit(shown, m[0], m[1], m[2], m[3], 160), 0.0f)
+                << "a row over the mark at " << m[0] << ", " << m[1] << ", scroll " << scroll;
+        EXPECT_GT(Lit(shown, left, top - 24, left + 240, top - 8, 160), 0.05f) << "the label above the list";
+        EXPECT_EQ(Lit(shown, left, top - 4, left + 240, top, 160), 0.0f) << "the label clear of the box's edge";
     }
 }
 
@@ -304,7 +340,11 @@ TEST_F(ShippedMenuModeTest, TheOptionsPanelShowsWholeAfterApplyOfAnotherMode)
         ASSERT_NE(list, nullptr);
         const auto row = std::find(list->rows.begin(), list->rows.end(), mode);
         ASSERT_NE(row, list->rows.end()) << mode << " is offered";
-        const int k = int(row - list->rows.begin()) - list->FirstShown();
+        // Scrolled into view, as its scroll bar would.
+        const int index = int(row - list->rows.begin()), hidden = list->RowCount() - list->visibleLines;
+        if (index < list->FirstShown() || index >= list->FirstShown() + list->visibleLines)
+            list->SetValue(std::min(1.0f, float(index) / float(hidden)));
+        const int k = index - list->FirstShown();
         ASSERT_TRUE(k >= 0 && k < list->visibleLines) << mode << " is shown";
         // The row, then "Apply" (30, 330 on the page, 240 x 32).
         const float px = float((XRes - 600) / 2), py = float((YRes - 460) / 2);

@@ -89,8 +89,7 @@ TEST(Visual, BlendInTimeline)
     EXPECT_EQ(visual.IsHidden(), 1);
     EXPECT_EQ(visual.Show(), 1);
     EXPECT_EQ(visual.IsHidden(), 0);
-    EXPECT_EQ(visual.Hide(), 0); // still showing
-    EXPECT_EQ(visual.Show(), 0);
+    EXPECT_EQ(visual.Show(), 0); // already showing
     for (float want : {0.25f, 0.5f, 0.75f}) {
         visual.Update(0.125f);
         EXPECT_FLOAT_EQ(visual.blend, want);
@@ -113,6 +112,38 @@ TEST(Visual, BlendInTimeline)
     visual.Show();
     visual.Update(0.125f);
     EXPECT_EQ(visual.state, 2);
+}
+
+// A hide during the show turns back from the blend and the scale reached, and a show during the
+// hide does the same the other way: no jump, and the last call decides where it ends.
+TEST(Visual, AHideDuringTheShowTurnsBackWhereTheShowWasAndTheOtherWayRound)
+{
+    cVisualAnim visual;
+    visual.SetAnimFlags(VISUAL_FANIM_BLENDIN | VISUAL_FANIM_BLENDOUT | VISUAL_FANIM_SCALEY);
+    visual.SetAnimParam(VISUAL_PANIM_SCALE, 0.25f, 0.5f, 0.0f);
+    visual.Show();
+    visual.Update(0.1f);
+    ASSERT_FLOAT_EQ(visual.blend, 0.4f);
+    EXPECT_EQ(visual.Hide(), 1) << "halfway through the blend in";
+    EXPECT_EQ(visual.IsHiding(), 1);
+    visual.Update(0.05f);  // the scale is at its least already
+    visual.Update(0.05f);
+    EXPECT_FLOAT_EQ(visual.blend, 0.2f) << "blends out from where it was";
+    EXPECT_EQ(visual.Show(), 1);
+    visual.Update(0.05f);
+    EXPECT_FLOAT_EQ(visual.blend, 0.4f) << "and in again from there";
+    visual.Update(0.25f);
+    visual.Update(0.25f);
+    ASSERT_EQ(visual.state, 2) << "growing";
+    ASSERT_FLOAT_EQ(visual.scale, 0.5f);
+    EXPECT_EQ(visual.Hide(), 1) << "halfway through the growth";
+    visual.Update(0.125f);
+    EXPECT_FLOAT_EQ(visual.scale, 0.25f) << "shrinks from where it was";
+    EXPECT_FLOAT_EQ(visual.blend, 1.0f);
+    for (int i = 0; i < 10; ++i)
+        visual.Update(0.1f);
+    EXPECT_EQ(visual.IsHidden(), 1);
+    EXPECT_EQ(visual.Hide(), 0) << "nothing to hide";
 }
 
 // A page's panel blends in over frames of any length: once the blend is whole the quads show their
