@@ -252,7 +252,7 @@ void cConsole::ProcessInput()
     cInputKeyboard* keyboard = g_input ? g_input->Keyboard() : nullptr;
     if (!keyboard)
         return;
-    int shifted = keyboard->IsDown(KEY_LSHIFT) || keyboard->IsDown(KEY_RSHIFT);
+    int shifted = keyboard->IsHeld(KEY_LSHIFT) || keyboard->IsHeld(KEY_RSHIFT);
     for (int code = keyboard->scanCodes->Pop(); code >= 0; code = keyboard->scanCodes->Pop())
         HandleKey(code, shifted);
     TRACE_END;

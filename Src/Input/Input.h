@@ -102,6 +102,8 @@ public:
     int Kind() const override { return INPUT_KEYBOARD; }
 
     int IsDown(int scanCode) const { return buttons && scanCode >= 0 && scanCode < 256 && (buttons[scanCode] & 0x80); }
+    // Down and not let go within the last read: a modifier tapped between two reads shifts nothing.
+    int IsHeld(int scanCode) const { return IsDown(scanCode) && !tapped[scanCode]; }
 
     uint8_t readMode = MODE_BUFFERED;
     tInpRecord data[BUFFER];
