@@ -458,15 +458,16 @@ void cBulletManager::Hit(cBaseBullet* b, cBaseEntity* target, const tVector3& po
     b->life = -1.0f;
     b->flags |= BULLET_DEAD;
     float damage = b->damage;
-    if (cBaseEntity* owner = b->Owner()) {
+    cBaseEntity* owner = b->Owner();
+    if (owner) {
         owner->Record(1);
         if (hipower && (owner->m_ctrlFlags & CTRL_PLAYER))
             damage += 100000.0f;
-        if (FactionOf(owner, -1) != FactionOf(target, -2))
-            target->InflictDamage(damage, owner, &point, &normal);
-    } else {
-        target->InflictDamage(damage, nullptr, &point, &normal);
     }
+    if (b->flags & BULLET_FLAG_NOKILL)
+        damage = std::min(damage, std::max(0.0f, target->m_hull - 1.0f));
+    if (!owner || FactionOf(owner, -1) != FactionOf(target, -2))
+        target->InflictDamage(damage, owner, &point, &normal);
     const tBulletType* t = GetType(b->type);
     if (!t)
         return;

@@ -16,7 +16,9 @@ class cBaseEntity;
 class cPhysBase;
 struct tBulletPair;
 
-enum { BULLET_FLAGR_GLOWS = 0x10000, BULLET_FLAGR_LASER = 0x20000, BULLET_DEAD = 0x1 };
+// A type with BULLET_FLAG_NOKILL (flags word 2 in a script) wears a ship down but never takes its last
+// point of hull: the kill is left to another weapon.
+enum { BULLET_FLAGR_GLOWS = 0x10000, BULLET_FLAGR_LASER = 0x20000, BULLET_DEAD = 0x1, BULLET_FLAG_NOKILL = 0x2 };
 
 struct tBulletType {
     int32_t flags;

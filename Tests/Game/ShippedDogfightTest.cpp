@@ -74,7 +74,7 @@ TEST_F(ShippedDogfight, IsWonByTheRaidersWipeOutAndLostOnTheClock)
         if (s != pilot)
             EXPECT_EQ(s->leader, pilot) << "the escort stays on the pilot";
 
-    // The raiders still flying (a wingman or the opening salvo may have broken one) are the pilot's.
+    // The raiders still flying (the opening salvo may have broken one) are the pilot's.
     const int killed = app.profile.levelCounters[4];
     int left = 0;
     for (cObjShip* r : side(1))
@@ -116,6 +116,52 @@ TEST_F(ShippedDogfight, IsWonByTheRaidersWipeOutAndLostOnTheClock)
     EXPECT_STREQ(g_mapName, "MapMenu") << "the clock loses";
     EXPECT_EQ(m_loose, 1);
     EXPECT_EQ(m_win, 0);
+}
+
+// The wingmen's guns wear the raiders down and leave every kill to the pilot: bolt after bolt of a
+// wingman's gun, fired into a raider from just behind it, leaves it flying on its last point of hull,
+// which a bolt of the pilot's gun then takes.
+TEST_F(ShippedDogfight, TheWingmenWearTheRaidersDownAndLeaveTheKillsToThePilot)
+{
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    LoadLevel("Dogfight");
+    auto* pilot = dynamic_cast<cObjPlayer*>(g_player);
+    ASSERT_NE(pilot, nullptr) << log.FileText();
+    auto ship = [](int faction, int index) {
+        cPtrArray<cBaseEntity>* list = g_location->factions->items[faction]->Fighters();
+        return index <= list->last ? dynamic_cast<cObjShip*>(list->items[index]) : nullptr;
+    };
+    cObjShip* raider = ship(1, 0);
+    cObjShip* wingman = ship(0, 0) != pilot ? ship(0, 0) : ship(0, 1);
+    ASSERT_NE(raider, nullptr);
+    ASSERT_NE(wingman, nullptr);
+    ASSERT_NE(wingman->weapons[0], nullptr);
+    ASSERT_NE(pilot->weapons[0], nullptr);
+    // A bolt of the gun's type, its owner's, from 30 units behind the raider along its nose.
+    auto bolt = [&](cObjShip* owner) {
+        g_bulletManager->Fire(owner->weapons[0]->BulletType(), Vec3Sub(raider->m_pos, Vec3Scale(raider->m_axisZ, 30.0f)),
+                              raider->m_axisZ, owner);
+        for (int i = 0; i < 25; ++i) {
+            app.UpdateInput();
+            app.Update(0.02f);
+            app.RenderFrame();
+        }
+    };
+    const float full = raider->m_hull;
+    int hits = 0;
+    for (int i = 0; i < 30 && !(raider->m_flags & ENTF_DYING); ++i) {
+        const float before = raider->m_hull;
+        bolt(wingman);
+        hits += raider->m_hull < before;
+    }
+    EXPECT_GT(hits, 2) << "worn down by the wingman's bolts";
+    EXPECT_FALSE(raider->m_flags & ENTF_DYING) << "a wingman destroyed the raider, from a hull of " << full;
+    EXPECT_FLOAT_EQ(raider->m_hull, 1.0f) << "left on its last point";
+    EXPECT_EQ(app.profile.levelCounters[4], 0);
+    bolt(pilot);
+    EXPECT_TRUE(raider->m_flags & ENTF_DYING) << "the pilot's bolt takes the last point";
+    EXPECT_EQ(app.profile.levelCounters[4], 1) << "the kill is the pilot's";
 }
 
 // The dogfight's rocket as shipped: aimed at a raider from the pilot's seat, the right button

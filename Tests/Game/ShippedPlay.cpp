@@ -44,6 +44,8 @@ std::map<std::string, std::string> ShippedLevelFiles()
 
 void ShippedPlay::Begin(const char* level, uint32_t seed)
 {
+    // A run that lost the pilot's ship left the menu open over the game, as the retry closes it.
+    cMenuBase::CloseMenu();
     StartSeeded(level, seed, !loaded);
     loaded = true;
 }

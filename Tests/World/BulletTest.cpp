@@ -188,6 +188,37 @@ TEST_F(BulletTest, SameFactionRecordsButDealsNoDamage)
     EXPECT_FLOAT_EQ(friendShip->m_hull, 1000.0f);
 }
 
+// A type that wears ships down takes a hull no lower than one point, whoever fired it, and leaves a
+// ship at one point untouched; a plain bolt then breaks it. The flag does not change the kind.
+TEST_F(BulletTest, AWearingBoltNeverTakesTheLastPointOfAHull)
+{
+    const struct {
+        float hull, after;
+        bool owned;
+    } rows[] = {{20, 18, true}, {2.5f, 1, true}, {1, 1, true}, {0.5f, 0.5f, true}, {2.5f, 1, false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE("hull " + std::to_string(row.hull) + (row.owned ? "" : ", no owner"));
+        cGunShip* shooter = Afresh();
+        ASSERT_NE(shooter, nullptr);
+        cGunShip* target = Ship("Target", 1, 100);
+        target->m_hull = row.hull;
+        const int wears = bullets->AddBulletType(0, "wing", 3, 300, 0.5f, 1, 2, 2, 0,
+                                                 BULLET_FLAGR_LASER | BULLET_FLAG_NOKILL, "none", "", "", "", "", "");
+        EXPECT_NE(Shot(wears, {10, 0, 0}, {1, 0, 0}, row.owned ? shooter : nullptr), "");
+        EXPECT_FLOAT_EQ(target->m_hull, row.after);
+        EXPECT_FALSE(target->m_flags & ENTF_DYING);
+        cBaseBullet* b = cBaseBullet::CreateBullet(*bullets->GetType(wears));
+        EXPECT_NE(dynamic_cast<cLaserBullet*>(b), nullptr);
+        delete b;
+    }
+    cGunShip* shooter = Afresh();
+    ASSERT_NE(shooter, nullptr);
+    cGunShip* target = Ship("Target", 1, 100);
+    target->m_hull = 1;
+    EXPECT_NE(Shot(Type(300), {10, 0, 0}, {1, 0, 0}, shooter), "");
+    EXPECT_TRUE(target->m_flags & ENTF_DYING) << "a plain bolt takes the last point";
+}
+
 // A bullet hits only what lies ahead on its line: not a ship just behind the muzzle, not a ship
 // whose box lies off the line, and not a ship it has passed, even one put back ahead of it.
 TEST_F(BulletTest, PassedShipsAndBoxesOffTheLineAreSafe)
