@@ -14,6 +14,12 @@ struct tHandsRow {
     int wins;       // of five runs, at least
 };
 
+// A row's name in gtest's messages.
+void PrintTo(const tHandsRow& row, std::ostream* os)
+{
+    *os << row.level << ", " << row.hand->name << "'s hand, " << row.perSecond << " frames a second";
+}
+
 struct tHandsRun {
     bool won = false;
     float seconds = 0.0f;
