@@ -38,6 +38,10 @@ public:
     // The slot's point and directions in world space through the owner's world matrix.
     tVector3 SlotPoint() const;
     tVector3 SlotDir(const tVector3& local) const;
+    // Whether the last use's reload is half over, when the pattern's next gun may fire. A countdown
+    // stepped down in frames misses its mark by a float's rounding: without the slack the next
+    // salvo would wait a whole frame more at some steps.
+    bool HalfReloaded() const { return m_cooldown <= 0.5f * m_reloadTime + 1.0e-4f; }
 
     cBaseEntity* m_owner = nullptr;
     int32_t m_slotIndex = -1;

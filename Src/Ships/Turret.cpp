@@ -22,9 +22,6 @@ constexpr uint32_t kMaxName = 160;
 constexpr int kParamBytes = 32;
 // The fire pattern's masks by index: index 1 the first gun, 2 the second.
 constexpr int kGunMasks[3] = {0x03, 0x01, 0x02};
-// A countdown stepped down in frames misses its mark by a float's rounding: without this much
-// room the other gun would wait a whole frame more at some steps.
-constexpr float kSlack = 1.0e-4f;
 
 // One counted name of the block: 1 with the name (empty for a count of 0 or 1), 0 on a
 // short read or a count past the longest name.
@@ -343,7 +340,7 @@ void cObjTurret::Aim(const tVector3& d, float dt)
 void cObjTurret::FirePrimary()
 {
     if (m_lastGun >= 0 && m_lastGun < 2)
-        if (cObjWeapon* last = m_guns[m_lastGun]; last && last->m_cooldown > 0.5f * last->m_reloadTime + kSlack)
+        if (cObjWeapon* last = m_guns[m_lastGun]; last && !last->HalfReloaded())
             return;
     int index = m_fireCycle[0] + 1;
     if (index > 2 || index < 1)

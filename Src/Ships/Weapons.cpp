@@ -17,9 +17,6 @@ namespace {
 const int kPatterns[3] = {0x03, 0x01, 0x02};
 const int kModeFirst[2] = {0, 1};
 const int kModeLast[2] = {0, 2};
-// A countdown stepped down in frames misses its mark by a float's rounding: without this much
-// room the next salvo would wait a whole frame more at some steps.
-constexpr float kSlack = 1.0e-4f;
 
 float NextAnimTime() { return g_gameTime + 10.0f + float(Random15() % 100000) * 0.0001f; }
 
@@ -74,7 +71,7 @@ void cObjShip::FirePrimary()
 {
     primaryShots = 0;
     if (lastPrimary >= 0 && lastPrimary < SHIP_WEAPON_SLOTS)
-        if (cBaseItem* last = weapons[lastPrimary]; last && last->m_cooldown > 0.5f * last->m_reloadTime + kSlack)
+        if (cBaseItem* last = weapons[lastPrimary]; last && !last->HalfReloaded())
             return;
     PlayFightAnim();
     int first = std::clamp(m_fireCycle[1], 0, 2), lastIndex = std::clamp(m_fireCycle[2], 0, 2);

@@ -154,8 +154,7 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, const cViewCamera& view, uin
         hand.Hold(input, dt);
         Frame(dt);
         if (level == "Dogfight")
-            for (const tSignalMsg& m : pilot->signalSlots)
-                callFrames += m.last >= 0 && std::string(m.text).find("Dockyard control") == 0;
+            callFrames += DockyardCall(pilot);
         if (guarded && !Ended())
             result.guarded = EntityByID(guardedID) == guarded && !(guarded->m_flags & ENTF_DYING)
                                  ? guarded->m_hull / guarded->m_maxHull

@@ -335,6 +335,15 @@ inline std::string ShippedMesh(const char* rel)
     return ReadWholeFile(std::string(ZD_BINARY_DIR "/Data/") + rel);
 }
 
+// Whether the dockyard's call to the pilot is up in the HUD.
+inline bool DockyardCall(const cObjPlayer* pilot)
+{
+    for (const tSignalMsg& m : pilot->signalSlots)
+        if (m.last >= 0 && std::string(m.text).find("Dockyard control") == 0)
+            return true;
+    return false;
+}
+
 // The shipped campaign started on its dogfight, with the fighters' meshes and the groups.
 class ShippedDogfight : public GameScriptTest {
 protected:
@@ -342,13 +351,5 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(StartShippedCampaign());
         ASSERT_STREQ(cMainApp::GetProfileMap(), "Dogfight") << "the campaign opens on the dogfight";
-    }
-    // Whether the dockyard's call to the pilot is up in the HUD.
-    static bool DockyardCall(const cObjPlayer* pilot)
-    {
-        for (const tSignalMsg& m : pilot->signalSlots)
-            if (m.last >= 0 && std::string(m.text).find("Dockyard control") == 0)
-                return true;
-        return false;
     }
 };
