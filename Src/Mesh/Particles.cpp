@@ -11,6 +11,7 @@
 #include "Mesh/MeshIO.h"
 #include "Mesh/MeshManager.h"
 #include "Mesh/Model.h"
+#include "Render/Camera.h"
 #include "Render/Render.h"
 
 namespace {
@@ -35,6 +36,63 @@ void Put(uint8_t*& p, const T& v)
 }
 
 const tMatrix4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
+
+// What one system's quads may cost the rasteriser, which fills every blended layer: no quad is
+// drawn taller than this share of the screen's height, and together they cover at most this
+// many screens. A big ship's explosion seen from close by (or from inside, from a seat on it)
+// would otherwise lay hundreds of screen-filling layers, and white them out.
+constexpr float kQuadScreenShare = 0.5f;
+constexpr float kSystemScreens = 0.5f;
+
+// The particles' sizes as drawn under the current camera and world matrix.
+class cDrawLimit {
+public:
+    cDrawLimit() : camera(g_render ? g_render->currentCamera : nullptr), world(kIdentity)
+    {
+        if (!camera)
+            return;
+        world = g_render->worldMatrix;
+        const float* r = world.m[0];
+        scale = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+        if (!(scale > 0.0f))
+            camera = nullptr;
+    }
+    // False when the quad cannot be seen; otherwise the half side to draw it with, in the
+    // system's frame, and the share of the screen it covers.
+    bool Side(const cParticle* p, float* side, float* cover) const
+    {
+        *side = p->size;
+        *cover = 0.0f;
+        if (!camera)
+            return true;
+        const tVector3& v = p->position;
+        const float(*m)[4] = world.m;
+        tVector3 w = {v.x * m[0][0] + v.y * m[1][0] + v.z * m[2][0] + m[3][0],
+                      v.x * m[0][1] + v.y * m[1][1] + v.z * m[2][1] + m[3][1],
+                      v.x * m[0][2] + v.y * m[1][2] + v.z * m[2][2] + m[3][2]};
+        float limited = camera->LimitHalfSide(w, std::fabs(p->size) * scale, kQuadScreenShare) * shrink;
+        if (limited == 0.0f && p->size != 0.0f)
+            return false;
+        *cover = camera->ScreenCover(w, limited);
+        *side = std::copysign(limited / scale, p->size);
+        return true;
+    }
+    // Shrinks every quad alike when together they would cover more than the system may.
+    void Fit(const cPtrArray<cParticle>& pool)
+    {
+        float total = 0.0f, side, cover;
+        for (int i = 0; camera && i <= pool.last; ++i)
+            if (Side(pool.items[i], &side, &cover))
+                total += cover;
+        if (total > kSystemScreens)
+            shrink = std::sqrt(kSystemScreens / total);
+    }
+
+private:
+    const cCamera* camera;
+    tMatrix4 world;
+    float scale = 1.0f, shrink = 1.0f;
+};
 
 }  // namespace
 
@@ -391,14 +449,19 @@ void cParticleSystem::DrawQuads(const tVector3& right, const tVector3& up, bool)
         return;
     tPoint2 a = {0, 0}, b = {1, 1};
     g_render->SelectShader(shader);
+    cDrawLimit limit;
+    limit.Fit(*pool);
     for (int i = 0; i <= pool->last; ++i) {
         const cParticle* p = pool->items[i];
+        float size, cover;
+        if (!limit.Side(p, &size, &cover))
+            continue;
         if (keyFlag == 0 && !keys.empty()) {
             const tFXKey& k = keys[(size_t)KeyIndex(p)];
             a = {k.ua, k.va};
             b = {k.ub, k.vb};
         }
-        tVector3 R = Vec3Scale(right, p->size), U = Vec3Scale(up, p->size), P = p->position;
+        tVector3 R = Vec3Scale(right, size), U = Vec3Scale(up, size), P = p->position;
         uint32_t colour = 0;
         for (float channel : p->colour)
             colour = (colour << 8) + (uint32_t)FXToInt(channel, 0, 255);

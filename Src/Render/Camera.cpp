@@ -1,5 +1,7 @@
 #include "Render/Camera.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 const int g_boxFarCorner[8][3] = {{3, 4, 5}, {0, 4, 5}, {3, 1, 5}, {0, 1, 5},
@@ -68,4 +70,33 @@ int cCamera::BoxOutside(const float box[6]) const
         if (BoxOutsidePlane(plane, box))
             return 1;
     return 0;
+}
+
+float cCamera::ScreenCover(const tVector3& centre, float halfSide) const
+{
+    if (!(fov > 0.0f) || !(zNear > 0.0f) || !(aspect > 0.0f))
+        return 0.0f;
+    tVector3 d = Vec3Sub(centre, eye);
+    float z = Vec3Dot(d, direction);
+    if (z <= -halfSide)
+        return 0.0f;
+    if (z <= std::max(halfSide, zNear))
+        return 1.0f;
+    // In halves of the screen's width and height: the screen is -1 to 1 both ways.
+    float t = std::tan(fov * 0.5f);
+    float ky = 1.0f / (z * t), kx = ky / aspect;
+    float cx = Vec3Dot(d, right) * kx, cy = Vec3Dot(d, Vec3Cross(direction, right)) * ky;
+    float w = std::min(cx + halfSide * kx, 1.0f) - std::max(cx - halfSide * kx, -1.0f);
+    float h = std::min(cy + halfSide * ky, 1.0f) - std::max(cy - halfSide * ky, -1.0f);
+    return w > 0.0f && h > 0.0f ? w * h * 0.25f : 0.0f;
+}
+
+float cCamera::LimitHalfSide(const tVector3& centre, float halfSide, float share) const
+{
+    if (!(fov > 0.0f) || !(zNear > 0.0f))
+        return halfSide;
+    float z = Vec3Dot(Vec3Sub(centre, eye), direction);
+    if (!(z > zNear))
+        return 0.0f;
+    return std::min(halfSide, share * z * std::tan(fov * 0.5f));
 }

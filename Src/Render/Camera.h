@@ -39,6 +39,13 @@ public:
 
     // 1 when the box is outside any frustum plane.
     int BoxOutside(const float box[6]) const;
+    // The share of the viewport (0 to 1) that a square of the half side, centred at the world
+    // point and facing the camera, covers; 1 when it may reach the eye. 0 without a perspective.
+    float ScreenCover(const tVector3& centre, float halfSide) const;
+    // The half side, no larger than makes a camera-facing square at the world point reach the
+    // share of the screen's half-height; 0 when the point lies before the near plane (a square
+    // facing the camera there is clipped whole). Unchanged without a perspective.
+    float LimitHalfSide(const tVector3& centre, float halfSide, float share) const;
 
     tVector3 nearTopLeft, nearTopRight, nearBottomRight, nearBottomLeft;
     tVector3 eye;

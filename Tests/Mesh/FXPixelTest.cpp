@@ -106,7 +106,8 @@ TEST_F(FXPixels, AnExplosionDrawsWhereItsParticlesAre)
     ASSERT_EQ(render->StartFrame(), 1);
     render->Clear(0xFF000000 | clear, 1);
     cCamera* cam = render->GetCurCamera();
-    cam->SetViewParams({0, 0, -30}, {0, 0, 0}, {0, 1, 0});
+    // Far enough that its quads stay within a system's fill budget and draw at their own size.
+    cam->SetViewParams({0, 0, -70}, {0, 0, 0}, {0, 1, 0});
     cam->ApplyView();
     const tMatrix4 identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
     render->SetWorldMat(identity);
@@ -126,7 +127,7 @@ TEST_F(FXPixels, AnExplosionDrawsWhereItsParticlesAre)
     std::vector<tSquare> squares;
     for (int i = 0; i < boom->LiveCount(); ++i) {
         const cParticle* p = boom->Live(i);
-        float z = p->position.z + 30;
+        float z = p->position.z + 70;
         ASSERT_GT(z, 1);
         float f = cam->focalLength / z;
         squares.push_back({XRes / 2 + p->position.x * f, YRes / 2 - p->position.y * f, p->size * f, (int)p->colour[0]});

@@ -263,6 +263,90 @@ TEST_F(FXFixture, ParticlesDrawAsQuads)
     EXPECT_FLOAT_EQ(rec->Of("quad4")[0].uv[0].x, 0.5f);
 }
 
+// A capital ship's explosion as its break-up starts it: a burst of 200 quads sized to a big ship,
+// laid around the centre, and the camera looking at it from the given place.
+struct tExplosionView {
+    const char* where;
+    tVector3 centre;
+    float shipRadius;
+};
+
+// The share of the screen the recorded quads cover, from their corners (a 60 degree, 4:3 view
+// along +z from the origin): the fill the rasteriser does for them.
+float CoveredScreens(const std::vector<cFXRecorder::tCall>& quads)
+{
+    const float t = std::tan(3.14159265f / 6);
+    float total = 0.0f;
+    for (const cFXRecorder::tCall& q : quads) {
+        float x0 = 1, x1 = -1, y0 = 1, y1 = -1;
+        for (const tVector3& c : q.p) {
+            if (c.z <= 0.0f)
+                return 1e9f;  // a quad through the eye plane: the whole screen or worse
+            x0 = std::min(x0, c.x / (c.z * t * 4 / 3)), x1 = std::max(x1, c.x / (c.z * t * 4 / 3));
+            y0 = std::min(y0, c.y / (c.z * t)), y1 = std::max(y1, c.y / (c.z * t));
+        }
+        float w = std::min(x1, 1.0f) - std::max(x0, -1.0f), h = std::min(y1, 1.0f) - std::max(y0, -1.0f);
+        if (w > 0 && h > 0)
+            total += w * h / 4;
+    }
+    return total;
+}
+
+TEST_F(FXFixture, AnExplosionAroundTheCameraFillsAtMostHalfAScreen)
+{
+    camera.fov = 3.14159265f / 3, camera.aspect = 4.0f / 3, camera.zNear = 1.0f;
+    const tExplosionView views[] = {
+        {"from a seat on the ship, inside the explosion", {0, -11, 16}, 45},
+        {"from 300 units off", {0, 0, 300}, 45},
+        {"a fighter's, 60 units off", {0, 0, 60}, 5},
+    };
+    for (const tExplosionView& v : views) {
+        tSeed seed(7);
+        cParticleSystem s;
+        s.params = Block(200, 0.8f);
+        s.params.state = PS_BURST;
+        s.params.spread = 180;
+        s.params.speedBase = 8, s.params.speedRange = 14;
+        s.params.sizeBase = 1.2f * 0.3f * v.shipRadius, s.params.sizeRange = 1.0f * 0.3f * v.shipRadius;
+        s.params.sizeEnd = 4.0f * 0.3f * v.shipRadius;
+        s.Start(v.centre, g_vecAxisZ);
+        rec->calls.clear();
+        s.Update(0.02f);
+        s.Update(0.3f);
+        s.Draw();
+        auto quads = rec->Of("quad4");
+        EXPECT_LE(CoveredScreens(quads), 0.55f) << v.where;
+        // Still there to see: most of the burst is drawn, over a fair part of the screen.
+        EXPECT_GT(quads.size(), 100u) << v.where;
+        EXPECT_GT(CoveredScreens(quads), 0.1f) << v.where;
+    }
+}
+
+TEST_F(FXFixture, QuadsSmallOnTheScreenDrawAtTheirOwnSize)
+{
+    camera.fov = 3.14159265f / 3, camera.aspect = 4.0f / 3, camera.zNear = 1.0f;
+    cParticleSystem s;
+    s.params = Block(3, 1.0f);
+    s.params.state = PS_BURST;
+    s.params.sizeBase = 2.0f;
+    // One system 500 units ahead; the world matrix moves it there, and a second draw puts it
+    // behind the camera, where nothing of it is drawn.
+    s.Start(g_vecZero, g_vecAxisZ);
+    s.Update(0.1f);
+    tMatrix4 ahead = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 500, 1}}};
+    rec->SetWorldMat(ahead);
+    s.Draw();
+    auto quads = rec->Of("quad4");
+    ASSERT_EQ(quads.size(), 3u);
+    for (const auto& q : quads)
+        EXPECT_NEAR(q.p[1].x - q.p[0].x, 4.0f, 1e-4);
+    rec->calls.clear();
+    ahead.m[3][2] = -5.0f;
+    rec->SetWorldMat(ahead);
+    s.Draw();
+    EXPECT_TRUE(rec->Of("quad4").empty());
+}
+
 TEST_F(FXFixture, QuadsAcrossTheDirection)
 {
     cPSystemAll a;

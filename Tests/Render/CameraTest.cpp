@@ -82,6 +82,35 @@ TEST(Camera, BoxesAgainstTheFrustum)
     EXPECT_EQ(BoxInsidePlane(c.planes[FRUSTUM_NEAR], straddle), 0);
 }
 
+TEST(Camera, ScreenCoverOfCameraFacingSquares)
+{
+    // 90 degrees and square: at depth z the screen is 2z wide and high.
+    cCameraDX c = Looking({0, 0, 10});
+    struct {
+        const char* what;
+        tVector3 centre;
+        float half, cover;
+    } rows[] = {
+        {"a quarter of the width at depth 10", {0, 0, 10}, 2.5f, 0.0625f},
+        {"larger than the screen", {0, 0, 10}, 30.0f, 1.0f},
+        {"half off the right edge", {10, 0, 10}, 5.0f, 0.125f},
+        {"wholly off to the side", {40, 0, 10}, 5.0f, 0.0f},
+        {"through the eye", {0, 0, 2}, 5.0f, 1.0f},
+        {"behind the eye", {0, 0, -8}, 5.0f, 0.0f},
+        {"within the near distance", {0, 0, 0.5f}, 0.1f, 1.0f},
+    };
+    for (const auto& r : rows)
+        EXPECT_NEAR(c.ScreenCover(r.centre, r.half), r.cover, 1e-5) << r.what;
+    // No larger than the share of the half-height; nothing before the near plane.
+    EXPECT_FLOAT_EQ(c.LimitHalfSide({0, 0, 20}, 50.0f, 0.5f), 10.0f);
+    EXPECT_FLOAT_EQ(c.LimitHalfSide({0, 0, 20}, 3.0f, 0.5f), 3.0f);
+    EXPECT_EQ(c.LimitHalfSide({0, 0, 0.5f}, 3.0f, 0.5f), 0.0f);
+    // An orthographic camera leaves sizes alone and reports no cover.
+    cCameraDX flat;
+    EXPECT_EQ(flat.ScreenCover({0, 0, 10}, 100.0f), 0.0f);
+    EXPECT_EQ(flat.LimitHalfSide({0, 0, 10}, 100.0f, 0.5f), 100.0f);
+}
+
 TEST(Camera, SignCodesAndCornerTables)
 {
     EXPECT_EQ(PlaneSignCode({1, 1, 1}), 0);
