@@ -34,8 +34,7 @@ enum {
     KEY_BACKSPACE = 14,
     KEY_TAB = 15,
     KEY_ENTER = 28,
-    KEY_LSHIFT = 0x2A,
-    KEY_RSHIFT = 0x36,
+    KEY_CONSOLE = 0x29, // the key left of 1
     KEY_HOME = 199,
     KEY_UP = 200,
     KEY_LEFT = 203,
@@ -252,9 +251,16 @@ void cConsole::ProcessInput()
     cInputKeyboard* keyboard = g_input ? g_input->Keyboard() : nullptr;
     if (!keyboard)
         return;
-    int shifted = keyboard->IsHeld(KEY_LSHIFT) || keyboard->IsHeld(KEY_RSHIFT);
-    for (int code = keyboard->scanCodes->Pop(); code >= 0; code = keyboard->scanCodes->Pop())
+    cKeyQueue& queue = *keyboard->scanCodes;
+    int shifted = 0;
+    for (int code = queue.Peek(&shifted); code >= 0; code = queue.Peek(&shifted)) {
+        // A tap of the console key is queued while the key still reads down for its frame; its release
+        // closes the console at the next, so it and what follows wait in the ring for that.
+        if (code == KEY_CONSOLE && keyboard->IsDown(code))
+            break;
+        queue.Pop();
         HandleKey(code, shifted);
+    }
     TRACE_END;
 }
 

@@ -201,32 +201,36 @@ int cInputKeyboard::Update()
     if (!device)
         return 0;
     if (readMode == MODE_BUFFERED) {
+        // Changes read before show first, one a key, whether this read succeeds or not: a failing
+        // keyboard must not hold a tapped key down.
+        bool changed[256] = {};
+        for (int code = 0; code < 256; ++code)
+            if (pending[code]) {
+                buttons[code] ^= 0x80;
+                --pending[code];
+                changed[code] = true;
+            }
         int count = BUFFER;
         if (ReadRecords(data, &count, "ERROR Gathering keyboard data\n") <= 0)
             return 0;
-        // A key pressed and let go between two reads is down for one frame, up from the next: a
-        // tap shorter than a frame must still reach whatever acts on the key.
-        for (int code = 0; code < 256; ++code)
-            if (tapped[code]) {
-                buttons[code] &= 0x7F;
-                tapped[code] = 0;
-            }
-        bool pressed[256] = {};
         for (int i = 0; i < count && i < BUFFER; ++i) {
             if (data[i].offset > 255)
                 continue;
-            uint8_t code = uint8_t(data[i].offset);
-            if (data[i].data & 0x80) {
-                buttons[code] |= 0x80;
-                pressed[code] = true;
-                tapped[code] = 0;
+            const uint8_t code = uint8_t(data[i].offset);
+            const bool down = (data[i].data & 0x80) != 0;
+            // The shift of a typed key is the one down at its own press, in the records' order.
+            const bool shifted = RealDown(SCAN_LSHIFT) || RealDown(SCAN_RSHIFT);
+            if (down) {
+                if (!RealDown(code))
+                    pressShift[code] = shifted ? 2 : 1;
             } else {
-                if (pressed[code])
-                    tapped[code] = 1;
-                else
-                    buttons[code] &= 0x7F;
-                scanCodes->Push(code); // typed keys reach the console on release
+                // A release without its press (the key went down before the keyboard was read) takes
+                // the shift of its release.
+                scanCodes->Push(code, pressShift[code] ? pressShift[code] == 2 : shifted);
+                pressShift[code] = 0;
             }
+            if (down != RealDown(code))
+                Change(code, down, changed);
         }
         return 1;
     }
@@ -236,10 +240,26 @@ int cInputKeyboard::Update()
             Aquire();
             return 0;
         }
+        // The whole state is read: nothing buffered is left to show.
+        std::memset(pending, 0, sizeof pending);
         return 1;
     }
     return 1;
     TRACE_END;
+}
+
+void cInputKeyboard::Change(uint8_t code, bool down, bool* changed)
+{
+    if (!pending[code] && !changed[code]) {
+        buttons[code] = down ? buttons[code] | 0x80 : buttons[code] & 0x7F;
+        changed[code] = true;
+    } else if (pending[code] < MAX_PENDING) {
+        ++pending[code];
+    } else {
+        // The queue is full: this change and the last one waiting cancel, so the key still ends
+        // in its real state and only a whole tap is lost.
+        --pending[code];
+    }
 }
 
 void cInputKeyboard::SetProperty(int kind, int value)

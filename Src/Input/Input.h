@@ -101,15 +101,26 @@ public:
     void SetProperty(int kind, int value) override;
     int Kind() const override { return INPUT_KEYBOARD; }
 
+    // Down in the state record this frame.
     int IsDown(int scanCode) const { return buttons && scanCode >= 0 && scanCode < 256 && (buttons[scanCode] & 0x80); }
-    // Down and not let go within the last read: a modifier tapped between two reads shifts nothing.
-    int IsHeld(int scanCode) const { return IsDown(scanCode) && !tapped[scanCode]; }
+
+    enum { SCAN_LSHIFT = 0x2A, SCAN_RSHIFT = 0x36, MAX_PENDING = 4 };
 
     uint8_t readMode = MODE_BUFFERED;
     tInpRecord data[BUFFER];
-    // Keys pressed and let go within the last read: shown down for that frame, let go at the next.
-    uint8_t tapped[256] = {};
+    // Every change of a key is shown for one frame at least, in the order read: a tap within one read
+    // reads down for a frame, and a tapped key reads up for a frame before its next press shows.
+    // pending counts a key's changes read but not shown yet (one shows a frame); the key's real state
+    // is the shown one flipped that many times. Past MAX_PENDING a whole tap is dropped.
+    uint8_t pending[256] = {};
+    // Whether a shift was down when the key went down: 1 unshifted, 2 shifted, 0 not pressed.
+    uint8_t pressShift[256] = {};
     cKeyQueue* scanCodes;
+
+private:
+    bool RealDown(int code) const { return ((buttons[code] >> 7) ^ pending[code]) & 1; }
+    // One record of a key: shows it now when the key shows no change this frame, else queues it.
+    void Change(uint8_t code, bool down, bool* changed);
 };
 
 class cInputJoystick : public cInputDevice {

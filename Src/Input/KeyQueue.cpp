@@ -1,20 +1,31 @@
 #include "Input/KeyQueue.h"
 
-void cKeyQueue::Push(uint8_t code)
+void cKeyQueue::Push(uint8_t code, int shifted)
 {
     ++newest;
-    storage[(oldest + newest) % capacity] = code;
+    const int at = (oldest + newest) % capacity;
+    storage[at] = code;
+    shifts[at] = shifted ? 1 : 0;
     if (newest == capacity) {
         newest = capacity - 1;
         oldest = (oldest + 1) % capacity;
     }
 }
 
-int cKeyQueue::Pop()
+int cKeyQueue::Peek(int* shifted) const
 {
     if (newest < 0)
         return -1;
-    int code = storage[oldest];
+    if (shifted)
+        *shifted = shifts[oldest];
+    return storage[oldest];
+}
+
+int cKeyQueue::Pop(int* shifted)
+{
+    int code = Peek(shifted);
+    if (code < 0)
+        return -1;
     oldest = (oldest + 1) % capacity;
     --newest;
     return code;

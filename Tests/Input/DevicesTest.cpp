@@ -143,24 +143,6 @@ TEST_F(InputTest, KeysSetBitSevenAndReleasesFeedTheRing)
     EXPECT_EQ(g_input->buttons[0x1E], 0x01);
     EXPECT_EQ(kb->scanCodes->Pop(), 0x1E);
 
-    // A tap between two reads is down for one frame and up from the next, typed once; one that
-    // comes again in the next read stays down.
-    for (int again : {0, 1}) {
-        sys->keyboard->Key(0x19, true);
-        sys->keyboard->Key(0x19, false);
-        g_input->Update();
-        EXPECT_EQ(g_input->buttons[0x19], 0x80) << again;
-        EXPECT_EQ(kb->scanCodes->Pop(), 0x19);
-        if (again)
-            sys->keyboard->Key(0x19, true);
-        g_input->Update();
-        EXPECT_EQ(g_input->buttons[0x19], again ? 0x80 : 0) << again;
-        EXPECT_EQ(kb->scanCodes->Pop(), -1);
-    }
-    sys->keyboard->Key(0x19, false);
-    g_input->Update();
-    kb->scanCodes->Pop();
-
     // 1025 releases without reading: the oldest is gone, the ring holds the newest 1024 in order.
     for (int i = 0; i < 1025; ++i)
         sys->keyboard->Key(1 + i % 200, false);
@@ -190,6 +172,60 @@ TEST_F(InputTest, KeysSetBitSevenAndReleasesFeedTheRing)
     sys->keyboard->keys[0x39] = 0;
     EXPECT_EQ(g_input->Update(), 1);
     EXPECT_EQ(g_input->buttons[0x39], 0x80);
+}
+
+// What a key reads frame by frame from the records of each read ('d' press, 'u' release, '!' a read that
+// fails, '?' a lost keyboard): every press shows for a frame at least, and a tapped key reads up for a
+// frame before its next press, so a key's latch sees every press; a held key reads down every frame.
+TEST_F(InputTest, EveryPressAndReleaseOfAKeyShowsForAFrameInOrder)
+{
+    Start();
+    cFakeInpDevice& kb = *sys->keyboard;
+    struct tCase {
+        const char* name;
+        std::vector<const char*> reads;
+        const char* shown; // '1' down, '0' up, one a frame
+    };
+    const tCase cases[] = {
+        {"held", {"d", "", "", "u", ""}, "11100"},
+        {"tapped within a read", {"du", "", ""}, "100"},
+        {"tapped in three reads in a row", {"du", "du", "du", "", "", ""}, "101010"},
+        {"tapped, then held from the next read", {"du", "d", "", "u"}, "1010"},
+        {"tapped twice within a read", {"dudu", "", "", ""}, "1010"},
+        {"let go and pressed again within a read", {"d", "ud", "", "u"}, "1010"},
+        {"tapped, then reads fail", {"du", "!", "!"}, "100"},
+        {"tapped, then the keyboard is lost", {"du", "?", ""}, "100"},
+        {"five taps within a read: two show, it ends up", {"dududududu", "", "", "", "", ""}, "101000"},
+        {"a release of a key that is up", {"u", ""}, "00"},
+    };
+    for (const tCase& c : cases) {
+        std::string shown;
+        for (const char* read : c.reads) {
+            kb.readResult = *read == '!' ? INP_FAILED : *read == '?' ? INP_NOTACQUIRED : INP_OK;
+            for (const char* e = read; *e; ++e)
+                if (*e == 'd' || *e == 'u')
+                    kb.Key(0x19, *e == 'd');
+            g_input->Update();
+            shown += (g_input->buttons[0x19] & 0x80) ? '1' : '0';
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+        kb.readResult = INP_OK;
+        for (int i = 0; i < 8; ++i)
+            g_input->Update();
+        ASSERT_EQ(g_input->buttons[0x19], 0) << c.name;
+    }
+    // Each release is typed once, in the order read, whatever shows.
+    cKeyQueue& typed = *g_input->Keyboard()->scanCodes;
+    typed.Clear();
+    kb.Key(0x19, true);
+    kb.Key(0x19, false);
+    kb.Key(0x1E, true);
+    kb.Key(0x19, true);
+    kb.Key(0x1E, false);
+    kb.Key(0x19, false);
+    g_input->Update();
+    for (int code : {0x19, 0x1E, 0x19, -1})
+        EXPECT_EQ(typed.Pop(), code);
 }
 
 TEST_F(InputTest, ControllerAxesButtonsAndDeadZones)

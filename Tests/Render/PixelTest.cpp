@@ -18,8 +18,14 @@
 namespace {
 
 // This renderer gives a deleted object's name to the next new one only when asked (other GLs always
-// may): the rows on deleted objects need it. Set before the process makes its first GL context.
-const bool g_namesReused = setenv("force_gl_names_reuse", "true", 0) == 0;
+// may): the rows on deleted objects need it. Set before the process makes its first GL context; a value
+// the environment already holds is kept (a run may turn reuse off), so a skip says the one in force.
+const char* const NAMES_REUSE = "force_gl_names_reuse";
+const std::string g_namesReuse = [] {
+    setenv(NAMES_REUSE, "true", 0);
+    const char* value = std::getenv(NAMES_REUSE);
+    return std::string(value ? value : "");
+}();
 
 const int W = 64, H = 48;
 
@@ -611,10 +617,14 @@ TEST_F(Pixels, StateKeptBetweenDrawsFollowsWhatGLForgets)
     EXPECT_EQ(column(W - W / 16).b, 0x40) << "the first program drew with the moved matrix";
     EXPECT_EQ(column(W - W / 16).r, 0);
 
-    if (!bufferNameAgain || !textureNameAgain)
-        GTEST_SKIP() << "this GL gave a deleted " << (bufferNameAgain ? "texture" : "buffer")
-                     << "'s name to no new one" << (g_namesReused ? "" : " (name reuse could not be asked for)")
+    if (!bufferNameAgain || !textureNameAgain) {
+        std::string kinds = bufferNameAgain ? "" : "buffer";
+        if (!textureNameAgain)
+            kinds += kinds.empty() ? "texture" : " and texture";
+        GTEST_SKIP() << "this GL gave the name of a deleted " << kinds << " to no new one, with " << NAMES_REUSE
+                     << (g_namesReuse.empty() ? " unset" : "=" + g_namesReuse)
                      << ": the rows on deleted objects prove nothing here";
+    }
 }
 
 } // namespace

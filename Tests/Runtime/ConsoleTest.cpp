@@ -73,10 +73,13 @@ TEST(KeyQueue, FullRingDropsTheOldestCode)
     cKeyQueue q;
     EXPECT_EQ(q.Pop(), -1);
     for (int i = 0; i < cKeyQueue::CAPACITY + 3; ++i)
-        q.Push(uint8_t(i));
+        q.Push(uint8_t(i), i % 3 == 0);
     EXPECT_EQ(q.Count(), cKeyQueue::CAPACITY);
-    EXPECT_EQ(q.Pop(), 3);
-    EXPECT_EQ(q.Pop(), 4);
+    int shifted = -1;
+    EXPECT_EQ(q.Pop(&shifted), 3); // each code keeps its own shift through the wrap
+    EXPECT_EQ(shifted, 1);
+    EXPECT_EQ(q.Pop(&shifted), 4);
+    EXPECT_EQ(shifted, 0);
     q.Clear();
     EXPECT_EQ(q.newest, -1);
     EXPECT_EQ(q.oldest, 0);
@@ -125,6 +128,112 @@ TEST_F(ConsoleTest, LineEditor)
     g_input->Update();
     console->ProcessInput();
     EXPECT_STREQ(console->editLine, "Q");
+}
+
+// A command typed at 40 ms a character, records timed as a typing tool sends them, read in frames of 10 ms
+// to a whole second: each character takes the shift that was down at its own press, whatever else the
+// read holds. Shifts are left or right, let go after the key or, by a quick hand, before it.
+TEST_F(ConsoleTest, TypedCharactersTakeTheShiftOfTheirOwnPressAtAnyFrameLength)
+{
+    struct tChar {
+        char c;
+        int code;
+        bool shift;
+    };
+    const tChar text[] = {{'m', 0x32, false}, {'a', K_A, false},  {'p', 0x19, false}, {'(', 0x0A, true},
+                          {'"', 0x28, true},  {'C', K_C, true},   {'r', 0x13, false}, {'o', 0x18, false},
+                          {'s', 0x1F, false}, {'s', 0x1F, false}, {'i', 0x17, false}, {'n', 0x31, false},
+                          {'g', 0x22, false}, {'"', 0x28, true},  {')', 0x0B, true},  {';', 0x27, false}};
+    struct tStyle {
+        const char* name;
+        int shiftCode;
+        bool shiftFirstUp;
+    };
+    for (const tStyle& style : {tStyle{"left shift", K_LSHIFT, false}, tStyle{"right shift", 0x36, false},
+                                tStyle{"shift let go first", K_LSHIFT, true}})
+        for (int frameMs : {10, 40, 100, 250, 1000}) {
+            struct tEvent {
+                int at, code;
+                bool down;
+            };
+            std::vector<tEvent> events;
+            int t = 0;
+            for (const tChar& ch : text) {
+                if (ch.shift)
+                    events.push_back({t, style.shiftCode, true});
+                events.push_back({t + 5, ch.code, true});
+                if (ch.shift && style.shiftFirstUp)
+                    events.push_back({t + 10, style.shiftCode, false});
+                events.push_back({t + 15, ch.code, false});
+                if (ch.shift && !style.shiftFirstUp)
+                    events.push_back({t + 20, style.shiftCode, false});
+                t += 40;
+            }
+            console->editLine[0] = 0;
+            console->cursor = 0;
+            size_t next = 0;
+            for (int frameEnd = frameMs; next < events.size() || frameEnd <= t + frameMs; frameEnd += frameMs) {
+                for (; next < events.size() && events[next].at < frameEnd; ++next)
+                    keyboard->Key(events[next].code, events[next].down);
+                g_input->Update();
+                console->ProcessInput();
+            }
+            EXPECT_STREQ(console->editLine, "map(\"Crossing\");") << style.name << ", frames of " << frameMs << " ms";
+        }
+}
+
+// The game's input step as it drives the console: the key left of 1 toggles it on release, and the open
+// console takes the typed keys. A tap of that key closes it without typing into its line, alone or read
+// with the last characters typed; held over two frames it does the same.
+TEST_F(ConsoleTest, TheConsoleKeyClosesTheConsoleWithoutTypingIntoItsLine)
+{
+    enum { K_CONSOLE = 0x29 };
+    int latch = 0;
+    auto frame = [&](const std::vector<std::pair<int, bool>>& records) {
+        for (auto& r : records)
+            keyboard->Key(r.first, r.second);
+        g_input->Update();
+        const bool down = g_input->buttons[K_CONSOLE] & 0x80;
+        if (!down && latch)
+            console->Toggle();
+        latch = down;
+        if (console->open)
+            console->ProcessInput();
+    };
+    const std::pair<int, bool> tap[] = {{K_CONSOLE, true}, {K_CONSOLE, false}};
+    struct tCase {
+        const char* name;
+        std::vector<std::vector<std::pair<int, bool>>> close;
+        const char* line;
+    };
+    const tCase cases[] = {
+        {"a tap", {{tap[0], tap[1]}}, "ab"},
+        {"a tap read with the last characters", {{{K_C, true}, {K_C, false}, tap[0], tap[1], {K_D, true}, {K_D, false}}}, "abc"},
+        {"held over two frames", {{tap[0]}, {tap[1]}}, "ab"},
+    };
+    for (const tCase& c : cases) {
+        console->editLine[0] = 0;
+        console->cursor = 0;
+        ASSERT_EQ(console->open, 0);
+        frame({tap[0], tap[1]});
+        frame({});
+        ASSERT_EQ(console->open, 1) << c.name;
+        frame({{K_A, true}, {K_A, false}, {K_B, true}, {K_B, false}});
+        for (auto& records : c.close)
+            frame(records);
+        for (int i = 0; i < 3; ++i)
+            frame({});
+        EXPECT_EQ(console->open, 0) << c.name;
+        EXPECT_STREQ(console->editLine, c.line) << c.name;
+        // Opened again, the line goes out as it was left.
+        frame({tap[0], tap[1]});
+        frame({});
+        frame({{K_ENTER, true}, {K_ENTER, false}});
+        frame({});
+        EXPECT_EQ(Newest(), c.line) << c.name;
+        frame({tap[0], tap[1]});
+        frame({});
+    }
 }
 
 TEST_F(ConsoleTest, EnterRecordsAndUpDownBrowseTheHistory)
