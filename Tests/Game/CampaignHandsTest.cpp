@@ -54,12 +54,12 @@ float Limit(const std::string& level)
 
 class CampaignHands : public ShippedPlay, public testing::WithParamInterface<tHandsRow> {
 protected:
-    tHandsRun Fly(cScriptedInput& input, const cViewCamera& view, uint32_t run);
+    tHandsRun Fly(cScriptedInput& input, tPersonsScreen& screen, uint32_t run);
 };
 
 // One run: the level loaded with the generator seeded, the player's ship set off its spawn by the
 // run, and the level's own pilot on the hand until the level ends or its clock has run out.
-tHandsRun CampaignHands::Fly(cScriptedInput& input, const cViewCamera& view, uint32_t run)
+tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint32_t run)
 {
     const tHandsRow& row = GetParam();
     const std::string level = row.level;
@@ -94,7 +94,7 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, const cViewCamera& view, uin
         pilot->SetPos(pilot->m_pos.x + across * 10.0f, pilot->m_pos.y + up * 7.5f, pilot->m_pos.z);
     }
 
-    cPersonsHand hand(pilot, render, view, run * 2654435761u, *row.hand);
+    cPersonsHand hand(screen, run * 2654435761u, *row.hand);
     EXPECT_TRUE(hand.Ready()) << "an aiming mark at the centre and a lead marker";
     if (!hand.Ready())
         return result;
@@ -120,29 +120,14 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, const cViewCamera& view, uin
                 else
                     hand.SteerToLead(r);
             } else if (level == "Escort") {
-                // Close to a raider (its frame 25 pixels wide or more) the throttle is let go, so as
-                // not to overrun it, down to the speed the HUD shows of 40; one that comes head on
-                // is met at speed: a ship that stops for it is left behind, turning slowly, once it
-                // has passed.
-                auto* target = dynamic_cast<cObjShip*>(pilot->GetTargetEntity());
-                const bool headOn =
-                    target && target->m_phys && Vec3Dot(target->m_phys->Vel(), pilot->m_axisZ) < -10.0f;
-                const float speed = pilot->m_phys ? pilot->m_phys->speed : 0.0f;
-                if (!r.onScreen || r.width < 25.0f || headOn || speed < 40.0f)
-                    hand.Press(cPersonsHand::kW);
-                // The raider that the radar shows nearest the Halcyon is the one to stop.
-                float nearest = 1e9f;
-                for (cObjShip* s : Side(1))
-                    if (!s->IsCapital())
-                        nearest = std::min(nearest, Distance(s, guarded));
-                if (!r.target || !target || target->IsCapital() || Distance(target, guarded) > nearest + 150.0f)
+                // A stand-in until the Escort's own hand: the next raider whenever none is
+                // selected, the throttle open.
+                hand.Press(cPersonsHand::kW);
+                if (!r.target)
                     next();
                 else
-                    // A raider breaks at one hit: worth a shot from further out.
                     hand.SteerToLead(r, 10.0f);
             } else {
-                // The raider on the guns is kept while it is within their reach and not whipping
-                // past the freighter (the radar shows where it is); else H picks the next.
                 auto* target = dynamic_cast<cObjShip*>(pilot->GetTargetEntity());
                 const float dist = target ? Distance(target, guarded) : 0.0f;
                 if (!r.target || !target || dist < 150.0f || dist > 750.0f)
@@ -185,7 +170,7 @@ TEST_P(CampaignHands, WinTheLevel)
     int wins = 0, early = 0;
     for (uint32_t run = 1; run <= 5; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        const tHandsRun r = Fly(seat.input, screen.view, run);
+        const tHandsRun r = Fly(seat.input, screen, run);
         if (HasFatalFailure())
             return;
         wins += r.won;
