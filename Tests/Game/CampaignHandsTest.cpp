@@ -38,11 +38,6 @@ tVector3 Turned(const tVector3& v, const tVector3& u, float phi)
                    Vec3Scale(u, Vec3Dot(u, v) * (1.0f - c)));
 }
 
-float Distance(const cBaseEntity* a, const cBaseEntity* b)
-{
-    return std::sqrt(Vec3LengthSq(Vec3Sub(a->m_pos, b->m_pos)));
-}
-
 // The five minutes of the Dogfight's and the Escort's clocks, and what their end takes; the
 // Crossing reaches its relay within three.
 float Limit(const std::string& level)
@@ -128,9 +123,9 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint
                 else
                     hand.SteerToLead(r, 10.0f);
             } else {
-                auto* target = dynamic_cast<cObjShip*>(pilot->GetTargetEntity());
-                const float dist = target ? Distance(target, guarded) : 0.0f;
-                if (!r.target || !target || dist < 150.0f || dist > 750.0f)
+                // The raider on the guns is kept while its marker is in view and its frame not yet
+                // wide (near, whipping past the freighter); else H picks the next.
+                if (!r.target || !r.onScreen || r.width > 36.0f)
                     next();
                 else
                     hand.TrainOnLead(r);
