@@ -47,6 +47,8 @@ float Limit(const std::string& level)
 
 }  // namespace
 
+class ShippedPlayReading : public ShippedPlay {};
+
 class CampaignHands : public ShippedPlay, public testing::WithParamInterface<tHandsRow> {
 protected:
     tHandsRun Fly(cScriptedInput& input, tPersonsScreen& screen, uint32_t run);
@@ -210,3 +212,75 @@ INSTANTIATE_TEST_SUITE_P(Levels, CampaignHands, testing::ValuesIn(Rows()), [](co
     return std::string(info.param.level) + "_" + info.param.hand->name + "_" + std::to_string(info.param.perSecond) +
            "fps";
 });
+
+// What the hand reads is what the HUD put on the screen that frame: the Escort's first twenty
+// seconds at 30 frames a second, H pressed now and then, each reading set beside the world the
+// frame drew. The target's contact is told from the radar by the direction of its marks alone.
+TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
+{
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    tPersonsScreen screen(render);
+    Begin("Escort", 3u);
+    cPersonsHand hand(screen, 1u);
+    ASSERT_TRUE(hand.Ready());
+    const float dt = 1.0f / 30.0f;
+    int onRadars = 0, dotted = 0, clocked = 0, nextH = 0;
+    for (int frame = 0; frame < 600 && !Ended(); ++frame) {
+        // H held for one look each second and a half, the throttle open in between.
+        if (hand.Look(dt)) {
+            hand.Press(frame >= nextH ? cPersonsHand::kH : cPersonsHand::kW);
+            nextH += frame >= nextH ? 45 : 0;
+        }
+        hand.Hold(seat.input, dt);
+        Frame(dt);
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const tHUDReading r = hand.Read();
+        const _tInterfaceData& shown = *g_interfaceData;
+        EXPECT_EQ(r.ownHull, int(std::lround(100.0f * shown.hull / shown.maxHull)));
+        EXPECT_EQ(r.speed, int(std::lround(shown.speed)));
+        if (g_hudTimer && g_hudTimer->timerMode == TIMER_DOWN) {
+            EXPECT_NEAR(r.clock, g_hudTimer->timerTime, 0.011f);
+            ++clocked;
+        }
+        // Every contact of the radar's list in its place, colour and size.
+        cCamera* cam = render.GetCurCamera();
+        ASSERT_NE(cam, nullptr);
+        int contacts = 0;
+        for (int i = 0; g_radarList && i <= g_radarList->last; ++i) {
+            cBaseEntity* e = g_radarList->items[i];
+            if (!e)
+                continue;
+            ++contacts;
+            const tPoint2 p = cHUDRadar::Place(*cam, e->m_pos);
+            auto* ship = dynamic_cast<cObjShip*>(e);
+            const bool found = std::any_of(r.radar.begin(), r.radar.end(), [&](const tRadarDot& d) {
+                return std::fabs(d.x - (p.x - HUDradX)) < 0.01f && std::fabs(d.y - (p.y - HUDradY)) < 0.01f &&
+                       d.colour == FactionColor(e) && d.capital == (ship && ship->isCapital);
+            });
+            EXPECT_TRUE(found) << "a contact at " << p.x << ", " << p.y;
+        }
+        EXPECT_EQ(int(r.radar.size()), contacts);
+        cBaseEntity* t = WordToPtr<cBaseEntity>(shown.selected);
+        const int hull = t ? int(std::lround(100.0f * shown.targetHull / shown.targetMaxHull)) : -1;
+        // The target's reading comes up a frame after H picks it, as the selection shows it.
+        if (r.target)
+            EXPECT_EQ(r.hull, hull);
+        else if (!t)
+            EXPECT_LE(r.hull, 0);
+        if (!r.target)
+            continue;
+        EXPECT_EQ(r.colour, FactionColor(t));
+        // The target's contact, where the radar reaches it.
+        const bool onRadar = std::count(g_radarList->items, g_radarList->items + g_radarList->last + 1, t) > 0;
+        const int dot = r.TargetDot();
+        const tPoint2 p = cHUDRadar::Place(*cam, t->m_pos);
+        onRadars += onRadar;
+        dotted += onRadar && dot >= 0 && std::fabs(r.radar[dot].x - (p.x - HUDradX)) < 0.01f &&
+                  std::fabs(r.radar[dot].y - (p.y - HUDradY)) < 0.01f;
+    }
+    EXPECT_GT(clocked, 300) << "the clock runs";
+    EXPECT_GT(onRadars, 300) << "a target on the radar most of the time";
+    // Two raiders may lie nearly in line from the camera: the radar alone cannot part them.
+    EXPECT_GT(dotted, onRadars * 9 / 10) << dotted << " of " << onRadars;
+}

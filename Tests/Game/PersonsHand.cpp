@@ -85,17 +85,17 @@ int tHUDReading::TargetDot() const
 {
     if (!target || !colour)
         return -1;
-    // Without the arrow the target lies near the view's axis: the contact nearest the centre.
-    const bool away = arrow || (onScreen && width > 0.0f && frameX * frameX + frameY * frameY > 25.0f);
-    const float wx = arrow ? arrowX : frameX, wy = arrow ? arrowY : frameY;
+    // The arrow is drawn once the target lies 50 units off the view's axis, some 3 pixels on the
+    // radar: with it, the contact it points to within some 10 degrees; without it, the contact
+    // nearest the radar's centre within those 3 pixels.
     int best = -1;
-    float bestScore = 1e9f;
+    float bestScore = arrow ? 0.18f : 3.0f;
     for (size_t i = 0; i < radar.size(); ++i) {
         const tRadarDot& d = radar[i];
-        if (d.colour != colour)
-            continue;
         const float len = std::sqrt(d.x * d.x + d.y * d.y);
-        const float score = away ? (len < 1.0f ? 3.0f : Angle(d.x, d.y, wx, wy)) : len;
+        if (d.colour != colour || (arrow && len < 2.0f))
+            continue;
+        const float score = arrow ? Angle(d.x, d.y, arrowX, arrowY) : len;
         if (score < bestScore) {
             bestScore = score;
             best = int(i);

@@ -55,7 +55,8 @@ struct tHUDReading {
     // The contacts of a colour (or any), the nearest the radar's centre first.
     std::vector<tRadarDot> Dots(uint32_t colour) const;
     // The contact the target's marks point to: of the target's colour, its direction from the
-    // radar's centre the nearest that of the frame or arrow from the aiming mark; -1 when none.
+    // radar's centre the nearest that of the arrow from the aiming mark, or without the arrow the
+    // one at the centre; -1 when none lies there (the target beyond the radar's reach).
     int TargetDot() const;
 };
 
