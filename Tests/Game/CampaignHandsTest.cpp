@@ -117,12 +117,20 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint
                 else
                     hand.SteerToLead(r);
             } else if (level == "Escort") {
-                // A stand-in until the Escort's own hand: the next raider whenever none is
-                // selected, the throttle open.
-                hand.Press(cPersonsHand::kW);
-                if (!r.target)
+                // The raiders come down the route one behind the other, in the order H picks
+                // them: the one selected is the one nearest the Halcyon, kept until it is down.
+                // The raider carrier's large contact comes last in H's round: H again, and with
+                // no raider left the pilot leaves it be. Close behind a raider (its frame 25
+                // pixels wide or more) the throttle is let go down to the speed the HUD shows of
+                // 40, so as not to overrun it.
+                const int dot = r.TargetDot();
+                const bool capital = dot >= 0 && r.radar[size_t(dot)].capital;
+                if (!r.onScreen || r.width < 25.0f || r.speed < 40)
+                    hand.Press(cPersonsHand::kW);
+                if (!r.target || capital)
                     next();
-                else
+                if (r.target && !capital)
+                    // A raider breaks at one hit: worth a shot from further out.
                     hand.SteerToLead(r, 10.0f);
             } else {
                 // The raider on the guns is kept while its marker is in view and its frame not yet
