@@ -38,11 +38,6 @@ tVector3 Turned(const tVector3& v, const tVector3& u, float phi)
                    Vec3Scale(u, Vec3Dot(u, v) * (1.0f - c)));
 }
 
-float Distance(const cBaseEntity* a, const cBaseEntity* b)
-{
-    return std::sqrt(Vec3LengthSq(Vec3Sub(a->m_pos, b->m_pos)));
-}
-
 // The five minutes of the Dogfight's and the Escort's clocks, and what their end takes; the
 // Crossing reaches its relay within three.
 float Limit(const std::string& level)
@@ -52,14 +47,16 @@ float Limit(const std::string& level)
 
 }  // namespace
 
+class ShippedPlayReading : public ShippedPlay {};
+
 class CampaignHands : public ShippedPlay, public testing::WithParamInterface<tHandsRow> {
 protected:
-    tHandsRun Fly(cScriptedInput& input, const cViewCamera& view, uint32_t run);
+    tHandsRun Fly(cScriptedInput& input, tPersonsScreen& screen, uint32_t run);
 };
 
 // One run: the level loaded with the generator seeded, the player's ship set off its spawn by the
 // run, and the level's own pilot on the hand until the level ends or its clock has run out.
-tHandsRun CampaignHands::Fly(cScriptedInput& input, const cViewCamera& view, uint32_t run)
+tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint32_t run)
 {
     const tHandsRow& row = GetParam();
     const std::string level = row.level;
@@ -94,7 +91,7 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, const cViewCamera& view, uin
         pilot->SetPos(pilot->m_pos.x + across * 10.0f, pilot->m_pos.y + up * 7.5f, pilot->m_pos.z);
     }
 
-    cPersonsHand hand(pilot, render, view, run * 2654435761u, *row.hand);
+    cPersonsHand hand(screen, run * 2654435761u, *row.hand);
     EXPECT_TRUE(hand.Ready()) << "an aiming mark at the centre and a lead marker";
     if (!hand.Ready())
         return result;
@@ -120,32 +117,25 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, const cViewCamera& view, uin
                 else
                     hand.SteerToLead(r);
             } else if (level == "Escort") {
-                // Close to a raider (its frame 25 pixels wide or more) the throttle is let go, so as
-                // not to overrun it, down to the speed the HUD shows of 40; one that comes head on
-                // is met at speed: a ship that stops for it is left behind, turning slowly, once it
-                // has passed.
-                auto* target = dynamic_cast<cObjShip*>(pilot->GetTargetEntity());
-                const bool headOn =
-                    target && target->m_phys && Vec3Dot(target->m_phys->Vel(), pilot->m_axisZ) < -10.0f;
-                const float speed = pilot->m_phys ? pilot->m_phys->speed : 0.0f;
-                if (!r.onScreen || r.width < 25.0f || headOn || speed < 40.0f)
+                // The raiders come down the route one behind the other, in the order H picks
+                // them: the one selected is the one nearest the Halcyon, kept until it is down.
+                // The raider carrier's large contact comes last in H's round: H again, and with
+                // no raider left the pilot leaves it be. Close behind a raider (its frame 25
+                // pixels wide or more) the throttle is let go down to the speed the HUD shows of
+                // 40, so as not to overrun it.
+                const int dot = r.TargetDot();
+                const bool capital = dot >= 0 && r.radar[size_t(dot)].capital;
+                if (!r.onScreen || r.width < 25.0f || r.speed < 40)
                     hand.Press(cPersonsHand::kW);
-                // The raider that the radar shows nearest the Halcyon is the one to stop.
-                float nearest = 1e9f;
-                for (cObjShip* s : Side(1))
-                    if (!s->IsCapital())
-                        nearest = std::min(nearest, Distance(s, guarded));
-                if (!r.target || !target || target->IsCapital() || Distance(target, guarded) > nearest + 150.0f)
+                if (!r.target || capital)
                     next();
-                else
+                if (r.target && !capital)
                     // A raider breaks at one hit: worth a shot from further out.
                     hand.SteerToLead(r, 10.0f);
             } else {
-                // The raider on the guns is kept while it is within their reach and not whipping
-                // past the freighter (the radar shows where it is); else H picks the next.
-                auto* target = dynamic_cast<cObjShip*>(pilot->GetTargetEntity());
-                const float dist = target ? Distance(target, guarded) : 0.0f;
-                if (!r.target || !target || dist < 150.0f || dist > 750.0f)
+                // The raider on the guns is kept while its marker is in view and its frame not yet
+                // wide (near, whipping past the freighter); else H picks the next.
+                if (!r.target || !r.onScreen || r.width > 36.0f)
                     next();
                 else
                     hand.TrainOnLead(r);
@@ -185,7 +175,7 @@ TEST_P(CampaignHands, WinTheLevel)
     int wins = 0, early = 0;
     for (uint32_t run = 1; run <= 5; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
-        const tHandsRun r = Fly(seat.input, screen.view, run);
+        const tHandsRun r = Fly(seat.input, screen, run);
         if (HasFatalFailure())
             return;
         wins += r.won;
@@ -230,3 +220,75 @@ INSTANTIATE_TEST_SUITE_P(Levels, CampaignHands, testing::ValuesIn(Rows()), [](co
     return std::string(info.param.level) + "_" + info.param.hand->name + "_" + std::to_string(info.param.perSecond) +
            "fps";
 });
+
+// What the hand reads is what the HUD put on the screen that frame: the Escort's first twenty
+// seconds at 30 frames a second, H pressed now and then, each reading set beside the world the
+// frame drew. The target's contact is told from the radar by the direction of its marks alone.
+TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
+{
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    tPersonsScreen screen(render);
+    Begin("Escort", 3u);
+    cPersonsHand hand(screen, 1u);
+    ASSERT_TRUE(hand.Ready());
+    const float dt = 1.0f / 30.0f;
+    int onRadars = 0, dotted = 0, clocked = 0, nextH = 0;
+    for (int frame = 0; frame < 600 && !Ended(); ++frame) {
+        // H held for one look each second and a half, the throttle open in between.
+        if (hand.Look(dt)) {
+            hand.Press(frame >= nextH ? cPersonsHand::kH : cPersonsHand::kW);
+            nextH += frame >= nextH ? 45 : 0;
+        }
+        hand.Hold(seat.input, dt);
+        Frame(dt);
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        const tHUDReading r = hand.Read();
+        const _tInterfaceData& shown = *g_interfaceData;
+        EXPECT_EQ(r.ownHull, int(std::lround(100.0f * shown.hull / shown.maxHull)));
+        EXPECT_EQ(r.speed, int(std::lround(shown.speed)));
+        if (g_hudTimer && g_hudTimer->timerMode == TIMER_DOWN) {
+            EXPECT_NEAR(r.clock, g_hudTimer->timerTime, 0.011f);
+            ++clocked;
+        }
+        // Every contact of the radar's list in its place, colour and size.
+        cCamera* cam = render.GetCurCamera();
+        ASSERT_NE(cam, nullptr);
+        int contacts = 0;
+        for (int i = 0; g_radarList && i <= g_radarList->last; ++i) {
+            cBaseEntity* e = g_radarList->items[i];
+            if (!e)
+                continue;
+            ++contacts;
+            const tPoint2 p = cHUDRadar::Place(*cam, e->m_pos);
+            auto* ship = dynamic_cast<cObjShip*>(e);
+            const bool found = std::any_of(r.radar.begin(), r.radar.end(), [&](const tRadarDot& d) {
+                return std::fabs(d.x - (p.x - HUDradX)) < 0.01f && std::fabs(d.y - (p.y - HUDradY)) < 0.01f &&
+                       d.colour == FactionColor(e) && d.capital == (ship && ship->isCapital);
+            });
+            EXPECT_TRUE(found) << "a contact at " << p.x << ", " << p.y;
+        }
+        EXPECT_EQ(int(r.radar.size()), contacts);
+        cBaseEntity* t = WordToPtr<cBaseEntity>(shown.selected);
+        const int hull = t ? int(std::lround(100.0f * shown.targetHull / shown.targetMaxHull)) : -1;
+        // The target's reading comes up a frame after H picks it, as the selection shows it.
+        if (r.target)
+            EXPECT_EQ(r.hull, hull);
+        else if (!t)
+            EXPECT_LE(r.hull, 0);
+        if (!r.target)
+            continue;
+        EXPECT_EQ(r.colour, FactionColor(t));
+        // The target's contact, where the radar reaches it.
+        const bool onRadar = std::count(g_radarList->items, g_radarList->items + g_radarList->last + 1, t) > 0;
+        const int dot = r.TargetDot();
+        const tPoint2 p = cHUDRadar::Place(*cam, t->m_pos);
+        onRadars += onRadar;
+        dotted += onRadar && dot >= 0 && std::fabs(r.radar[dot].x - (p.x - HUDradX)) < 0.01f &&
+                  std::fabs(r.radar[dot].y - (p.y - HUDradY)) < 0.01f;
+    }
+    EXPECT_GT(clocked, 300) << "the clock runs";
+    EXPECT_GT(onRadars, 300) << "a target on the radar most of the time";
+    // Two raiders may lie nearly in line from the camera: the radar alone cannot part them.
+    EXPECT_GT(dotted, onRadars * 9 / 10) << dotted << " of " << onRadars;
+}

@@ -50,9 +50,9 @@ TEST_F(ShippedPlay, NoLevelIsWonWithNothingPressed)
 }
 
 // The Escort with nothing pressed, at each frame step the game meets: through its first ten
-// seconds the raiders are still on their way, so the Halcyon keeps most of its hull and a pilot
-// who flies out at once meets them before they reach it.
-TEST_F(ShippedPlay, TheEscortsRaidersReachTheHalcyonOnlyAfterItsFirstTenSeconds)
+// seconds the raiders are still on their way, so the Halcyon keeps most of its hull, and a pilot
+// who flies out at once meets them before they have done it much harm.
+TEST_F(ShippedPlay, TheEscortsHalcyonKeepsMostOfItsHullThroughItsFirstTenSeconds)
 {
     tPilotSeat seat(0);
     ASSERT_TRUE(seat.input.ready);

@@ -8,18 +8,20 @@ tPersonsScreen::tPersonsScreen(cFrameRender& r) : render(r)
     view.viewportHeight = 600;
     view.focalLength = 300.0f / std::tan(0.61086524f * 0.5f);
     render.View(&view);
+    g_boldFont = g_HUDFont = &font;
 }
 
 tPersonsScreen::~tPersonsScreen()
 {
     render.View(nullptr);
+    g_boldFont = savedBold;
+    g_HUDFont = savedHUD;
     XRes = savedX;
     YRes = savedY;
 }
 
-cPersonsHand::cPersonsHand(cObjPlayer* p, cFrameRender& r, const cViewCamera& v, uint32_t seed,
-                           const tHandLimits& handLimits, uint32_t enemyColour)
-    : pilot(p), render(r), view(v), colour(enemyColour), limits(handLimits), misreading(seed)
+cPersonsHand::cPersonsHand(tPersonsScreen& screen, uint32_t seed, const tHandLimits& handLimits)
+    : render(screen.render), font(screen.font), view(screen.view), limits(handLimits), misreading(seed)
 {
     // The first look comes somewhere within the first second, as no two players start alike.
     nextLook = std::uniform_real_distribution<float>(0.0f, 1.0f)(misreading);
@@ -30,39 +32,142 @@ cPersonsHand::cPersonsHand(cObjPlayer* p, cFrameRender& r, const cViewCamera& v,
         if (item && typeid(*item) == typeid(cHUDItem) && item->x == cx && item->y == cy)
             aim = item;
     }
+    // What was drawn before the hand sat down is not for its first look.
+    render.triangles.clear();
+    render.lines3D.clear();
+    font.texts.clear();
+}
+
+namespace {
+
+// The number a HUD text shows after its label ("TARGET 75%"), or -1 when the text is another.
+int Labelled(const std::string& text, const char* label)
+{
+    const size_t n = std::strlen(label);
+    int value = 0;
+    if (text.compare(0, n, label) != 0 || std::sscanf(text.c_str() + n, "%d", &value) != 1)
+        return -1;
+    return std::max(value, 0);
+}
+
+// The mission clock's "mm:ss:hh" or "ss:hh" in seconds, or -1 when the text is another.
+float Clock(const std::string& text)
+{
+    int a = 0, b = 0, c = 0;
+    char end = 0;
+    if (std::sscanf(text.c_str(), "%2d:%2d:%2d%c", &a, &b, &c, &end) == 3 && text.size() == 8)
+        return float(a * 60 + b) + float(c) / 100.0f;
+    if (std::sscanf(text.c_str(), "%2d:%2d%c", &a, &b, &end) == 2 && text.size() == 5)
+        return float(a) + float(b) / 100.0f;
+    return -1.0f;
+}
+
+float Angle(float ax, float ay, float bx, float by)
+{
+    return std::fabs(std::atan2(ax * by - ay * bx, ax * bx + ay * by));
+}
+
+}  // namespace
+
+std::vector<tRadarDot> tHUDReading::Dots(uint32_t c) const
+{
+    std::vector<tRadarDot> dots;
+    for (const tRadarDot& d : radar)
+        if (!c || d.colour == c)
+            dots.push_back(d);
+    std::sort(dots.begin(), dots.end(), [](const tRadarDot& a, const tRadarDot& b) {
+        return a.x * a.x + a.y * a.y < b.x * b.x + b.y * b.y;
+    });
+    return dots;
+}
+
+int tHUDReading::TargetDot() const
+{
+    if (!target || !colour)
+        return -1;
+    // The arrow is drawn once the target lies 50 units off the view's axis, some 3 pixels on the
+    // radar: with it, the contact it points to within some 10 degrees; without it, the contact
+    // nearest the radar's centre within those 3 pixels.
+    int best = -1;
+    float bestScore = arrow ? 0.18f : 3.0f;
+    for (size_t i = 0; i < radar.size(); ++i) {
+        const tRadarDot& d = radar[i];
+        const float len = std::sqrt(d.x * d.x + d.y * d.y);
+        if (d.colour != colour || (arrow && len < 2.0f))
+            continue;
+        const float score = arrow ? Angle(d.x, d.y, arrowX, arrowY) : len;
+        if (score < bestScore) {
+            bestScore = score;
+            best = int(i);
+        }
+    }
+    return best;
 }
 
 tHUDReading cPersonsHand::Read() const
 {
     tHUDReading r;
-    cBaseEntity* target = pilot->GetTargetEntity();
-    r.target = target && !(target->m_flags & ENTF_DYING);
+    for (const auto& t : font.texts) {
+        if (int v = Labelled(t.text, "TARGET "); v >= 0)
+            r.hull = v;
+        else if (int h = Labelled(t.text, "HULL "); h >= 0)
+            r.ownHull = h;
+        else if (int s = Labelled(t.text, "SPEED "); s >= 0)
+            r.speed = s;
+        else if (float c = Clock(t.text); c >= 0.0f)
+            r.clock = c;
+    }
+    // The radar's contacts: squares on the atlas's plain patch, each two triangles; the first of
+    // each pair runs along its top edge.
+    r.radarRadius = HUDradSize * 0.5f;
+    for (const auto& t : render.triangles) {
+        bool plain = true;
+        for (const tPoint2& c : t.coords)
+            plain = plain && c.x == 0.0f && c.y == 0.96f;
+        if (!plain || t.points[1].y != t.points[0].y)
+            continue;
+        const float size = t.points[1].x - t.points[0].x;
+        r.radar.push_back({t.points[0].x + size * 0.5f - HUDradX, t.points[0].y + size * 0.5f - HUDradY, t.colour,
+                           size > 3.0f});
+    }
+    // A target is selected while its reading is up, and worth keeping while it has hull left.
+    r.target = r.hull > 0;
     if (!r.target || !aim)
         return r;
+    // The selection's arrow: a triangle whose tip lies 135 pixels from the centre.
+    for (const auto& t : render.triangles) {
+        float ax = t.points[0].x - g_screenCenterX, ay = t.points[0].y - g_screenCenterY;
+        if (t.coords[0].x != 0.0f && std::fabs(std::sqrt(ax * ax + ay * ay) - 135.0f) < 1.0f) {
+            r.arrow = true;
+            r.arrowX = t.points[0].x - aim->x;
+            r.arrowY = t.points[0].y - aim->y;
+            r.colour = t.colour;
+        }
+    }
+    // The target's frame: the lines drawn at the camera's focal plane (x right, y up).
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const auto& l : render.lines3D)
+        if (l.p0.z == view.focalLength) {
+            x0 = std::min({x0, l.p0.x, l.p1.x});
+            x1 = std::max({x1, l.p0.x, l.p1.x});
+            y0 = std::min({y0, l.p0.y, l.p1.y});
+            y1 = std::max({y1, l.p0.y, l.p1.y});
+            r.colour = l.colour0;
+        }
+    if (x1 > x0) {
+        r.width = x1 - x0;
+        r.frameX = (x0 + x1) * 0.5f + g_screenCenterX - aim->x;
+        r.frameY = -(y0 + y1) * 0.5f + g_screenCenterY - aim->y;
+    }
     cHUDItem* lead = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
     r.onScreen = lead && !(lead->flags & QT_FLG_INVISIBLE) && lead->x >= 0.0f && lead->x < float(XRes) &&
                  lead->y >= 0.0f && lead->y < float(YRes);
     if (r.onScreen) {
         r.offX = lead->x - aim->x;
         r.offY = lead->y - aim->y;
-        // The target's frame: the lines of the enemy's colour drawn at the camera's focal plane.
-        float x0 = 1e9f, x1 = -1e9f;
-        for (const auto& l : render.lines3D)
-            if (l.colour0 == colour && l.p0.z == view.focalLength) {
-                x0 = std::min({x0, l.p0.x, l.p1.x});
-                x1 = std::max({x1, l.p0.x, l.p1.x});
-            }
-        r.width = x1 > x0 ? x1 - x0 : 0.0f;
-        return r;
-    }
-    // The selection's arrow: a triangle of the target's colour whose tip lies 135 pixels from the centre.
-    for (const auto& t : render.triangles) {
-        float ax = t.points[0].x - g_screenCenterX, ay = t.points[0].y - g_screenCenterY;
-        if (t.colour == colour && std::fabs(std::sqrt(ax * ax + ay * ay) - 135.0f) < 1.0f) {
-            r.arrow = true;
-            r.offX = t.points[0].x - aim->x;
-            r.offY = t.points[0].y - aim->y;
-        }
+    } else if (r.arrow) {
+        r.offX = r.arrowX;
+        r.offY = r.arrowY;
     }
     return r;
 }
@@ -78,12 +183,22 @@ bool cPersonsHand::Look(float dt)
     while (seen.size() > 1 && seen[1].first <= now - limits.delay)
         seen.pop_front();
     acted = seen.front().second;
-    if (limits.readError > 0.0f && acted.target) {
+    if (limits.readError > 0.0f) {
         std::uniform_real_distribution<float> error(-limits.readError, limits.readError);
-        acted.offX += error(misreading);
-        acted.offY += error(misreading);
-        if (acted.onScreen)
-            acted.width = std::max(0.0f, acted.width + error(misreading));
+        for (tRadarDot& d : acted.radar) {
+            d.x += error(misreading);
+            d.y += error(misreading);
+        }
+        if (acted.target) {
+            acted.offX += error(misreading);
+            acted.offY += error(misreading);
+            acted.arrowX += error(misreading);
+            acted.arrowY += error(misreading);
+            acted.frameX += error(misreading);
+            acted.frameY += error(misreading);
+            if (acted.width > 0.0f)
+                acted.width = std::max(0.0f, acted.width + error(misreading));
+        }
     }
     // A look without the marker in view forgets how fast it closed.
     before = before && steered;
@@ -158,4 +273,5 @@ void cPersonsHand::Hold(cScriptedInput& input, float dt)
     input.Hold(down, dx, dy);
     render.triangles.clear();
     render.lines3D.clear();
+    font.texts.clear();
 }

@@ -25,33 +25,64 @@ inline constexpr tHandLimits kPilotsHand{"pilot", 0.1f, 0.2f, 0.0f, 1.0f};
 // A newcomer: five looks a second, 0.3 s late, marks misread by up to 4 pixels, half the gain.
 inline constexpr tHandLimits kNewcomersHand{"newcomer", 0.2f, 0.3f, 4.0f, 0.5f};
 
-// What the pilot reads of the HUD in one frame: the selected target, its lead marker's offset
-// from the aiming mark and its frame's width while the marker is on the screen, or else the tip
-// of the selection's arrow.
+// A contact as the radar draws it: its place from the radar's centre in pixels (y down), its
+// colour, and whether it is a capital ship's larger square.
+struct tRadarDot {
+    float x = 0.0f, y = 0.0f;
+    uint32_t colour = 0;
+    bool capital = false;
+};
+
+// What the pilot reads of the HUD in one frame, all of it as drawn: the selected target (its
+// "TARGET" reading up), its lead marker's offset from the aiming mark and its frame's width and
+// centre while the marker is on the screen, or else the tip of the selection's arrow; the colour
+// it is marked in; its hull and the pilot's own as the texts show them; the speed; the mission
+// clock; the radar's contacts.
 struct tHUDReading {
     bool target = false, onScreen = false, arrow = false;
     float offX = 0.0f, offY = 0.0f, width = 0.0f;
+    // The arrow's tip from the aiming mark, while it is drawn (also beside an on-screen frame).
+    float arrowX = 0.0f, arrowY = 0.0f;
+    // The frame's centre from the aiming mark (y down); meaningful while width > 0.
+    float frameX = 0.0f, frameY = 0.0f;
+    uint32_t colour = 0;  // the target's marks' colour, 0 when none is drawn
+    int hull = -1;        // the target's hull in percent, -1 while no target is shown
+    int ownHull = -1;     // the pilot's hull in percent
+    int speed = -1;       // the speed the gauge's text shows
+    float clock = -1.0f;  // seconds on the mission clock, -1 without one
+    float radarRadius = 0.0f;
+    std::vector<tRadarDot> radar;
+    // The contacts of a colour (or any), the nearest the radar's centre first.
+    std::vector<tRadarDot> Dots(uint32_t colour) const;
+    // The contact the target's marks point to: of the target's colour, its direction from the
+    // radar's centre the nearest that of the arrow from the aiming mark, or without the arrow the
+    // one at the centre; -1 when none lies there (the target beyond the radar's reach).
+    int TargetDot() const;
 };
 
 // The shipped window of 800 x 600 through the game's camera, 35 degrees from top to bottom, made
-// the recording renderer's camera for as long as it lives.
+// the recording renderer's camera for as long as it lives, and a font that records the HUD's texts
+// made the HUDs' font (each new HUD takes the bold font).
 struct tPersonsScreen {
     explicit tPersonsScreen(cFrameRender& r);
     ~tPersonsScreen();
     cFrameRender& render;
     cViewCamera view;
+    cFakeFont font{10, 16};
     int savedX = XRes, savedY = YRes;
+    cFont* savedBold = g_boldFont;
+    cFont* savedHUD = g_HUDFont;
 };
 
 class cPersonsHand {
 public:
     static constexpr float kMostMouse = 20.0f;  // mouse units each 20 ms
-    static constexpr int kW = 0x11, kS = 0x1F, kH = 0x23, kT = 0x14, kTab = 0x0F;
+    static constexpr int kW = 0x11, kS = 0x1F, kH = 0x23, kT = 0x14, kY = 0x15, kTab = 0x0F;
 
-    // The seed sets the first look within the first second and draws the misreadings. The
-    // enemy's colour draws the target's frame and the selection's arrow.
-    cPersonsHand(cObjPlayer* pilot, cFrameRender& render, const cViewCamera& view, uint32_t seed,
-                 const tHandLimits& limits = kPilotsHand, uint32_t enemyColour = 0xFFFF0000u);
+    static constexpr uint32_t kEnemy = 0xFFFF0000u;  // hostile ships' marks and contacts
+
+    // The seed sets the first look within the first second and draws the misreadings.
+    cPersonsHand(tPersonsScreen& screen, uint32_t seed, const tHandLimits& limits = kPilotsHand);
     // The HUD has the aiming mark at the screen's centre and a lead marker.
     bool Ready() const { return aim && HUDtrgImage >= 0; }
     // Once a frame, before a frame of dt seconds runs: records what the last frame's HUD showed.
@@ -69,17 +100,16 @@ public:
     // A turret's slower hand on the lead marker (or along the arrow), and holds the trigger while
     // the marker lies on the aiming mark.
     void TrainOnLead(const tHUDReading& r);
-    // The keys and the mouse move held in this frame of dt seconds; the draws recorded afresh for
-    // the next one.
+    // The keys and the mouse move held in this frame of dt seconds; the draws and texts recorded
+    // afresh for the next one.
     void Hold(cScriptedInput& input, float dt);
     // Reads what the HUD shows now.
     tHUDReading Read() const;
 
 private:
-    cObjPlayer* pilot;
     cFrameRender& render;
+    cFakeFont& font;
     const cViewCamera& view;
-    uint32_t colour;
     tHandLimits limits;
     cHUDItem* aim = nullptr;
     // What the HUD showed, by game time, back to the oldest that a look may still act on.
