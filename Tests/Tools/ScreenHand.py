@@ -407,7 +407,7 @@ class Hand:
     def tick(self, dt):
         """One 20 ms tick of the mouse: whole units, the fractions carried."""
         self.carry[0] += self.move[0] * dt / 0.02
-        self.carry[1] += -self.move[1] * dt / 0.02
+        self.carry[1] += self.move[1] * dt / 0.02
         dx, dy = int(self.carry[0]), int(self.carry[1])
         self.carry[0] -= dx
         self.carry[1] -= dy
@@ -593,9 +593,8 @@ def main():
         results = []
         for level, tries in (("Dogfight", args.dogfight_tries), ("Escort", args.escort_tries)):
             for t in range(1, tries + 1):
-                loads = game.logged("Closing loading screen!")
-                if not game.wait("Closing loading screen!", loads + (0 if game.logged(
-                        "Levels\\%s" % level) >= t and _in_level(game) else 1), 60):
+                # The level's loading screen closes after the click that launched it.
+                if not game.wait("Closing loading screen!", game.logged("Closing loading screen!") + 1, 60):
                     sys.exit("ScreenHand: %s did not load" % level)
                 time.sleep(0.5)
                 disp.find_window()
@@ -618,10 +617,6 @@ def main():
     finally:
         disp.release_all()
         game.quit()
-
-
-def _in_level(game):
-    return False
 
 
 if __name__ == "__main__":
