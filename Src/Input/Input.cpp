@@ -126,12 +126,17 @@ int cInputMouse::Update()
     TRACE_BEGIN("cInputMouse::Update");
     if (!device)
         return 0;
+    uint8_t* shown = buttons + INPUT_MOUSE_BUTTON0;
+    // Clicks read before show first, whether this read succeeds or not.
+    clicks.ShowWaiting(shown);
     int count = BUFFER;
     const int read = ReadRecords(data, &count, "ERROR Retriving mouse data\n");
     // A lost mouse (another window took it) reports nothing of what happened meanwhile: a button let
     // go there would stay held here, and a menu slider would go on following the cursor.
-    if (read < 0)
-        std::fill(buttons + INPUT_MOUSE_BUTTON0, buttons + INPUT_MOUSE_BUTTON0 + 8, uint8_t(0));
+    if (read < 0) {
+        std::fill(shown, shown + 8, uint8_t(0));
+        clicks.Forget();
+    }
     if (read <= 0)
         return 0;
     axes[0] = axes[1] = axes[2] = 0.0f;
@@ -153,7 +158,7 @@ int cInputMouse::Update()
             cursor[2] += d;
             sumZ += d;
         } else if (offset >= INP_MOUSE_BUTTON0 && offset < INP_MOUSE_BUTTON0 + 8) {
-            buttons[INPUT_MOUSE_BUTTON0 + (offset - INP_MOUSE_BUTTON0)] = (value & 0x80) ? 0x80 : 0;
+            clicks.Change(shown, int(offset - INP_MOUSE_BUTTON0), (value & 0x80) != 0);
         }
     }
     if (count > 0) {
@@ -203,13 +208,7 @@ int cInputKeyboard::Update()
     if (readMode == MODE_BUFFERED) {
         // Changes read before show first, one a key, whether this read succeeds or not: a failing
         // keyboard must not hold a tapped key down.
-        bool changed[256] = {};
-        for (int code = 0; code < 256; ++code)
-            if (pending[code]) {
-                buttons[code] ^= 0x80;
-                --pending[code];
-                changed[code] = true;
-            }
+        keys.ShowWaiting(buttons);
         int count = BUFFER;
         if (ReadRecords(data, &count, "ERROR Gathering keyboard data\n") <= 0)
             return 0;
@@ -229,8 +228,7 @@ int cInputKeyboard::Update()
                 scanCodes->Push(code, pressShift[code] ? pressShift[code] == 2 : shifted);
                 pressShift[code] = 0;
             }
-            if (down != RealDown(code))
-                Change(code, down, changed);
+            keys.Change(buttons, code, down);
         }
         return 1;
     }
@@ -241,25 +239,11 @@ int cInputKeyboard::Update()
             return 0;
         }
         // The whole state is read: nothing buffered is left to show.
-        std::memset(pending, 0, sizeof pending);
+        keys.Forget();
         return 1;
     }
     return 1;
     TRACE_END;
-}
-
-void cInputKeyboard::Change(uint8_t code, bool down, bool* changed)
-{
-    if (!pending[code] && !changed[code]) {
-        buttons[code] = down ? buttons[code] | 0x80 : buttons[code] & 0x7F;
-        changed[code] = true;
-    } else if (pending[code] < MAX_PENDING) {
-        ++pending[code];
-    } else {
-        // The queue is full: this change and the last one waiting cancel, so the key still ends
-        // in its real state and only a whole tap is lost.
-        --pending[code];
-    }
 }
 
 void cInputKeyboard::SetProperty(int kind, int value)

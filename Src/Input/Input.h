@@ -11,6 +11,7 @@
 #include "Input/KeyQueue.h"
 #include "Platform/Input.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -72,6 +73,49 @@ protected:
     int ReadRecords(tInpRecord* records, int* count, const char* failure);
 };
 
+// Every change of a button read from buffered records shows for one frame at least, in the order read: a tap
+// within one read reads down for a frame, and a tapped button reads up for a frame before its next press
+// shows, so a once-per-press user (a key's latch, a menu's click) sees every press at any frame rate.
+// pending counts a button's changes read but not shown yet (one shows a frame); its real state is the
+// shown one flipped that many times. Past MAX_PENDING a whole tap is dropped.
+template <int N>
+struct tButtonChanges {
+    enum { MAX_PENDING = 4 };
+    uint8_t pending[N] = {};
+    bool changed[N] = {}; // shown a change this frame
+
+    // Before the read: one waiting change of each button shows.
+    void ShowWaiting(uint8_t* shown)
+    {
+        for (int i = 0; i < N; ++i) {
+            changed[i] = pending[i] != 0;
+            if (pending[i]) {
+                shown[i] ^= 0x80;
+                --pending[i];
+            }
+        }
+    }
+    bool RealDown(const uint8_t* shown, int i) const { return ((shown[i] >> 7) ^ pending[i]) & 1; }
+    // One record: shows now when the button shows no change this frame, else waits.
+    void Change(uint8_t* shown, int i, bool down)
+    {
+        if (down == RealDown(shown, i))
+            return;
+        if (!pending[i] && !changed[i]) {
+            shown[i] = down ? shown[i] | 0x80 : shown[i] & 0x7F;
+            changed[i] = true;
+        } else if (pending[i] < MAX_PENDING) {
+            ++pending[i];
+        } else {
+            // Full: this change and the last one waiting cancel, so the button still ends in its real
+            // state and only a whole tap is lost.
+            --pending[i];
+        }
+    }
+    // The whole state was read, or the device let go: nothing waits.
+    void Forget() { std::fill(pending, pending + N, uint8_t(0)); }
+};
+
 class cInputMouse : public cInputDevice {
 public:
     enum { BUFFER = 16 };
@@ -87,6 +131,8 @@ public:
     tInpRecord data[BUFFER];
     int32_t offsetX = 0, offsetY = 0, offsetZ = 0;
     int32_t wheelGranularity = 1;
+    // A click within one read still shows down for a frame.
+    tButtonChanges<8> clicks;
 };
 
 class cInputKeyboard : public cInputDevice {
@@ -104,23 +150,17 @@ public:
     // Down in the state record this frame.
     int IsDown(int scanCode) const { return buttons && scanCode >= 0 && scanCode < 256 && (buttons[scanCode] & 0x80); }
 
-    enum { SCAN_LSHIFT = 0x2A, SCAN_RSHIFT = 0x36, MAX_PENDING = 4 };
+    enum { SCAN_LSHIFT = 0x2A, SCAN_RSHIFT = 0x36 };
 
     uint8_t readMode = MODE_BUFFERED;
     tInpRecord data[BUFFER];
-    // Every change of a key is shown for one frame at least, in the order read: a tap within one read
-    // reads down for a frame, and a tapped key reads up for a frame before its next press shows.
-    // pending counts a key's changes read but not shown yet (one shows a frame); the key's real state
-    // is the shown one flipped that many times. Past MAX_PENDING a whole tap is dropped.
-    uint8_t pending[256] = {};
+    tButtonChanges<256> keys;
     // Whether a shift was down when the key went down: 1 unshifted, 2 shifted, 0 not pressed.
     uint8_t pressShift[256] = {};
     cKeyQueue* scanCodes;
 
 private:
-    bool RealDown(int code) const { return ((buttons[code] >> 7) ^ pending[code]) & 1; }
-    // One record of a key: shows it now when the key shows no change this frame, else queues it.
-    void Change(uint8_t code, bool down, bool* changed);
+    bool RealDown(int code) const { return keys.RealDown(buttons, code); }
 };
 
 class cInputJoystick : public cInputDevice {

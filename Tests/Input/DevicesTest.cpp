@@ -92,6 +92,17 @@ TEST_F(InputTest, MouseReadFailuresKeepTheStateAndLostDevicesLetGoAndAreAcquired
     m.readResult = INP_OK;
     EXPECT_EQ(g_input->Update(), 1);
     EXPECT_EQ(g_input->cursor[0], 54);
+    // A press still waiting to show when the mouse is lost is let go with the rest.
+    for (int value : {0x80, 0, 0x80})
+        m.Record(INP_MOUSE_BUTTON0, value);
+    g_input->Update();
+    m.readResult = INP_INPUTLOST;
+    g_input->Update();
+    m.readResult = INP_OK;
+    for (int frame = 0; frame < 3; ++frame) {
+        g_input->Update();
+        EXPECT_EQ(g_input->buttons[INPUT_MOUSE_BUTTON0], 0) << frame;
+    }
 }
 
 TEST_F(InputTest, AcquireFailuresAreNamedPerDevice)
@@ -174,10 +185,11 @@ TEST_F(InputTest, KeysSetBitSevenAndReleasesFeedTheRing)
     EXPECT_EQ(g_input->buttons[0x39], 0x80);
 }
 
-// What a key reads frame by frame from the records of each read ('d' press, 'u' release, '!' a read that
-// fails, '?' a lost keyboard): every press shows for a frame at least, and a tapped key reads up for a
-// frame before its next press, so a key's latch sees every press; a held key reads down every frame.
-TEST_F(InputTest, EveryPressAndReleaseOfAKeyShowsForAFrameInOrder)
+// What a key or a mouse button reads frame by frame from the records of each read ('d' press, 'u' release,
+// '!' a read that fails, '?' a lost device): every press shows for a frame at least, and a tapped button
+// reads up for a frame before its next press, so a key's latch and a menu's click see every press; a held
+// button reads down every frame.
+TEST_F(InputTest, EveryPressAndReleaseOfAKeyOrMouseButtonShowsForAFrameInOrder)
 {
     Start();
     cFakeInpDevice& kb = *sys->keyboard;
@@ -194,26 +206,34 @@ TEST_F(InputTest, EveryPressAndReleaseOfAKeyShowsForAFrameInOrder)
         {"tapped twice within a read", {"dudu", "", "", ""}, "1010"},
         {"let go and pressed again within a read", {"d", "ud", "", "u"}, "1010"},
         {"tapped, then reads fail", {"du", "!", "!"}, "100"},
-        {"tapped, then the keyboard is lost", {"du", "?", ""}, "100"},
+        {"tapped, then the device is lost", {"du", "?", ""}, "100"},
         {"five taps within a read: two show, it ends up", {"dududududu", "", "", "", "", ""}, "101000"},
         {"a release of a key that is up", {"u", ""}, "00"},
     };
-    for (const tCase& c : cases) {
-        std::string shown;
-        for (const char* read : c.reads) {
-            kb.readResult = *read == '!' ? INP_FAILED : *read == '?' ? INP_NOTACQUIRED : INP_OK;
-            for (const char* e = read; *e; ++e)
-                if (*e == 'd' || *e == 'u')
-                    kb.Key(0x19, *e == 'd');
-            g_input->Update();
-            shown += (g_input->buttons[0x19] & 0x80) ? '1' : '0';
+    // The key P; the mouse's right button (a lost mouse lets go at once, so its lost read shows up).
+    const struct {
+        cFakeInpDevice& device;
+        uint32_t offset;
+        int button;
+    } devices[] = {{kb, 0x19, 0x19}, {*sys->mouse, INP_MOUSE_BUTTON0 + 1, INPUT_MOUSE_BUTTON0 + 1}};
+    for (const auto& d : devices)
+        for (const tCase& c : cases) {
+            const std::string name = std::string(c.name) + (&d.device == &kb ? " (key)" : " (mouse)");
+            std::string shown;
+            for (const char* read : c.reads) {
+                d.device.readResult = *read == '!' ? INP_FAILED : *read == '?' ? INP_NOTACQUIRED : INP_OK;
+                for (const char* e = read; *e; ++e)
+                    if (*e == 'd' || *e == 'u')
+                        d.device.Key(int(d.offset), *e == 'd');
+                g_input->Update();
+                shown += (g_input->buttons[d.button] & 0x80) ? '1' : '0';
+            }
+            EXPECT_EQ(shown, c.shown) << name;
+            d.device.readResult = INP_OK;
+            for (int i = 0; i < 8; ++i)
+                g_input->Update();
+            ASSERT_EQ(g_input->buttons[d.button], 0) << name;
         }
-        EXPECT_EQ(shown, c.shown) << c.name;
-        kb.readResult = INP_OK;
-        for (int i = 0; i < 8; ++i)
-            g_input->Update();
-        ASSERT_EQ(g_input->buttons[0x19], 0) << c.name;
-    }
     // Each release is typed once, in the order read, whatever shows.
     cKeyQueue& typed = *g_input->Keyboard()->scanCodes;
     typed.Clear();

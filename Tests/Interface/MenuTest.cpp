@@ -313,6 +313,17 @@ TEST_F(MenuTest, ButtonCommandRunsOnReleaseOverIt)
     Frame(100, 110, true); // the edge is outside
     Frame(100, 110, false);
     EXPECT_EQ(g_posted.size(), 2u);
+
+    // A click quicker than a frame (pressed and let go within one read of the mouse) clicks too.
+    cFakeInpDevice* platformMouse = AddFakeMouse(g_input);
+    g_input->cursor[0] = 120, g_input->cursor[1] = 110;
+    platformMouse->Record(INP_MOUSE_BUTTON0, 0x80);
+    platformMouse->Record(INP_MOUSE_BUTTON0, 0);
+    for (int frame = 0; frame < 2; ++frame) {
+        g_input->Update();
+        menu->Update(0.1f);
+    }
+    EXPECT_EQ(g_posted.size(), 3u);
 }
 
 TEST_F(MenuTest, SliderDragFollowsTheCursorAlongItsTrack)
