@@ -8,6 +8,7 @@
 #include "World/Phys.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 void tEntityRef::Set(cBaseEntity* e)
@@ -26,17 +27,70 @@ cBaseEntity* tEntityRef::Get() const
 
 void cBaseItem::Update(float dt)
 {
-    const bool reloading = m_cooldown > 0.0f;
+    const float before = m_cooldown, half = HalfMark();
     m_cooldown -= dt;
-    m_readyFor = reloading && m_cooldown < 0.0f ? std::min(-m_cooldown, 0.5f * m_reloadTime) : 0.0f;
+    m_readyFor = before > 0.0f && m_cooldown <= 0.0f ? std::min(-m_cooldown, 0.5f * m_reloadTime) : kBefore;
+    m_halfFor = before > half && m_cooldown <= half ? std::max(0.0f, 0.5f * m_reloadTime - m_cooldown) : kBefore;
     if (m_cooldown < 0.0f)
         m_cooldown = 0.0f;
 }
 
+void cBaseItem::WaitedFor(const cBaseItem& last)
+{
+    // A mark passed before the last update did not hold the use back.
+    if (last.m_halfFor < 0.0f)
+        return;
+    m_readyFor = m_readyFor < 0.0f ? last.m_halfFor : std::min(m_readyFor, last.m_halfFor);
+}
+
+namespace {
+
+// -1 when the pattern's mask covers no gun, else whether one of its guns passes the test.
+template <class Test>
+int PatternHas(cBaseItem* const* guns, int count, int mask, Test test)
+{
+    int has = -1;
+    for (int i = 0, bit = 1; i < count; ++i)
+        if (cBaseItem* gun = guns[i]) {
+            if (mask & bit)
+                has = std::max(has, test(*gun) ? 1 : 0);
+            bit *= 2;
+        }
+    return has;
+}
+
+}  // namespace
+
+int FirePatternTurn(cBaseItem* const* guns, int count, int index, int first, int last, float energy)
+{
+    const int mask = kFirePatterns[index];
+    // The turn's own guns fire, or ask for energy, as soon as one is ready.
+    if (PatternHas(guns, count, mask, [](cBaseItem& g) { return g.IsReady() != 0; }) != 0)
+        return index;
+    // Ready but for a float's rounding of the countdown: the turn waits the frame.
+    if (PatternHas(guns, count, mask, [](cBaseItem& g) { return g.m_cooldown <= cBaseItem::kRounding; }) == 1)
+        return -1;
+    // Passed on regardless, the reloading guns would wait for the frames the turn takes to come
+    // round again, and the pace would follow the frame step; kept regardless, a ready gun would
+    // wait for a slower one's reload.
+    // A ready gun takes the turn only when the energy pays for the turn's gun too, so energy that
+    // runs short keeps the guns in turn and never leaves the turn's gun unpaid when it is ready.
+    float turnCost = 0.0f;
+    PatternHas(guns, count, mask, [&turnCost](cBaseItem& g) { return turnCost = std::max(turnCost, g.GetValue()), false; });
+    auto fires = [energy, turnCost](cBaseItem& g) { return g.IsReady() && energy > g.GetValue() + turnCost; };
+    for (int next = index;;) {
+        next = next >= last ? first : next + 1;
+        if (next == index)
+            return -1;
+        if (PatternHas(guns, count, kFirePatterns[next], fires) == 1)
+            return next;
+    }
+}
+
 void cBaseItem::Use()
 {
-    m_cooldown = std::max(0.0f, m_cooldown + m_reloadTime - m_readyFor);
-    m_readyFor = 0.0f;
+    m_cooldown = std::max(0.0f, m_cooldown + m_reloadTime - std::clamp(m_readyFor, 0.0f, 0.5f * m_reloadTime));
+    m_readyFor = kBefore;
     // The mesh's effects tied to this slot by their mask light up (muzzle flashes).
     if (m_slot && m_owner && m_owner->m_model)
         m_owner->m_model->fxFlags |= m_slot->fxMask;

@@ -41,17 +41,28 @@ public:
     // Whether the last use's reload is half over, when the pattern's next gun may fire. A countdown
     // stepped down in frames misses its mark by a float's rounding: without the slack the next
     // salvo would wait a whole frame more at some steps.
-    bool HalfReloaded() const { return m_cooldown <= 0.5f * m_reloadTime + 1.0e-4f; }
+    bool HalfReloaded() const { return m_cooldown <= HalfMark(); }
+    // The next use also waited for `last` to be half reloaded: its reload counts from the later of
+    // the two marks, so turns between guns keep their pace at any frame step too.
+    void WaitedFor(const cBaseItem& last);
 
     cBaseEntity* m_owner = nullptr;
     int32_t m_slotIndex = -1;
     cMeshDummy* m_slot = nullptr;
     float m_cooldown = 0.0f;
     float m_reloadTime = 0.2f;
-    // How long the item stood ready within the update that ended its reload (at most half a
-    // reload): a use counts its reload from there, so a held trigger keeps the reload's pace at
-    // any frame step.
-    float m_readyFor = 0.0f;
+    // How long the item stood ready (at most half a reload), and how long half reloaded, within
+    // the last update, when that update brought it there; kBefore when it already was before (or
+    // is not yet). A use counts its reload from the mark it waited for, so a held trigger keeps
+    // the reload's pace at any frame step.
+    static constexpr float kBefore = -1.0f;
+    // How far a countdown stepped down in frames may miss its mark by a float's rounding.
+    static constexpr float kRounding = 1.0e-4f;
+    float m_readyFor = kBefore;
+    float m_halfFor = kBefore;
+
+private:
+    float HalfMark() const { return 0.5f * m_reloadTime + kRounding; }
 };
 
 class cObjWeapon : public cBaseItem {
@@ -80,6 +91,14 @@ public:
     using cObjWeapon::cObjWeapon;
     void Use() override;
 };
+
+// The fire patterns: masks over the guns present, in order (index 0 the first two together, 1 the
+// first, 2 the second).
+inline constexpr int kFirePatterns[3] = {0x03, 0x01, 0x02};
+// The pattern index (of first..last) that fires at `index`'s turn: that one unless its guns all
+// reload, then the next with a ready gun the energy pays for; -1 when none has one and the turn
+// waits.
+int FirePatternTurn(cBaseItem* const* guns, int count, int index, int first, int last, float energy);
 
 // Kind 1 (ITM_WEAPON_LASER) a gun, 2 (ITM_WEAPON_LAUNCHER) a launcher, else null.
 cBaseItem* CreateWeapon(int kind, float reload, float energyCost, int bulletType);

@@ -11,6 +11,7 @@
 #include "World/Location.h"
 #include "World/Phys.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -20,8 +21,6 @@ constexpr float kDegToRad = 0.017453292f;
 // A name's count includes its terminating zero; names are at most 159 bytes.
 constexpr uint32_t kMaxName = 160;
 constexpr int kParamBytes = 32;
-// The fire pattern's masks by index: index 1 the first gun, 2 the second.
-constexpr int kGunMasks[3] = {0x03, 0x01, 0x02};
 
 // One counted name of the block: 1 with the name (empty for a count of 0 or 1), 0 on a
 // short read or a count past the longest name.
@@ -339,22 +338,18 @@ void cObjTurret::Aim(const tVector3& d, float dt)
 
 void cObjTurret::FirePrimary()
 {
-    if (m_lastGun >= 0 && m_lastGun < 2)
-        if (cObjWeapon* last = m_guns[m_lastGun]; last && !last->HalfReloaded())
-            return;
+    cObjWeapon* last = m_lastGun >= 0 && m_lastGun < 2 ? m_guns[m_lastGun] : nullptr;
+    if (last && !last->HalfReloaded())
+        return;
     int index = m_fireCycle[0] + 1;
     if (index > 2 || index < 1)
         index = 1;
-    int mask = kGunMasks[index];
-    // A gun still reloading keeps its turn: passed over, it would wait for the frames the turn
-    // takes to come round again, and the pace would follow the frame step.
-    for (int i = 0, bit = 1; i < 2; ++i)
-        if (cObjWeapon* gun = m_guns[i]) {
-            if ((mask & bit) && !gun->IsReady())
-                return;
-            bit *= 2;
-        }
+    cBaseItem* guns[2] = {m_guns[0], m_guns[1]};
+    index = FirePatternTurn(guns, 2, index, 1, 2, FLT_MAX);
+    if (index < 0)
+        return;
     m_fireCycle[0] = index;
+    int mask = kFirePatterns[index];
     m_lastGun = -1;
     int bit = 1;
     for (int i = 0; i < 2; ++i) {
@@ -362,8 +357,11 @@ void cObjTurret::FirePrimary()
         if (!gun)
             continue;
         if (mask & bit) {
-            if (gun->IsReady())
+            if (gun->IsReady()) {
                 m_lastGun = i;
+                if (last)
+                    gun->WaitedFor(*last);
+            }
             gun->Use();
         }
         bit *= 2;

@@ -12,9 +12,8 @@
 
 namespace {
 
-// Fire patterns: bit masks over the occupied primary slots. Mode 0 uses the first, mode 1
-// the other two in turn.
-const int kPatterns[3] = {0x03, 0x01, 0x02};
+// The fire modes' ranges of patterns (kFirePatterns): mode 0 uses the first, mode 1 the other
+// two in turn.
 const int kModeFirst[2] = {0, 1};
 const int kModeLast[2] = {0, 2};
 
@@ -70,30 +69,20 @@ void cObjShip::SetNrPrimary(int count)
 void cObjShip::FirePrimary()
 {
     primaryShots = 0;
-    if (lastPrimary >= 0 && lastPrimary < SHIP_WEAPON_SLOTS)
-        if (cBaseItem* last = weapons[lastPrimary]; last && !last->HalfReloaded())
-            return;
+    cBaseItem* last = lastPrimary >= 0 && lastPrimary < SHIP_WEAPON_SLOTS ? weapons[lastPrimary] : nullptr;
+    if (last && !last->HalfReloaded())
+        return;
     PlayFightAnim();
     int first = std::clamp(m_fireCycle[1], 0, 2), lastIndex = std::clamp(m_fireCycle[2], 0, 2);
     int index = m_fireCycle[0] + 1;
     if (index > lastIndex || index < first)
         index = first;
-    int mask = kPatterns[index];
     int slots = std::min(std::max(nrPrimary, 0), int(SHIP_WEAPON_SLOTS));
-    // A pattern whose guns are all still reloading keeps its turn: passed over, its guns would
-    // wait for the frames the turn takes to come round again, so the pace would follow the step.
-    bool armed = false, ready = false;
-    for (int slot = 0, bit = 1; slot < slots; ++slot)
-        if (cBaseItem* item = weapons[slot]) {
-            if (mask & bit) {
-                armed = true;
-                ready = ready || item->IsReady();
-            }
-            bit *= 2;
-        }
-    if (armed && !ready)
+    index = FirePatternTurn(weapons, slots, index, first, lastIndex, energy);
+    if (index < 0)
         return;
     m_fireCycle[0] = index;
+    int mask = kFirePatterns[index];
     lastPrimary = -1;
     int bit = 1;
     for (int slot = 0; slot < slots; ++slot) {
@@ -104,6 +93,8 @@ void cObjShip::FirePrimary()
             lastPrimary = slot;
             float cost = item->GetValue();
             if (energy > cost) {
+                if (last)
+                    item->WaitedFor(*last);
                 item->Use();
                 energy -= cost;
                 ++primaryShots;

@@ -83,3 +83,28 @@ protected:
     }
     static inline std::vector<std::pair<std::string, cFakeFX*>> s_made;
 };
+
+// Frame steps a gun's pace must not follow: steps that divide a reload of 0.1 s, steps that
+// divide nothing, and a step that changes every frame as the game's does. Each is played in turn.
+struct tFrameSteps {
+    const char* name;
+    std::vector<float> steps;
+};
+inline const std::vector<tFrameSteps> kFrameSteps = {
+    {"20 fps", {1.0f / 20}}, {"25 fps", {1.0f / 25}}, {"30 fps", {1.0f / 30}},   {"45 fps", {1.0f / 45}},
+    {"50 fps", {1.0f / 50}}, {"60 fps", {1.0f / 60}}, {"75 fps", {1.0f / 75}},   {"120 fps", {1.0f / 120}},
+    {"14 and 33 ms in turn", {0.014f, 0.033f}},
+};
+
+// Plays `seconds` of game time in the steps, calling step(dt) once a frame. The steps' float
+// rounding must not add a frame (250 steps of 0.04f fall 2e-7 s short of 10 s).
+template <class F>
+void PlaySteps(const tFrameSteps& steps, double seconds, F step)
+{
+    double t = 0.0;
+    for (size_t f = 0; t < seconds - 1e-4; ++f) {
+        float dt = steps.steps[f % steps.steps.size()];
+        step(dt);
+        t += dt;
+    }
+}

@@ -11,6 +11,7 @@
 #include "World/DummyEntities.h"
 #include "WorldFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -249,16 +250,23 @@ TEST_F(TurretTest, FiresAtTheReloadsPaceAtEveryFrameStep)
 {
     int type = Type(2.0f, 400.0f, 0.0f);
     for (float reload : {0.2f, 0.3f})
-        for (int perSecond : {20, 30, 50, 60, 120}) {
+        for (const tFrameSteps& steps : kFrameSteps) {
             cObjTurret* t = NewTurret(TurretBlock({"", "", ""}, kAll, type, reload, 1000.0f));
             cBaseEntity* target = world->Spawn();
             target->SetPos(0, 0, 100);  // straight ahead
             tAIPair pair{target, t, 10000.0f, 0, 0};
             t->UpdateAIPair(&pair);
             const int before = g_bulletManager->bullets.last;
-            for (int i = 0; i < 10 * perSecond; ++i)
-                t->Update(1.0f / float(perSecond));
-            EXPECT_NEAR(g_bulletManager->bullets.last - before, int(std::lround(20.0f / reload)), 1)
-                << "reload " << reload << ", " << perSecond << " frames a second";
+            int shots[2] = {0, 0};
+            PlaySteps(steps, 10.0, [&](float dt) {
+                float left[2] = {t->m_guns[0]->m_cooldown - dt, t->m_guns[1]->m_cooldown - dt};
+                t->Update(dt);
+                for (int i = 0; i < 2; ++i)
+                    shots[i] += t->m_guns[i]->m_cooldown > std::max(left[i], 0.0f) + 1e-6f;
+            });
+            std::string what = (::testing::Message() << "reload " << reload << ", " << steps.name).GetString();
+            EXPECT_NEAR(g_bulletManager->bullets.last - before, int(std::lround(20.0f / reload)), 1) << what;
+            for (int shot : shots)
+                EXPECT_NEAR(shot, int(std::lround(10.0f / reload)), 1) << what << ": the guns in turn";
         }
 }

@@ -481,37 +481,52 @@ TEST_F(WeaponsTest, LaunchedRocketsAndTheLockCone)
 }  // namespace
 
 // A trigger held for ten seconds fires at the reload's pace whatever the frame step: the guns in
-// turn (mode 1), together (mode 0), one gun alone. The frames only decide when within a step.
+// turn (mode 1), together (mode 0), one gun alone, and guns of unequal reloads in turn, where the
+// quick gun fires whenever the slow one's turn finds it reloading. The frames only decide when
+// within a step.
 TEST_F(WeaponsTest, AHeldTriggerKeepsTheReloadsPaceAtEveryFrameStep)
 {
     int type = Type(1.0f, 500.0f, 0.0f);
     struct tCase {
-        float reload;
+        float reload[2];
         int mode, guns;
-        int shots;  // in ten seconds
+        int shots[2];  // each gun's in ten seconds
     };
-    const tCase cases[] = {{0.2f, 1, 2, 100}, {0.3f, 1, 2, 67}, {0.2f, 0, 2, 100},
-                           {0.3f, 0, 2, 68},  {0.2f, 1, 1, 50}, {0.3f, 1, 1, 34}};
+    const tCase cases[] = {
+        {{0.2f, 0.2f}, 1, 2, {50, 50}}, {{0.3f, 0.3f}, 1, 2, {33, 34}}, {{0.2f, 0.2f}, 0, 2, {50, 50}},
+        {{0.3f, 0.3f}, 0, 2, {34, 34}}, {{0.2f, 0.2f}, 1, 1, {50, 0}},  {{0.3f, 0.3f}, 1, 1, {34, 0}},
+        // The slow gun fires first; the quick one waits for its half reload, then fires three
+        // times to each of the slow one's.
+        {{0.2f, 1.0f}, 1, 2, {30, 10}},
+    };
     for (const tCase& c : cases)
-        for (int perSecond : {20, 30, 50, 60, 120}) {
+        for (const tFrameSteps& steps : kFrameSteps) {
             cObjShip* s = c.guns == 2 ? Gunship({0, 1}, type) : Gunship({0}, type);
             if (c.mode == 0)
                 s->NextFireMode();
-            for (cBaseItem* w : s->weapons)
-                if (w) {
-                    w->m_reloadTime = c.reload;
-                    w->m_cooldown = 0.0f;
-                }
-            s->maxEnergy = s->energy = 1.0e9f;
-            int shots = 0;
-            for (int f = 0; f < 10 * perSecond; ++f) {
-                for (cBaseItem* w : s->weapons)
-                    if (w)
-                        w->Update(1.0f / float(perSecond));
-                s->FirePrimary();
-                shots += s->primaryShots;
+            for (int i = 0; i < c.guns; ++i) {
+                s->weapons[i]->m_reloadTime = c.reload[i];
+                s->weapons[i]->m_cooldown = 0.0f;
             }
-            EXPECT_NEAR(shots, c.shots, 1) << "reload " << c.reload << ", mode " << c.mode << ", " << c.guns
-                                           << " guns, " << perSecond << " frames a second";
+            s->maxEnergy = s->energy = 1.0e9f;
+            int shots[2] = {0, 0}, total = 0;
+            PlaySteps(steps, 10.0, [&](float dt) {
+                float before[2];
+                for (int i = 0; i < c.guns; ++i) {
+                    s->weapons[i]->Update(dt);
+                    before[i] = s->weapons[i]->m_cooldown;
+                }
+                s->FirePrimary();
+                total += s->primaryShots;
+                for (int i = 0; i < c.guns; ++i)
+                    shots[i] += s->weapons[i]->m_cooldown > before[i];
+            });
+            std::string what = (::testing::Message() << "reloads " << c.reload[0] << " and " << c.reload[1]
+                                                     << ", mode " << c.mode << ", " << c.guns << " guns, "
+                                                     << steps.name)
+                                   .GetString();
+            EXPECT_NEAR(shots[0], c.shots[0], 1) << what;
+            EXPECT_NEAR(shots[1], c.shots[1], 1) << what;
+            EXPECT_NEAR(total, c.shots[0] + c.shots[1], 1) << what;
         }
 }
