@@ -405,7 +405,7 @@ class Hand:
             off = math.hypot(r.off_x, r.off_y)
             # The trigger held while the aiming mark is on the marker, or inside a near target's
             # frame around it; Tab (the afterburner) to close on a far one.
-            if fire and r.width >= in_range and off < max(20.0, 0.4 * r.width):
+            if fire and r.width >= in_range and off < max(20.0, 0.5 * r.width + 8.0):
                 self.keys.add("button1")
             if off < 60.0 and r.width < in_range:
                 self.keys.add("Tab")
@@ -614,7 +614,8 @@ def escort(hand, r, pressed_h):
 
 
 def is_capital(r):
-    """The radar dot at the target's bearing is a capital ship's 5 x 5 square."""
+    """The radar's contacts at the target's bearing are a capital ship's 5 x 5 square alone: a
+    raider's small dot there too leaves the target a raider."""
     if not r.radar:
         return False
     if r.on_screen and r.frame:
@@ -624,8 +625,8 @@ def is_capital(r):
     if math.hypot(bx, by) < 15.0:
         return False
     bearing = math.atan2(by, bx)
-    best = min(r.radar, key=lambda d: abs(math.remainder(math.atan2(d[1], d[0]) - bearing, math.tau)))
-    return best[2] >= 20 and abs(math.remainder(math.atan2(best[1], best[0]) - bearing, math.tau)) < 0.3
+    near = [d for d in r.radar if abs(math.remainder(math.atan2(d[1], d[0]) - bearing, math.tau)) < 0.3]
+    return bool(near) and all(d[2] >= 20 for d in near)
 
 
 def kills(game):
@@ -654,15 +655,21 @@ def main():
         time.sleep(2.0)
         if not disp.find_window():
             sys.exit("ScreenHand: no game window of 800 x 600")
-        # "New Campaign", then the briefing's "Launch".
-        click(disp, 400, 276)
-        time.sleep(1.5)
-        click(disp, 520, 476)
+        # "New Campaign", then the briefing's "Launch"; clicks the game missed are made again.
+        for attempt in range(3):
+            click(disp, 400, 276)
+            time.sleep(1.5)
+            click(disp, 520, 476)
+            if game.wait("Closing loading screen!", 2, 20):
+                break
+            save_png(os.path.join(args.shots, "menu-%d.png" % attempt), disp.capture())
+            disp.find_window()
         results = []
         for level, tries in (("Dogfight", args.dogfight_tries), ("Escort", args.escort_tries)):
             for t in range(1, tries + 1):
-                # The level's loading screen closes after the click that launched it.
-                if not game.wait("Closing loading screen!", game.logged("Closing loading screen!") + 1, 60):
+                # The level's loading screen closes after the click that launched it (the first
+                # level's has closed already).
+                if results and not game.wait("Closing loading screen!", game.logged("Closing loading screen!") + 1, 60):
                     sys.exit("ScreenHand: %s did not load" % level)
                 time.sleep(0.5)
                 disp.find_window()
