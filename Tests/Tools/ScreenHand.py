@@ -258,13 +258,15 @@ class Reading:
 
 
 def gauge(data, x0, y, width):
-    """How far a gauge's fill (bright pixels along its middle row) reaches, 0..1."""
-    row = data[(y * W + x0) * 4:(y * W + x0 + width) * 4]
+    """How far a gauge's fill reaches along its middle row, 0..1: its green stands out of the dark
+    inside the frame, whose bright ends are left out."""
     lit = 0
-    for i in range(width):
-        if max(row[i * 4], row[i * 4 + 1], row[i * 4 + 2]) > 120:
-            lit = i + 1
-    return lit / width
+    inner = range(3, width - 3)
+    for i in inner:
+        b, g, r = data[(y * W + x0 + i) * 4:(y * W + x0 + i) * 4 + 3]
+        if g >= 0x38 and g > 2 * max(r, b):
+            lit = i - 2
+    return lit / float(len(inner))
 
 
 def read(data):
@@ -273,7 +275,7 @@ def read(data):
     # target is selected: the text's green above the gauge tells.
     green = runs(mask(data, 0, 1, 0, _TEXT))
     r.target = sum(x1 - x0 for y, x0, x1 in green if 366 <= y < 382 and 620 <= x0 < 700) > 15
-    r.speed = gauge(data, 80, 552, 180)
+    r.speed = gauge(data, 80, 558, 180)
     in_radar = lambda y, x: (x - RADAR_X) ** 2 + (y - RADAR_Y) ** 2 < (RADAR_R + 12) ** 2
     for b in blobs([q for q in runs(mask(data, 1, 0, 0)) if in_radar(q[0], (q[1] + q[2]) / 2)]):
         x0, y0, x1, y1 = bbox(b)
@@ -284,7 +286,7 @@ def read(data):
             r.friends.append(((x0 + x1) / 2 - RADAR_X, (y0 + y1) / 2 - RADAR_Y, count(b)))
     if not r.target:
         return r
-    r.hull = gauge(data, 620, 391, 160)
+    r.hull = gauge(data, 620, 392, 160)
     # The selection's marks in the enemy's red, down to the dim end of the frame's lines, which
     # fade along their length; the lit scene's reds carry some green and blue.
     scene = [q for q in runs(mask(data, 1, 0, 0, _DIM)) if not in_radar(q[0], (q[1] + q[2]) / 2)]
@@ -383,10 +385,13 @@ class Hand:
         steered = False
         if not r.target:
             self.move = (0.0, 0.0)
+        elif not r.on_screen and not r.arrow:
+            # The marks flicker out for a look (the frame fading, a marker behind the own ship):
+            # the hand goes on as it went.
+            pass
         elif not r.on_screen:
-            ax, ay = (r.off_x, r.off_y) if r.arrow else (1.0, 0.0)
-            n = math.hypot(ax, ay) or 1.0
-            self.move = (ax / n * MOST_MOUSE, ay / n * MOST_MOUSE)
+            n = math.hypot(r.off_x, r.off_y) or 1.0
+            self.move = (r.off_x / n * MOST_MOUSE, r.off_y / n * MOST_MOUSE)
         else:
             gain, damping = 0.15 * self.gain, 0.3 * self.gain * 0.1 / self.look
             ex = gain * r.off_x + (damping * (r.off_x - self.last[0]) if self.before else 0.0)
@@ -398,7 +403,9 @@ class Hand:
             self.last = (r.off_x, r.off_y)
             steered = True
             off = math.hypot(r.off_x, r.off_y)
-            if fire and off < 20.0 and r.width >= in_range:
+            # The trigger held while the aiming mark is on the marker, or inside a near target's
+            # frame around it; Tab (the afterburner) to close on a far one.
+            if fire and r.width >= in_range and off < max(20.0, 0.5 * r.width + 8.0):
                 self.keys.add("button1")
             if off < 60.0 and r.width < in_range:
                 self.keys.add("Tab")
@@ -422,6 +429,46 @@ def _copy(r):
 
 # --- A level flown. -----------------------------------------------------------------------------
 
+# The game asks for vertical sync (a swap interval of 1), which a virtual display does not give: it
+# would draw 150 frames a second, where the mouse turns the ship the less the shorter the frame.
+# This shim paces each swap to a monitor's refresh, as the sync it asked for would.
+VSYNC_SHIM = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <time.h>
+static double now(void) { struct timespec t; clock_gettime(CLOCK_MONOTONIC, &t); return t.tv_sec + t.tv_nsec * 1e-9; }
+void SDL_GL_SwapWindow(void* window)
+{
+    static void (*swap)(void*);
+    static double next, period;
+    if (!swap) {
+        swap = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+        period = 1.0 / atof(getenv("ZD_REFRESH_HZ"));
+    }
+    swap(window);
+    double t = now();
+    if (next < t - period)
+        next = t;
+    next += period;
+    if (next > t) {
+        struct timespec d = {(time_t)(next - t), (long)((next - t - (time_t)(next - t)) * 1e9)};
+        nanosleep(&d, 0);
+    }
+}
+"""
+
+
+def vsync_shim(folder, hz):
+    """The swap pacer built into FOLDER; None (the game's own pace) when it cannot be built."""
+    src, lib = os.path.join(folder, "vsync.c"), os.path.join(folder, "vsync.so")
+    with open(src, "w") as f:
+        f.write(VSYNC_SHIM)
+    if subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", lib, src, "-ldl"]).returncode != 0:
+        print("ScreenHand: cannot build the swap pacer; the game draws at its own pace", file=sys.stderr)
+        return None
+    return lib
+
 class Game:
     def __init__(self, args):
         self.args = args
@@ -433,7 +480,11 @@ class Game:
         shutil.copy(os.path.join(here, "..", "..", "Data", "Cfg", "configQV.scr"),
                     os.path.join(self.work, "Data", "Cfg", "configQV.scr"))
         self.log = os.path.join(self.work, "Bin", "game.dbg")
+        self.trace = open(os.path.join(args.shots, "trace.txt"), "w") if args.trace else None
         env = dict(os.environ, ALSOFT_DRIVERS="null", ZD_NO_MSGBOX="1")
+        shim = vsync_shim(self.work, args.refresh) if args.refresh > 0 else None
+        if shim:
+            env.update(LD_PRELOAD=shim, ZD_REFRESH_HZ=str(args.refresh))
         self.proc = subprocess.Popen([os.path.abspath(os.path.join(args.bin, "game"))],
                                      cwd=os.path.join(self.work, "Bin"), env=env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -495,7 +546,8 @@ def fly(game, disp, hand, level, tag, limit=320.0):
             hand.keys = set()
             if r is not None:
                 if level == "Dogfight":
-                    hand.keys.add("w")
+                    if not r.on_screen or r.width < 30.0 or r.speed < 0.8:
+                        hand.keys.add("w")
                     if not r.target:
                         hand.move = (0.0, 0.0)
                         if not pressed_h:
@@ -507,6 +559,10 @@ def fly(game, disp, hand, level, tag, limit=320.0):
                 else:
                     pressed_h = escort(hand, r, pressed_h)
             disp.hold(hand.keys)
+            if game.trace and r is not None:
+                game.trace.write("%s %.2f %s move %.1f %.1f keys %s\n" % (
+                    tag, now - start, describe(r), hand.move[0], hand.move[1], ",".join(sorted(hand.keys))))
+                game.trace.flush()
         if now >= next_tick:
             hand.tick(0.02)
             next_tick += 0.02
@@ -525,6 +581,16 @@ def fly(game, disp, hand, level, tag, limit=320.0):
         save_png(os.path.join(game.args.shots, "%s-debriefing.png" % tag), data)
     won = game.logged("Critical level failed") == failed and game.logged("Closing loading screen!") > loaded
     return won, seconds
+
+
+def describe(r):
+    """One look's reading, for the trace."""
+    if not r.target:
+        seen = "none"
+    else:
+        seen = "%s %.0f %.0f w %.0f hull %.2f" % ("marker" if r.on_screen else "arrow" if r.arrow else "lost",
+                                                  r.off_x, r.off_y, r.width, r.hull or 0.0)
+    return "%s speed %.2f radar %d/%d" % (seen, r.speed, len(r.radar), len(r.friends))
 
 
 def escort(hand, r, pressed_h):
@@ -548,7 +614,8 @@ def escort(hand, r, pressed_h):
 
 
 def is_capital(r):
-    """The radar dot at the target's bearing is a capital ship's 5 x 5 square."""
+    """The radar's contacts at the target's bearing are a capital ship's 5 x 5 square alone: a
+    raider's small dot there too leaves the target a raider."""
     if not r.radar:
         return False
     if r.on_screen and r.frame:
@@ -558,8 +625,8 @@ def is_capital(r):
     if math.hypot(bx, by) < 15.0:
         return False
     bearing = math.atan2(by, bx)
-    best = min(r.radar, key=lambda d: abs(math.remainder(math.atan2(d[1], d[0]) - bearing, math.tau)))
-    return best[2] >= 20 and abs(math.remainder(math.atan2(best[1], best[0]) - bearing, math.tau)) < 0.3
+    near = [d for d in r.radar if abs(math.remainder(math.atan2(d[1], d[0]) - bearing, math.tau)) < 0.3]
+    return bool(near) and all(d[2] >= 20 for d in near)
 
 
 def kills(game):
@@ -576,6 +643,8 @@ def main():
     p.add_argument("--data", default="build/Data")
     p.add_argument("--shots", default="/tmp/screenhand")
     p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--trace", action="store_true", help="each look's reading and act in SHOTS/trace.txt")
+    p.add_argument("--refresh", type=float, default=60.0, help="the monitor's refresh (0: the game's own pace)")
     args = p.parse_args()
     os.makedirs(args.shots, exist_ok=True)
     disp = Display()
@@ -586,15 +655,21 @@ def main():
         time.sleep(2.0)
         if not disp.find_window():
             sys.exit("ScreenHand: no game window of 800 x 600")
-        # "New Campaign", then the briefing's "Launch".
-        click(disp, 400, 276)
-        time.sleep(1.5)
-        click(disp, 520, 476)
+        # "New Campaign", then the briefing's "Launch"; clicks the game missed are made again.
+        for attempt in range(3):
+            click(disp, 400, 276)
+            time.sleep(1.5)
+            click(disp, 520, 476)
+            if game.wait("Closing loading screen!", 2, 20):
+                break
+            save_png(os.path.join(args.shots, "menu-%d.png" % attempt), disp.capture())
+            disp.find_window()
         results = []
         for level, tries in (("Dogfight", args.dogfight_tries), ("Escort", args.escort_tries)):
             for t in range(1, tries + 1):
-                # The level's loading screen closes after the click that launched it.
-                if not game.wait("Closing loading screen!", game.logged("Closing loading screen!") + 1, 60):
+                # The level's loading screen closes after the click that launched it (the first
+                # level's has closed already).
+                if results and not game.wait("Closing loading screen!", game.logged("Closing loading screen!") + 1, 60):
                     sys.exit("ScreenHand: %s did not load" % level)
                 time.sleep(0.5)
                 disp.find_window()
