@@ -98,6 +98,8 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint
     if (level != "Crossing")
         hand.Press(cPersonsHand::kW);
     bool pressedH = false;
+    // The Escort's pilot: whether the selection showed on the raider carrier's contact.
+    bool carrier = false;
     // H picks the next enemy on its press; released at the next look.
     auto next = [&] {
         if (!pressedH)
@@ -119,17 +121,22 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint
             } else if (level == "Escort") {
                 // The raiders come down the route one behind the other, in the order H picks
                 // them: the one selected is the one nearest the Halcyon, kept until it is down.
-                // The raider carrier's large contact comes last in H's round: H again, and with
-                // no raider left the pilot leaves it be. Close behind a raider (its frame 25
-                // pixels wide or more) the throttle is let go down to the speed the HUD shows of
-                // 40, so as not to overrun it.
-                const int dot = r.TargetDot();
-                const bool capital = dot >= 0 && r.radar[size_t(dot)].capital;
+                // The raider carrier's large contact comes last in H's round: H again. A look
+                // that finds no contact where the marks point (a contact misread, or beyond the
+                // radar) tells nothing new: the pilot keeps what it last saw of this selection,
+                // so it does not open fire on the carrier it has already seen. Close behind a
+                // raider (its frame 25 pixels wide or more) the throttle is let go down to the
+                // speed the HUD shows of 40, so as not to overrun it.
                 if (!r.onScreen || r.width < 25.0f || r.speed < 40)
                     hand.Press(cPersonsHand::kW);
-                if (!r.target || capital)
+                const int dot = r.TargetDot();
+                if (!r.target)
+                    carrier = false;
+                else if (dot >= 0)
+                    carrier = r.radar[size_t(dot)].capital;
+                if (!r.target || carrier)
                     next();
-                if (r.target && !capital)
+                else
                     // A raider breaks at one hit: worth a shot from further out.
                     hand.SteerToLead(r, 10.0f);
             } else {
