@@ -100,6 +100,7 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint
     bool pressedH = false;
     // The Escort's pilot: whether the selection showed on the raider carrier's contact.
     bool carrier = false;
+    int skips = 0;
     // H picks the next enemy on its press; released at the next look.
     auto next = [&] {
         if (!pressedH)
@@ -125,20 +126,31 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint
                 // that finds no contact where the marks point (a contact misread, or beyond the
                 // radar) tells nothing new: the pilot keeps what it last saw of this selection,
                 // so it does not open fire on the carrier it has already seen. Close behind a
-                // raider (its frame 25 pixels wide or more) the throttle is let go down to the
+                // raider (its frame 40 pixels wide or more) the throttle is let go down to the
                 // speed the HUD shows of 40, so as not to overrun it.
-                if (!r.onScreen || r.width < 25.0f || r.speed < 40)
+                if (!r.onScreen || r.width < 40.0f || r.speed < 40)
                     hand.Press(cPersonsHand::kW);
                 const int dot = r.TargetDot();
                 if (!r.target)
                     carrier = false;
                 else if (dot >= 0)
                     carrier = r.radar[size_t(dot)].capital;
-                if (!r.target || carrier)
+                if (r.target && r.onScreen)
+                    skips = 0;
+                if (!r.target || carrier) {
                     next();
-                else
-                    // A raider breaks at one hit: worth a shot from further out.
-                    hand.SteerToLead(r, 10.0f);
+                } else if (!r.onScreen && skips < int(r.Dots(cPersonsHand::kEnemy).size())) {
+                    // A raider behind him costs a long turn while the others shoot the Halcyon:
+                    // H through the raiders the radar shows, once each, for one in front.
+                    next();
+                    ++skips;
+                } else {
+                    // A raider breaks at one hit: worth a shot from further out, and close in
+                    // (the marker swinging fast on a head-on pass) whenever the marker lies
+                    // within twice the frame's width. A turn held short of the marker is pushed
+                    // harder the longer it lasts, or the turn back to the Halcyon drags on.
+                    hand.SteerToLead(r, 6.0f, std::max(30.0f, 2.0f * r.width), 0.07f);
+                }
             } else {
                 // The raider on the guns is kept while its marker is in view and its frame not yet
                 // wide (near, whipping past the freighter); else H picks the next.
@@ -179,7 +191,7 @@ TEST_P(CampaignHands, WinTheLevel)
     tPilotSeat seat(0);
     ASSERT_TRUE(seat.input.ready);
     tPersonsScreen screen(render);
-    int wins = 0, early = 0, thin = 0;
+    int wins = 0, early = 0;
     for (uint32_t run = 1; run <= 5; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const tHandsRun r = Fly(seat.input, screen, run);
@@ -199,12 +211,7 @@ TEST_P(CampaignHands, WinTheLevel)
             EXPECT_GE(2 * r.kills, r.raiders) << "at least half the kills are the pilot's own, not its wingmen's";
             EXPECT_LT(r.callSeconds, r.seconds / 10.0f) << "the dockyard's call stays off the fight";
         } else {
-            // The newcomer does not yet down enough raiders in the Escort to keep a third of the Halcyon in
-            // every win: those runs are counted and the row skips with their number, not passed silently.
-            if (level == "Escort" && row.hand == &kNewcomersHand && r.guarded <= 1.0f / 3.0f)
-                ++thin;
-            else
-                EXPECT_GT(r.guarded, 1.0f / 3.0f) << "a won run keeps more than a third of the guarded ship's hull";
+            EXPECT_GT(r.guarded, 1.0f / 3.0f) << "a won run keeps more than a third of the guarded ship's hull";
             EXPECT_GE(r.kills, 1) << "the player's own kills";
         }
     }
@@ -212,9 +219,6 @@ TEST_P(CampaignHands, WinTheLevel)
     if (level == "Dogfight" && row.hand == &kPilotsHand) {
         EXPECT_GT(2 * early, wins) << "most won runs end with a minute or more on the clock";
     }
-    if (thin > 0)
-        GTEST_SKIP() << thin << " won run(s) kept a third of the Halcyon or less: the newcomer's hand downs too few "
-                     << "raiders for the Escort's room yet";
 }
 
 namespace {

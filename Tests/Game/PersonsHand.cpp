@@ -208,7 +208,7 @@ bool cPersonsHand::Look(float dt)
     return true;
 }
 
-bool cPersonsHand::Toward(const tHUDReading& r, float gain, float damping, float& ex, float& ey)
+bool cPersonsHand::Toward(const tHUDReading& r, float gain, float damping, float& ex, float& ey, float push)
 {
     if (!r.target)
         return false;
@@ -223,6 +223,17 @@ bool cPersonsHand::Toward(const tHUDReading& r, float gain, float damping, float
     damping *= limits.gain * 0.1f / limits.look;
     ex = gain * r.offX + (before ? damping * (r.offX - lastX) : 0.0f);
     ey = gain * r.offY + (before ? damping * (r.offY - lastY) : 0.0f);
+    // A marker that stays off to one side is pushed for the harder the longer it stays there, that
+    // share of the move never above the most the hand moves; it starts afresh with the marker in view.
+    if (!before)
+        sumX = sumY = 0.0f;
+    if (push > 0.0f) {
+        const float most = kMostMouse / (push * limits.gain);
+        sumX = std::clamp(sumX + r.offX * limits.look, -most, most);
+        sumY = std::clamp(sumY + r.offY * limits.look, -most, most);
+        ex += push * limits.gain * sumX;
+        ey += push * limits.gain * sumY;
+    }
     float len = std::sqrt(ex * ex + ey * ey);
     if (len > kMostMouse) {
         ex *= kMostMouse / len;
@@ -234,17 +245,17 @@ bool cPersonsHand::Toward(const tHUDReading& r, float gain, float damping, float
     return true;
 }
 
-void cPersonsHand::SteerToLead(const tHUDReading& r, float inRange)
+void cPersonsHand::SteerToLead(const tHUDReading& r, float inRange, float onMark, float push)
 {
     float ex, ey;
-    if (!Toward(r, 0.15f, 0.3f, ex, ey))
+    if (!Toward(r, 0.15f, 0.3f, ex, ey, push))
         return;
     moveX = ex;
     moveY = -ey;
     if (!r.onScreen)
         return;
     float off = std::sqrt(r.offX * r.offX + r.offY * r.offY);
-    if (off < 20.0f && r.width >= inRange)
+    if (off < onMark && r.width >= inRange)
         down.push_back(INPUT_MOUSE_BUTTON0);
     if (off < 60.0f && r.width < inRange)
         down.push_back(kTab);

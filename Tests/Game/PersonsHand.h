@@ -93,10 +93,10 @@ public:
     // Holds a key (scan code, or INPUT_MOUSE_BUTTON0 + k) until the next look.
     void Press(int code) { down.push_back(code); }
     // Moves the mouse toward the lead marker, by its distance from the aiming mark and how fast it
-    // closes, or along the arrow while it is off the screen; the trigger while the two lie close
-    // and the target's frame is at least the given width (in range); the afterburner (Tab) when
-    // far behind a target straight ahead.
-    void SteerToLead(const tHUDReading& r, float inRange = 20.0f);
+    // closes (and, by push, how long it has lain off the mark), or along the arrow while it is off
+    // the screen; the trigger while the two lie within onMark pixels and the target's frame is at
+    // least the given width (in range); the afterburner (Tab) when far behind a target straight ahead.
+    void SteerToLead(const tHUDReading& r, float inRange = 20.0f, float onMark = 20.0f, float push = 0.0f);
     // A turret's slower hand on the lead marker (or along the arrow), and holds the trigger while
     // the marker lies on the aiming mark.
     void TrainOnLead(const tHUDReading& r);
@@ -120,10 +120,10 @@ private:
     // The move toward the lead marker by its offset (gain) and by how fast it closes over a tenth
     // of a second (damping), at most kMostMouse long, or along the arrow while the marker is off the
     // screen; y points down.
-    bool Toward(const tHUDReading& r, float gain, float damping, float& ex, float& ey);
+    bool Toward(const tHUDReading& r, float gain, float damping, float& ex, float& ey, float push = 0.0f);
     float now = 0.0f, nextLook = 0.0f;
     bool before = false, steered = false;
-    float lastX = 0.0f, lastY = 0.0f;
+    float lastX = 0.0f, lastY = 0.0f, sumX = 0.0f, sumY = 0.0f;
     // The mouse's move in units each 20 ms, and what of it the frames have not yet sent.
     float moveX = 0.0f, moveY = 0.0f, carryX = 0.0f, carryY = 0.0f;
 };
