@@ -58,11 +58,12 @@ public:
             camera = nullptr;
     }
     // False when the quad cannot be seen; otherwise the half side to draw it with, in the
-    // system's frame, and the share of the screen it covers.
-    bool Side(const cParticle* p, float* side, float* cover) const
+    // system's frame, and, when asked, the share of the screen it covers.
+    bool Side(const cParticle* p, float* side, float* cover = nullptr) const
     {
         *side = p->size;
-        *cover = 0.0f;
+        if (cover)
+            *cover = 0.0f;
         if (!camera)
             return true;
         const tVector3& v = p->position;
@@ -73,7 +74,8 @@ public:
         float limited = camera->LimitHalfSide(w, std::fabs(p->size) * scale, kQuadScreenShare) * shrink;
         if (limited == 0.0f && p->size != 0.0f)
             return false;
-        *cover = camera->ScreenCover(w, limited);
+        if (cover)
+            *cover = camera->ScreenCover(w, limited);
         *side = std::copysign(limited / scale, p->size);
         return true;
     }
@@ -453,8 +455,8 @@ void cParticleSystem::DrawQuads(const tVector3& right, const tVector3& up, bool)
     limit.Fit(*pool);
     for (int i = 0; i <= pool->last; ++i) {
         const cParticle* p = pool->items[i];
-        float size, cover;
-        if (!limit.Side(p, &size, &cover))
+        float size;
+        if (!limit.Side(p, &size))
             continue;
         if (keyFlag == 0 && !keys.empty()) {
             const tFXKey& k = keys[(size_t)KeyIndex(p)];

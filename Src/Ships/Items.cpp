@@ -8,7 +8,6 @@
 #include "World/Phys.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <cmath>
 
 void tEntityRef::Set(cBaseEntity* e)
@@ -45,17 +44,24 @@ void cBaseItem::WaitedFor(const cBaseItem& last)
 
 namespace {
 
+// Visits each gun the pattern's mask covers (its bits count the guns present, not the slots).
+template <class Visit>
+void ForPatternGuns(cBaseItem* const* guns, int count, int mask, Visit visit)
+{
+    for (int i = 0, bit = 1; i < count; ++i)
+        if (cBaseItem* gun = guns[i]) {
+            if (mask & bit)
+                visit(*gun);
+            bit *= 2;
+        }
+}
+
 // -1 when the pattern's mask covers no gun, else whether one of its guns passes the test.
 template <class Test>
 int PatternHas(cBaseItem* const* guns, int count, int mask, Test test)
 {
     int has = -1;
-    for (int i = 0, bit = 1; i < count; ++i)
-        if (cBaseItem* gun = guns[i]) {
-            if (mask & bit)
-                has = std::max(has, test(*gun) ? 1 : 0);
-            bit *= 2;
-        }
+    ForPatternGuns(guns, count, mask, [&](cBaseItem& gun) { has = std::max(has, test(gun) ? 1 : 0); });
     return has;
 }
 
@@ -76,7 +82,7 @@ int FirePatternTurn(cBaseItem* const* guns, int count, int index, int first, int
     // A ready gun takes the turn only when the energy pays for the turn's gun too, so energy that
     // runs short keeps the guns in turn and never leaves the turn's gun unpaid when it is ready.
     float turnCost = 0.0f;
-    PatternHas(guns, count, mask, [&turnCost](cBaseItem& g) { return turnCost = std::max(turnCost, g.GetValue()), false; });
+    ForPatternGuns(guns, count, mask, [&turnCost](cBaseItem& g) { turnCost = std::max(turnCost, g.GetValue()); });
     auto fires = [energy, turnCost](cBaseItem& g) { return g.IsReady() && energy > g.GetValue() + turnCost; };
     for (int next = index;;) {
         next = next >= last ? first : next + 1;
