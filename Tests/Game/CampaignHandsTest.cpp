@@ -165,9 +165,7 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint
         if (level == "Dogfight")
             callFrames += DockyardCall(pilot);
         if (guarded && !Ended())
-            result.guarded = EntityByID(guardedID) == guarded && !(guarded->m_flags & ENTF_DYING)
-                                 ? guarded->m_hull / guarded->m_maxHull
-                                 : 0.0f;
+            result.guarded = HullShare(guarded, guardedID);
     }
     result.won = Won();
     result.seconds = float(frames) * dt;

@@ -68,10 +68,10 @@ TEST_F(ShippedPlay, EscortIsWonWhenSomeRaidersAreDownedLateInTheirRuns)
                     seat.input.Hold({});
                     Frame(dt);
                     now += dt;
-                    if (EntityByID(halcyonID) != halcyon || (halcyon->m_flags & ENTF_DYING))
-                        hull = 0.0f;
-                    else if (!Ended())
-                        hull = halcyon->m_hull / halcyon->m_maxHull;
+                    // Kept from the last frame of the level once it has ended, unless the Halcyon is gone.
+                    const float share = HullShare(halcyon, halcyonID);
+                    if (share <= 0.0f || !Ended())
+                        hull = share;
                     for (cObjShip* s : Side(1)) {
                         const tBulletType* bolt = s->GetWeaponDef();
                         if (s->IsCapital() || !bolt || hull <= 0.0f ||

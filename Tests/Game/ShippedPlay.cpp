@@ -62,3 +62,10 @@ std::vector<cObjShip*> ShippedPlay::Side(int f)
                     ships.push_back(s);
     return ships;
 }
+
+float ShippedPlay::HullShare(const cBaseEntity* ship, int id)
+{
+    if (EntityByID(id) != ship || (ship->m_flags & ENTF_DYING))
+        return 0.0f;
+    return ship->m_hull / ship->m_maxHull;
+}

@@ -27,6 +27,8 @@ protected:
     bool Won() const { return Ended() && m_win == 1 && m_loose == 0; }
     // The level's ships of a faction that have not been destroyed.
     static std::vector<cObjShip*> Side(int faction);
+    // The ship's share of its hull; 0 once it is dying or gone (its object ID left or reused).
+    static float HullShare(const cBaseEntity* ship, int id);
 
     bool loaded = false;
 };
