@@ -141,7 +141,8 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint
                     next();
                 } else if (!r.onScreen && skips < int(r.Dots(cPersonsHand::kEnemy).size())) {
                     // A raider behind him costs a long turn while the others shoot the Halcyon:
-                    // H through the raiders the radar shows, once each, for one in front.
+                    // H again for one in front, for as many looks as the radar shows raiders (H is
+                    // pressed on every second of them, let go between).
                     next();
                     ++skips;
                 } else {
