@@ -12,10 +12,11 @@ What the world holds (positions, classes, names) it never reads; the game's log 
 a level was loaded or ended and how, for the record.
 
     Tests/Tools/ScreenHand.py [--hand pilot|newcomer] [--escort-tries N] [--dogfight-tries N]
-                              [--bin build/Bin] [--data build/Data] [--shots DIR]
+                              [--escort-idle] [--bin build/Bin] [--data build/Data] [--shots DIR]
 
 Dogfight is flown (and retried) until it is won, then Escort, retried from its debriefing until it
-is won or the tries are spent. Every try's outcome is printed; screenshots land in --shots.
+is won or the tries are spent; with --escort-idle Escort is left alone (nothing pressed), to see
+that it is lost. Every try's outcome is printed; screenshots land in --shots.
 """
 import argparse
 import ctypes
@@ -520,8 +521,9 @@ class Game:
         shutil.rmtree(self.work, ignore_errors=True)
 
 
-def fly(game, disp, hand, level, tag, limit=320.0):
-    """Flies a level from its first frame until the menu map comes back; returns the outcome."""
+def fly(game, disp, hand, level, tag, limit=320.0, idle=False):
+    """Flies a level from its first frame until the menu map comes back (idle: with nothing
+    pressed); returns the outcome."""
     loaded = game.logged("Closing loading screen!")
     failed = game.logged("Critical level failed")
     start = time.time()
@@ -544,7 +546,7 @@ def fly(game, disp, hand, level, tag, limit=320.0):
                     shots += 1
             r = hand.acted(now)
             hand.keys = set()
-            if r is not None:
+            if r is not None and not idle:
                 if level == "Dogfight":
                     if not r.on_screen or r.width < 30.0 or r.speed < 0.8:
                         hand.keys.add("w")
@@ -581,6 +583,14 @@ def fly(game, disp, hand, level, tag, limit=320.0):
         save_png(os.path.join(game.args.shots, "%s-debriefing.png" % tag), data)
     won = game.logged("Critical level failed") == failed and game.logged("Closing loading screen!") > loaded
     return won, seconds
+
+
+def frame_rates(game, since):
+    """The least, median and most of the frame rates logged after the log's first SINCE bytes."""
+    rates = sorted(float(f) for f in re.findall(r"\[SYSTEM\]: Fps: ([0-9.]+)", game.text()[since:]))
+    if not rates:
+        return "no frame rate logged"
+    return "%.0f/%.0f/%.0f fps" % (rates[0], rates[len(rates) // 2], rates[-1])
 
 
 def describe(r):
@@ -639,6 +649,7 @@ def main():
     p.add_argument("--hand", choices=HANDS, default="pilot")
     p.add_argument("--dogfight-tries", type=int, default=3)
     p.add_argument("--escort-tries", type=int, default=5)
+    p.add_argument("--escort-idle", action="store_true", help="Escort flown with nothing pressed")
     p.add_argument("--bin", default="build/Bin")
     p.add_argument("--data", default="build/Data")
     p.add_argument("--shots", default="/tmp/screenhand")
@@ -675,9 +686,12 @@ def main():
                 disp.find_window()
                 hand = Hand(disp, HANDS[args.hand], args.seed * 1000 + len(results))
                 tag = "%s-%s-%d" % (level.lower(), args.hand, t)
-                won, secs = fly(game, disp, hand, level, tag)
-                line = "%s try %d (%s): %s after %.0f s; %s" % (level, t, args.hand, "won" if won else "lost",
-                                                                secs, kills(game))
+                idle = level == "Escort" and args.escort_idle
+                since = len(game.text())
+                won, secs = fly(game, disp, hand, level, tag, idle=idle)
+                line = "%s try %d (%s): %s after %.0f s at %s; %s" % (
+                    level, t, "idle" if idle else args.hand, "won" if won else "lost", secs,
+                    frame_rates(game, since), kills(game))
                 print(line, flush=True)
                 results.append(line)
                 time.sleep(2.0)
