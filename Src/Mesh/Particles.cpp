@@ -37,17 +37,20 @@ void Put(uint8_t*& p, const T& v)
 
 const tMatrix4 kIdentity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
 
-// What one system's quads may cost the rasteriser, which fills every blended layer: no quad is
-// drawn taller than this share of the screen's height, and together they cover at most this
-// many screens. A big ship's explosion seen from close by (or from inside, from a seat on it)
-// would otherwise lay hundreds of screen-filling layers, and white them out.
+// What one system's camera-facing quads may cost the rasteriser, which fills every blended
+// layer: no quad is drawn taller than this share of the screen's height, and together they cover
+// at most this many screens. A big ship's explosion seen from close by (or from inside, from a
+// seat on it) would otherwise lay hundreds of screen-filling layers, and white them out.
 constexpr float kQuadScreenShare = 0.5f;
 constexpr float kSystemScreens = 0.5f;
 
-// The particles' sizes as drawn under the current camera and world matrix.
+// The particles' sizes as drawn under the current camera and world matrix. The bound holds for
+// camera-facing quads only: one across the system's direction with its centre behind the near
+// plane may still reach far in front of it, so those keep their own size.
 class cDrawLimit {
 public:
-    cDrawLimit() : camera(g_render ? g_render->currentCamera : nullptr), world(kIdentity)
+    explicit cDrawLimit(bool facing)
+        : camera(g_render && facing ? g_render->currentCamera : nullptr), world(kIdentity)
     {
         if (!camera)
             return;
@@ -445,13 +448,13 @@ int cParticleSystem::KeyIndex(const cParticle* p) const
     return FXToInt(p->segment > 0.0f ? p->age / p->segment : 0.0f, 0, k - 1);
 }
 
-void cParticleSystem::DrawQuads(const tVector3& right, const tVector3& up, bool)
+void cParticleSystem::DrawQuads(const tVector3& right, const tVector3& up, bool facing)
 {
     if (!g_render || !pool)
         return;
     tPoint2 a = {0, 0}, b = {1, 1};
     g_render->SelectShader(shader);
-    cDrawLimit limit;
+    cDrawLimit limit(facing);
     limit.Fit(*pool);
     for (int i = 0; i <= pool->last; ++i) {
         const cParticle* p = pool->items[i];
@@ -490,7 +493,7 @@ cPSystemAll::cPSystemAll() : quadAxis1{0, 1, 0}, quadAxis2{1, 0, 0}
 
 void cPSystemAll::Draw()
 {
-    DrawQuads(quadAxis2, quadAxis1, true);
+    DrawQuads(quadAxis2, quadAxis1, false);
 }
 
 void cPSystemAll::SetDir(const tVector3& d)

@@ -99,7 +99,8 @@ protected:
     virtual int PoolSize() const { return 255; }
     virtual cParticle* NewParticle() const { return new cParticle; }
     void Emit(int kf);
-    void DrawQuads(const tVector3& right, const tVector3& up, bool scaled);
+    // Facing quads are held to the screen bound; others are drawn at their own size.
+    void DrawQuads(const tVector3& right, const tVector3& up, bool facing);
     void MakePool();
 };
 

@@ -40,6 +40,7 @@ cCamera::cCamera()
     billboardUp = g_vecAxisY;
     std::memset(planes, 0, sizeof(planes));
     fov = aspect = zNear = zFar = farOverNear = 0.0f;
+    orthographic = false;
     nearHalfWidth = nearHalfHeight = focalLength = 0.0f;
     viewportX = viewportY = viewportWidth = viewportHeight = 0;
 }
@@ -72,9 +73,14 @@ int cCamera::BoxOutside(const float box[6]) const
     return 0;
 }
 
+bool cCamera::Perspective() const
+{
+    return !orthographic && fov > 0.0f && zNear > 0.0f && aspect > 0.0f;
+}
+
 float cCamera::ScreenCover(const tVector3& centre, float halfSide) const
 {
-    if (!(fov > 0.0f) || !(zNear > 0.0f) || !(aspect > 0.0f))
+    if (!Perspective())
         return 0.0f;
     tVector3 d = Vec3Sub(centre, eye);
     float z = Vec3Dot(d, direction);
@@ -93,7 +99,7 @@ float cCamera::ScreenCover(const tVector3& centre, float halfSide) const
 
 float cCamera::LimitHalfSide(const tVector3& centre, float halfSide, float share) const
 {
-    if (!(fov > 0.0f) || !(zNear > 0.0f))
+    if (!Perspective())
         return halfSide;
     float z = Vec3Dot(Vec3Sub(centre, eye), direction);
     if (!(z > zNear))

@@ -40,7 +40,8 @@ public:
     // 1 when the box is outside any frustum plane.
     int BoxOutside(const float box[6]) const;
     // The share of the viewport (0 to 1) that a square of the half side, centred at the world
-    // point and facing the camera, covers; 1 when it may reach the eye. 0 without a perspective.
+    // point and facing the camera, covers; 1 when it may reach the eye. 0 without a perspective
+    // (never set, or an orthographic projection).
     float ScreenCover(const tVector3& centre, float halfSide) const;
     // The half side, no larger than makes a camera-facing square at the world point reach the
     // share of the screen's half-height; 0 when the point lies before the near plane (a square
@@ -55,7 +56,13 @@ public:
     tVector3 billboardRight, billboardUp;
     tFrustumPlane planes[FRUSTUM_PLANES];
     float fov, aspect, zNear, zFar, farOverNear;
+    // The last projection was orthographic: fov and the half sizes are an earlier perspective's.
+    bool orthographic;
     float nearHalfWidth, nearHalfHeight;
     float focalLength; // pixels
     int32_t viewportX, viewportY, viewportWidth, viewportHeight;
+
+private:
+    // A perspective projection is set, with the values the screen bounds need.
+    bool Perspective() const;
 };

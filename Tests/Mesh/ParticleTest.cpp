@@ -347,6 +347,45 @@ TEST_F(FXFixture, QuadsSmallOnTheScreenDrawAtTheirOwnSize)
     EXPECT_TRUE(rec->Of("quad4").empty());
 }
 
+// A layer of smoke across the view, the camera inside it: quads lying flat below the eye, three
+// with their centres between the eye and the near plane (one behind the eye) and one ahead. Flat
+// quads reach far in front of the near plane, so none is dropped or shrunk; camera-facing quads at
+// the same places are held to the screen bound.
+TEST_F(FXFixture, FlatQuadsAroundTheCameraDrawAtTheirOwnSize)
+{
+    camera.fov = 3.14159265f / 3, camera.aspect = 4.0f / 3, camera.zNear = 1.0f;
+    const tVector3 at[] = {{0, -2, 0.9f}, {3, -2, 0.5f}, {-3, -2, -0.5f}, {0, -2, 6}};
+    cPSystemAll flat;
+    cParticleSystem facing;
+    const struct {
+        const char* what;
+        cParticleSystem* system;
+        size_t drawn;
+    } rows[] = {{"across the direction", &flat, 4}, {"facing the camera", &facing, 1}};
+    for (const auto& r : rows) {
+        cParticleSystem& s = *r.system;
+        s.params = Block(4, 1.0f);
+        s.params.state = PS_BURST;
+        s.params.sizeBase = s.params.sizeEnd = 4.0f;
+        s.Start({0, -2, 0.9f}, g_vecAxisY);
+        s.Update(0.1f);
+        ASSERT_EQ(s.LiveCount(), 4);
+        for (int i = 0; i < 4; ++i)
+            s.Live(i)->position = at[i];
+        rec->calls.clear();
+        s.Draw();
+        auto quads = rec->Of("quad4");
+        ASSERT_EQ(quads.size(), r.drawn) << r.what;
+        for (size_t i = 0; i < quads.size(); ++i) {
+            float side = std::sqrt(Vec3LengthSq(Vec3Sub(quads[i].p[1], quads[i].p[0])));
+            if (r.system == &flat)
+                EXPECT_NEAR(side, 8.0f, 1e-4) << r.what << " " << i;
+            else
+                EXPECT_LT(side, 8.0f) << r.what << ": shrunk to half the screen's height";
+        }
+    }
+}
+
 TEST_F(FXFixture, QuadsAcrossTheDirection)
 {
     cPSystemAll a;

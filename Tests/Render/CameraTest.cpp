@@ -105,10 +105,16 @@ TEST(Camera, ScreenCoverOfCameraFacingSquares)
     EXPECT_FLOAT_EQ(c.LimitHalfSide({0, 0, 20}, 50.0f, 0.5f), 10.0f);
     EXPECT_FLOAT_EQ(c.LimitHalfSide({0, 0, 20}, 3.0f, 0.5f), 3.0f);
     EXPECT_EQ(c.LimitHalfSide({0, 0, 0.5f}, 3.0f, 0.5f), 0.0f);
-    // An orthographic camera leaves sizes alone and reports no cover.
-    cCameraDX flat;
-    EXPECT_EQ(flat.ScreenCover({0, 0, 10}, 100.0f), 0.0f);
-    EXPECT_EQ(flat.LimitHalfSide({0, 0, 10}, 100.0f, 0.5f), 100.0f);
+    // Without a perspective sizes are left alone and no cover is reported: an orthographic camera
+    // keeps the angle of the perspective set before it, but must not use it.
+    cCameraDX flat = Looking({0, 0, 10}), unset;
+    flat.SetProjParams(200.0f, 100.0f, 1.0f, 100.0f, 1);
+    for (const cCameraDX* o : {&flat, &unset}) {
+        const char* what = o == &flat ? "orthographic after a perspective" : "no projection set";
+        EXPECT_EQ(o->ScreenCover({0, 0, 10}, 100.0f), 0.0f) << what;
+        EXPECT_EQ(o->LimitHalfSide({0, 0, 10}, 100.0f, 0.5f), 100.0f) << what;
+        EXPECT_EQ(o->LimitHalfSide({0, 0, 0.5f}, 3.0f, 0.5f), 3.0f) << what;
+    }
 }
 
 TEST(Camera, SignCodesAndCornerTables)

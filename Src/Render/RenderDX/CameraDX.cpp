@@ -21,13 +21,14 @@ void cCameraDX::SetDevice(cGfxDevice* d)
     device = d;
 }
 
-void cCameraDX::SetProjParams(float fovY, float aspectRatio, float n, float f, int orthographic)
+void cCameraDX::SetProjParams(float fovY, float aspectRatio, float n, float f, int ortho)
 {
     TRACE_BEGIN("cCameraDX::SetProjParams");
     aspect = aspectRatio;
     zNear = n;
     zFar = f;
     farOverNear = f / n;
+    orthographic = ortho != 0;
     if (orthographic) {
         GfxMatrixOrthoLH(projMatrix, fovY, aspectRatio, n, f);
     } else {
