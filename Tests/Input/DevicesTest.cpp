@@ -213,6 +213,7 @@ TEST_F(InputTest, EveryPressAndReleaseOfAKeyOrMouseButtonShowsForAFrameInOrder)
         {"tapped, then the device is lost", {"du", "?", ""}, "100"},
         {"held, then the device is lost while it is let go", {"d", "", "?", "", ""}, "11000"},
         {"held across a lost read and still held", {"d", "", "?", "d", "", "u", ""}, "1101100"},
+        {"pressed again within a read, then the device is lost", {"dud", "?", "", ""}, "1000"},
         {"five taps within a read: two show, it ends up", {"dududududu", "", "", "", "", ""}, "101000"},
         {"a release of a key that is up", {"u", ""}, "00"},
     };
