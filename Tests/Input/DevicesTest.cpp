@@ -179,7 +179,7 @@ TEST_F(InputTest, KeysSetBitSevenAndReleasesFeedTheRing)
     EXPECT_EQ(g_input->Update(), 1);
     EXPECT_EQ(g_input->buttons[0x39], 0x80);
     EXPECT_EQ(g_input->buttons[0x1E], 0);
-    ReadLost(sys->keyboard);
+    ReadLost(sys->keyboard); // lets go there too
     EXPECT_EQ(g_input->buttons[0x39], 0);
     EXPECT_EQ(g_input->Update(), 1);
     kb->SetProperty(1, 7);
