@@ -72,15 +72,22 @@ cInputDevice::~cInputDevice()
 int cInputDevice::ReadRecords(tInpRecord* records, int* count, const char* failure)
 {
     int r = device->GetRecords(records, count);
-    if (r == INP_INPUTLOST || r == INP_NOTACQUIRED) {
-        Aquire();
+    if (Lost(r))
         return -1;
-    }
     if (r != INP_OK) {
         g_log.Print(LOG_INPUT, "%s", failure);
         return 0;
     }
     return 1;
+}
+
+bool cInputDevice::Lost(int result)
+{
+    if (result != INP_INPUTLOST && result != INP_NOTACQUIRED)
+        return false;
+    LetGo();
+    Aquire();
+    return true;
 }
 
 // --- mouse ---
@@ -130,14 +137,8 @@ int cInputMouse::Update()
     // Clicks read before show first, whether this read succeeds or not.
     clicks.ShowWaiting(shown);
     int count = BUFFER;
-    const int read = ReadRecords(data, &count, "ERROR Retriving mouse data\n");
-    // A lost mouse (another window took it) reports nothing of what happened meanwhile: a button let
-    // go there would stay held here, and a menu slider would go on following the cursor.
-    if (read < 0) {
-        std::fill(shown, shown + 8, uint8_t(0));
-        clicks.Forget();
-    }
-    if (read <= 0)
+    // A lost mouse lets go of its buttons, or a menu slider would go on following the cursor.
+    if (ReadRecords(data, &count, "ERROR Retriving mouse data\n") <= 0)
         return 0;
     axes[0] = axes[1] = axes[2] = 0.0f;
     int sumX = 0, sumY = 0, sumZ = 0;
@@ -233,17 +234,22 @@ int cInputKeyboard::Update()
         return 1;
     }
     if (readMode == MODE_IMMEDIATE) {
-        int r = device->GetKeyState(buttons);
-        if (r == INP_INPUTLOST || r == INP_NOTACQUIRED) {
-            Aquire();
+        if (Lost(device->GetKeyState(buttons)))
             return 0;
-        }
         // The whole state is read: nothing buffered is left to show.
         keys.Forget();
         return 1;
     }
     return 1;
     TRACE_END;
+}
+
+// A key held when the keyboard was lost reads up until the keyboard reports it down again: else W would
+// hold the throttle open. Its press's shift goes too, so a release read later takes its own.
+void cInputKeyboard::LetGo()
+{
+    keys.LetGo(buttons);
+    std::fill(pressShift, pressShift + 256, uint8_t(0));
 }
 
 void cInputKeyboard::SetProperty(int kind, int value)

@@ -68,9 +68,14 @@ public:
     cInpDevice* device = nullptr;
 
 protected:
-    // Takes up to *count buffered records: 1; -1 when the device was lost or not acquired (it is acquired
-    // again), 0 for another failure, which logs the line given.
+    // Takes up to *count buffered records: 1; -1 when the device was lost or not acquired (see Lost), 0 for
+    // another failure, which logs the line given.
     int ReadRecords(tInpRecord* records, int* count, const char* failure);
+    // A read's result that says the device was lost or not acquired: lets go and acquires again; true then.
+    bool Lost(int result);
+    // A lost device (another window took it) reports nothing of what happened meanwhile: a button let go
+    // there would stay held here, so everything the device holds is let go.
+    virtual void LetGo() {}
 };
 
 // Every change of a button read from buffered records shows for one frame at least, in the order read: a tap
@@ -112,8 +117,15 @@ struct tButtonChanges {
             --pending[i];
         }
     }
-    // The whole state was read, or the device let go: nothing waits.
+    // The whole state was read: nothing waits.
     void Forget() { std::fill(pending, pending + N, uint8_t(0)); }
+    // The device was lost: every button reads up at once and nothing waits.
+    void LetGo(uint8_t* shown)
+    {
+        for (int i = 0; i < N; ++i)
+            shown[i] &= 0x7F;
+        Forget();
+    }
 };
 
 class cInputMouse : public cInputDevice {
@@ -133,6 +145,9 @@ public:
     int32_t wheelGranularity = 1;
     // A click within one read still shows down for a frame.
     tButtonChanges<8> clicks;
+
+protected:
+    void LetGo() override { clicks.LetGo(buttons + INPUT_MOUSE_BUTTON0); }
 };
 
 class cInputKeyboard : public cInputDevice {
@@ -158,6 +173,9 @@ public:
     // Whether a shift was down when the key went down: 1 unshifted, 2 shifted, 0 not pressed.
     uint8_t pressShift[256] = {};
     cKeyQueue* scanCodes;
+
+protected:
+    void LetGo() override;
 
 private:
     bool RealDown(int code) const { return keys.RealDown(buttons, code); }

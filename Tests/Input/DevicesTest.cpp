@@ -179,6 +179,9 @@ TEST_F(InputTest, KeysSetBitSevenAndReleasesFeedTheRing)
     EXPECT_EQ(g_input->Update(), 1);
     EXPECT_EQ(g_input->buttons[0x39], 0x80);
     EXPECT_EQ(g_input->buttons[0x1E], 0);
+    ReadLost(sys->keyboard); // lets go there too
+    EXPECT_EQ(g_input->buttons[0x39], 0);
+    EXPECT_EQ(g_input->Update(), 1);
     kb->SetProperty(1, 7);
     sys->keyboard->keys[0x39] = 0;
     EXPECT_EQ(g_input->Update(), 1);
@@ -188,7 +191,8 @@ TEST_F(InputTest, KeysSetBitSevenAndReleasesFeedTheRing)
 // What a key or a mouse button reads frame by frame from the records of each read ('d' press, 'u' release,
 // '!' a read that fails, '?' a lost device): every press shows for a frame at least, and a tapped button
 // reads up for a frame before its next press, so a key's latch and a menu's click see every press; a held
-// button reads down every frame.
+// button reads down every frame. A lost device reports nothing of its time away, so what it held reads up
+// from the lost read until the device reports it down again.
 TEST_F(InputTest, EveryPressAndReleaseOfAKeyOrMouseButtonShowsForAFrameInOrder)
 {
     Start();
@@ -207,10 +211,13 @@ TEST_F(InputTest, EveryPressAndReleaseOfAKeyOrMouseButtonShowsForAFrameInOrder)
         {"let go and pressed again within a read", {"d", "ud", "", "u"}, "1010"},
         {"tapped, then reads fail", {"du", "!", "!"}, "100"},
         {"tapped, then the device is lost", {"du", "?", ""}, "100"},
+        {"held, then the device is lost while it is let go", {"d", "", "?", "", ""}, "11000"},
+        {"held across a lost read and still held", {"d", "", "?", "d", "", "u", ""}, "1101100"},
+        {"pressed again within a read, then the device is lost", {"dud", "?", "", ""}, "1000"},
         {"five taps within a read: two show, it ends up", {"dududududu", "", "", "", "", ""}, "101000"},
         {"a release of a key that is up", {"u", ""}, "00"},
     };
-    // The key P; the mouse's right button (a lost mouse lets go at once, so its lost read shows up).
+    // The key P; the mouse's right button.
     const struct {
         cFakeInpDevice& device;
         uint32_t offset;
@@ -246,6 +253,16 @@ TEST_F(InputTest, EveryPressAndReleaseOfAKeyOrMouseButtonShowsForAFrameInOrder)
     g_input->Update();
     for (int code : {0x19, 0x1E, 0x19, -1})
         EXPECT_EQ(typed.Pop(), code);
+    // A key pressed before the device was lost and let go after it takes the shift of its release.
+    kb.Key(0x19, true);
+    g_input->Update();
+    ReadLost(&kb);
+    kb.Key(cInputKeyboard::SCAN_LSHIFT, true);
+    kb.Key(0x19, false);
+    g_input->Update();
+    int shifted = 0;
+    EXPECT_EQ(typed.Pop(&shifted), 0x19);
+    EXPECT_EQ(shifted, 1);
 }
 
 TEST_F(InputTest, ControllerAxesButtonsAndDeadZones)

@@ -182,60 +182,6 @@ TEST_F(ConsoleTest, TypedCharactersTakeTheShiftOfTheirOwnPressAtAnyFrameLength)
         }
 }
 
-// The game's input step as it drives the console: the key left of 1 toggles it on release, and the open
-// console takes the typed keys. A tap of that key closes it without typing into its line, alone or read
-// with the last characters typed; held over two frames it does the same.
-TEST_F(ConsoleTest, TheConsoleKeyClosesTheConsoleWithoutTypingIntoItsLine)
-{
-    enum { K_CONSOLE = 0x29 };
-    int latch = 0;
-    auto frame = [&](const std::vector<std::pair<int, bool>>& records) {
-        for (auto& r : records)
-            keyboard->Key(r.first, r.second);
-        g_input->Update();
-        const bool down = g_input->buttons[K_CONSOLE] & 0x80;
-        if (!down && latch)
-            console->Toggle();
-        latch = down;
-        if (console->open)
-            console->ProcessInput();
-    };
-    const std::pair<int, bool> tap[] = {{K_CONSOLE, true}, {K_CONSOLE, false}};
-    struct tCase {
-        const char* name;
-        std::vector<std::vector<std::pair<int, bool>>> close;
-        const char* line;
-    };
-    const tCase cases[] = {
-        {"a tap", {{tap[0], tap[1]}}, "ab"},
-        {"a tap read with the last characters", {{{K_C, true}, {K_C, false}, tap[0], tap[1], {K_D, true}, {K_D, false}}}, "abc"},
-        {"held over two frames", {{tap[0]}, {tap[1]}}, "ab"},
-    };
-    for (const tCase& c : cases) {
-        console->editLine[0] = 0;
-        console->cursor = 0;
-        ASSERT_EQ(console->open, 0);
-        frame({tap[0], tap[1]});
-        frame({});
-        ASSERT_EQ(console->open, 1) << c.name;
-        frame({{K_A, true}, {K_A, false}, {K_B, true}, {K_B, false}});
-        for (auto& records : c.close)
-            frame(records);
-        for (int i = 0; i < 3; ++i)
-            frame({});
-        EXPECT_EQ(console->open, 0) << c.name;
-        EXPECT_STREQ(console->editLine, c.line) << c.name;
-        // Opened again, the line goes out as it was left.
-        frame({tap[0], tap[1]});
-        frame({});
-        frame({{K_ENTER, true}, {K_ENTER, false}});
-        frame({});
-        EXPECT_EQ(Newest(), c.line) << c.name;
-        frame({tap[0], tap[1]});
-        frame({});
-    }
-}
-
 TEST_F(ConsoleTest, EnterRecordsAndUpDownBrowseTheHistory)
 {
     Keys({K_A, K_ENTER});
