@@ -238,6 +238,23 @@ TEST_F(ShippedLevels, TheBeaconRunsClockShowsItsThreeMinutesAndItsEndLosesIt)
     EXPECT_NEAR(1.0f + float(frames) * 0.05f, 180.0f, 0.5f) << "when the clock runs out";
 }
 
+// Escort's mission is the Halcyon: from the start the HUD's mission frame marks it wherever it is,
+// without a press of T.
+TEST_F(ShippedLevels, EscortsMissionFrameMarksTheHalcyon)
+{
+    ASSERT_NO_FATAL_FAILURE(Fly("Escort"));
+    cBaseEntity* halcyon = g_location->GetShip("Halcyon");
+    ASSERT_NE(halcyon, nullptr);
+    ASSERT_NE(g_activeHUD, nullptr);
+    cHUDSelection* selection = nullptr;
+    for (cHUDItem* item : g_activeHUD->items)
+        selection = selection ? selection : dynamic_cast<cHUDSelection*>(item);
+    ASSERT_NE(selection, nullptr);
+    ASSERT_NE(selection->missionLink, nullptr);
+    EXPECT_EQ(WordToPtr<cBaseEntity>(*selection->missionLink), halcyon);
+    EXPECT_EQ(selection->lastMission, halcyon) << "the frame drawn";
+}
+
 // A newcomer reads what the briefing shows as it opens and presses Launch: each level's goal and
 // the keys that fly it must lie on the lines the shipped page shows unscrolled, laid out in the
 // shipped bold font.
