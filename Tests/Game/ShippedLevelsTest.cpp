@@ -1,7 +1,11 @@
 // The shipped levels as a pilot meets them, flown through the game frame on the build's data.
 #include "GameScriptFixture.h"
 
+#include "Render/Font.h"
+
+#include <cstring>
 #include <functional>
+#include <memory>
 
 class ShippedLevels : public GameScriptTest {
 protected:
@@ -232,4 +236,88 @@ TEST_F(ShippedLevels, TheBeaconRunsClockShowsItsThreeMinutesAndItsEndLosesIt)
     EXPECT_TRUE(Lost()) << "idle, still lost";
     // Fly flew the first second.
     EXPECT_NEAR(1.0f + float(frames) * 0.05f, 180.0f, 0.5f) << "when the clock runs out";
+}
+
+// Escort's mission is the Halcyon: from the start the HUD's mission frame marks it wherever it is,
+// without a press of T.
+TEST_F(ShippedLevels, EscortsMissionFrameMarksTheHalcyon)
+{
+    ASSERT_NO_FATAL_FAILURE(Fly("Escort"));
+    cBaseEntity* halcyon = g_location->GetShip("Halcyon");
+    ASSERT_NE(halcyon, nullptr);
+    ASSERT_NE(g_activeHUD, nullptr);
+    cHUDSelection* selection = nullptr;
+    for (cHUDItem* item : g_activeHUD->items)
+        selection = selection ? selection : dynamic_cast<cHUDSelection*>(item);
+    ASSERT_NE(selection, nullptr);
+    ASSERT_NE(selection->missionLink, nullptr);
+    EXPECT_EQ(WordToPtr<cBaseEntity>(*selection->missionLink), halcyon);
+    EXPECT_EQ(selection->lastMission, halcyon) << "the frame drawn";
+}
+
+// A newcomer reads what the briefing shows as it opens and presses Launch: each level's goal and
+// the keys that fly it must lie on the lines the shipped page shows unscrolled, laid out in the
+// shipped bold font.
+TEST_F(ShippedLevels, EachBriefingShowsItsGoalAndMainKeysUnscrolled)
+{
+    const std::map<std::string, std::vector<const char*>> shown = {
+        {"Level1",
+         {"Fly to the beacon and pass through its light within three minutes.", "The mouse steers",
+          "W speeds up and S slows down"}},
+        {"Dogfight",
+         {"Destroy every raider of the flight within five minutes.", "The mouse steers",
+          "the left button fires the guns", "H picks the next enemy"}},
+        {"Escort",
+         {"Keep the Halcyon alive until it has docked at the dockyard's gate. It must dock within five minutes.",
+          "The mouse steers", "the left button fires the guns", "H picks the next enemy"}},
+        {"Crossing",
+         {"Man the freighter's turret and keep it alive until it reaches the relay, or destroy every raider "
+          "that comes for it.",
+          "The mouse turns the turret and the left button fires its guns.", "H picks the next enemy"}},
+    };
+    // The shipped menu, built by its script in the bold font, in place of the seat's empty one
+    // until the test ends.
+    struct tShippedMenu {
+        tShippedMenu() : bold(cFont::LoadZDFont("fontBld.zdf"))
+        {
+            g_boldFont = bold.get();
+            g_gameMenu = nullptr;
+            InitGameMenu();
+        }
+        ~tShippedMenu()
+        {
+            DestroyGameMenu();
+            g_gameMenu = seatMenu;
+            g_boldFont = savedBold;
+        }
+        std::unique_ptr<cFont> bold;
+        cFont* savedBold = g_boldFont;
+        cMenuBase* seatMenu = g_gameMenu;
+    } menu;
+    ASSERT_NE(menu.bold, nullptr);
+    auto* box = g_gameMenu ? dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(21)) : nullptr;
+    ASSERT_NE(box, nullptr) << log.FileText();
+    for (const char* level : kLevels) {
+        SCOPED_TRACE(level);
+        cLevelInfo info;
+        info.SetName(level);
+        info.ReadDescription();
+        ASSERT_NE(info.text, nullptr);
+        box->SetParams3(-1, info.text, 0);
+        ASSERT_GT(box->visibleLines, 0);
+        ASSERT_EQ(box->FirstShown(), 0);
+        // Where the last line shown ends in the text.
+        const int n = std::min(box->LineCount(), box->visibleLines);
+        ASSERT_GT(n, 0);
+        const size_t end = size_t(box->lineStarts[size_t(n - 1)] + box->lineLengths[size_t(n - 1)]);
+        const std::string text = info.text;
+        for (const char* phrase : shown.at(level)) {
+            const size_t at = text.find(phrase);
+            EXPECT_NE(at, std::string::npos) << phrase;
+            if (at == std::string::npos)
+                continue;
+            EXPECT_LE(at + std::strlen(phrase), end)
+                << "below the " << box->visibleLines << " lines shown: " << phrase << "\nshown: " << text.substr(0, end);
+        }
+    }
 }

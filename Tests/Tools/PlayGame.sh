@@ -222,20 +222,20 @@ settles_like menu 0.08
 # above the main page ...
 briefing_shown() { shows "$1" 200x24+300+108 0.10 && brighter "$out/$1.png" 400x200+170+160 0.10; }
 click_until 400 276 briefing_shown briefing || fail "New Campaign does not open the briefing"
-# The briefing's scroll bar (16 x 240, right of the text box, from (614, 150)): its knob (24 high)
+# The briefing's scroll bar (16 x 300, right of the text box, from (614, 150)): its knob (24 high)
 # taken near its foot and pulled down in steps of 16 pixels, as a hand does, past the bar's foot
 # with the button held, ends at the foot: the text's last lines show. The centre of the knob's
 # brightness (above the page's, about 40) down the bar's lower part tells where it stands (at the
-# foot: 378).
+# foot: 438).
 knob_row() {
-    convert "$out/$1.png" -crop 8x90+618+300 +repage -colorspace Gray -scale 1x90! -depth 8 txt: |
-        awk -F'[,:() ]+' '/^0,/ && $4 > 60 { w = $4 - 60; t += w; s += w * ($2 + 300) }
+    convert "$out/$1.png" -crop 8x90+618+360 +repage -colorspace Gray -scale 1x90! -depth 8 txt: |
+        awk -F'[,:() ]+' '/^0,/ && $4 > 60 { w = $4 - 60; t += w; s += w * ($2 + 360) }
                           END { if (t > 0) printf "%d\n", s / t; else print 0 }'
 }
 point 622 166
 xdotool mousedown 1
 hold_on 0.2
-for step in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17; do
+for step in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20; do
     xdotool mousemove_relative -- 0 6
     hold_on
 done
@@ -245,7 +245,7 @@ hold_on 0.2
 shot briefing-end
 row=$(knob_row briefing-end)
 echo "PlayGame ($mode): the briefing's knob stands at row $row after the drag"
-[ "$row" -ge 375 ] || fail "the knob dragged past the bar's foot stands at row $row, short of the foot (378)"
+[ "$row" -ge 435 ] || fail "the knob dragged past the bar's foot stands at row $row, short of the foot (438)"
 for s in briefing briefing-end; do convert "$out/$s.png" -crop 400x220+178+160 +repage "$work/$s.text.png"; done
 [ "$(compare -metric RMSE "$work/briefing.text.png" "$work/briefing-end.text.png" null: 2>&1 |
     sed -n 's/.*(\([0-9.e-]*\)).*/\1/p' | cut -c1-4)" \> 0.03 ] || fail "the briefing's text did not scroll"
