@@ -1,5 +1,6 @@
 // The HUDs a level builds: the game's items in each, and what a HUD reload keeps.
 #include "GameScriptFixture.h"
+#include "PersonsHand.h"
 #include "World/EventHooks.h"
 
 TEST_F(GameScriptTest, ALevelLoadsWithThePlayerAtTheSpawnAndTheGameItemsInEveryHUD)
@@ -435,3 +436,59 @@ TEST_F(GameScriptTest, TheItemsAHUDNamedGoWithItAndARebuildKeepsTheLevelsPlaces)
 
 // The briefing the game puts in the shipped page's text box keeps as far from the box's right
 // edge as from its left: no justified line runs into the frame.
+
+// In every frame drawn the lead marker lies where the selected target leads in that frame, in its
+// colour, and is drawn only while the target leads in front: also in the frame right after H picks
+// another target (pressed every third of a second, in frames of 1/30 s).
+TEST_F(ShippedDogfight, TheLeadMarkerIsDrawnWhereTheTargetLeadsInTheSameFrame)
+{
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    tPersonsScreen screen(render);
+    LoadLevel("Dogfight");
+    cHUDItem* marker = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
+    ASSERT_NE(marker, nullptr) << log.FileText();
+    auto* pilot = dynamic_cast<cObjShip*>(g_player);
+    ASSERT_NE(pilot, nullptr);
+    const tBulletType* bolt = pilot->GetWeaponDef();
+    ASSERT_NE(bolt, nullptr);
+    cBaseEntity* before = nullptr;
+    int drawn = 0, picked = 0, pickedInView = 0;
+    for (int frame = 0; frame < 450; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        seat.input.Hold(frame % 10 == 0 ? std::vector<int>{cPersonsHand::kH} : std::vector<int>{});
+        render.triangles.clear();
+        app.UpdateInput();
+        app.Update(1.0f / 30.0f);
+        app.RenderFrame();
+        cBaseEntity* t = WordToPtr<cBaseEntity>(g_interfaceData->selected);
+        const bool changed = t && before && t != before;
+        before = t;
+        picked += changed;
+        const tDrawnMark m = DrawnMark(render, *marker);
+        const cCamera& cam = screen.view;
+        float tau = 0.0f;
+        tVector3 lead{};
+        if (t && Vec3Dot(cam.direction, Vec3Sub(t->m_pos, cam.eye)) >= 0.3f) {
+            const float vt = t->m_phys ? std::sqrt(Vec3LengthSq(t->m_phys->Vel())) : 0.0f;
+            const tVector3 guns = {pilot->m_world.m[3][0], pilot->m_world.m[3][1], pilot->m_world.m[3][2]};
+            tau = GetInterceptTime(t->m_axisZ, t->m_pos, guns, vt, bolt->speed);
+            lead = Vec3Add(t->m_pos, Vec3Scale(t->m_axisZ, vt * tau));
+        }
+        if (tau <= 0.0f) {
+            EXPECT_FALSE(m.drawn) << "no lead in front, no marker";
+            continue;
+        }
+        const tPoint2 s = ProjectOffset(cam, lead);
+        EXPECT_TRUE(m.drawn) << (changed ? "just picked" : "");
+        if (!m.drawn)
+            continue;
+        EXPECT_NEAR(m.x, 400.0f + s.x, 0.5f) << (changed ? "just picked" : "");
+        EXPECT_NEAR(m.y, 300.0f - s.y, 0.5f) << (changed ? "just picked" : "");
+        EXPECT_EQ(m.colour, FactionColor(t));
+        ++drawn;
+        pickedInView += changed;
+    }
+    EXPECT_GT(drawn, 100);
+    EXPECT_GE(pickedInView, 3) << picked << " targets picked";
+}

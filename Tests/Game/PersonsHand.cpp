@@ -69,6 +69,35 @@ float Angle(float ax, float ay, float bx, float by)
 
 }  // namespace
 
+tDrawnMark DrawnMark(const cFakeRender& render, const cHUDItem& item)
+{
+    tDrawnMark mark;
+    const cVisualQuad* picture = item.visual ? item.visual->quad : nullptr;
+    if (!picture)
+        return mark;
+    const float u0 = std::min(picture->texU0, picture->texU1), u1 = std::max(picture->texU0, picture->texU1);
+    const float v0 = std::min(picture->texV0, picture->texV1), v1 = std::max(picture->texV0, picture->texV1);
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const auto& t : render.triangles) {
+        bool inside = true;
+        for (const tPoint2& c : t.coords)
+            inside = inside && c.x >= u0 - 1e-4f && c.x <= u1 + 1e-4f && c.y >= v0 - 1e-4f && c.y <= v1 + 1e-4f;
+        if (!inside)
+            continue;
+        for (const tPoint2& p : t.points) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        mark.colour = t.colour;
+        mark.drawn = true;
+    }
+    mark.x = (x0 + x1) * 0.5f;
+    mark.y = (y0 + y1) * 0.5f;
+    return mark;
+}
+
 std::vector<tRadarDot> tHUDReading::Dots(uint32_t c) const
 {
     std::vector<tRadarDot> dots;

@@ -74,6 +74,15 @@ struct tPersonsScreen {
     cFont* savedHUD = g_HUDFont;
 };
 
+// A HUD item's picture as it was drawn in a frame: the centre of the quad whose texture window is
+// the item's own, and its colour; not drawn when no such quad was.
+struct tDrawnMark {
+    bool drawn = false;
+    float x = 0.0f, y = 0.0f;
+    uint32_t colour = 0;
+};
+tDrawnMark DrawnMark(const cFakeRender& render, const cHUDItem& item);
+
 class cPersonsHand {
 public:
     static constexpr float kMostMouse = 20.0f;  // mouse units each 20 ms
