@@ -1,6 +1,7 @@
 // The HUDs a level builds: the game's items in each, and what a HUD reload keeps.
 #include "GameScriptFixture.h"
 #include "PersonsHand.h"
+#include "ShippedPlay.h"
 #include "World/EventHooks.h"
 
 TEST_F(GameScriptTest, ALevelLoadsWithThePlayerAtTheSpawnAndTheGameItemsInEveryHUD)
@@ -448,10 +449,7 @@ TEST_F(ShippedDogfight, TheLeadMarkerIsDrawnWhereTheTargetLeadsInTheSameFrame)
     LoadLevel("Dogfight");
     cHUDItem* marker = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
     ASSERT_NE(marker, nullptr) << log.FileText();
-    auto* pilot = dynamic_cast<cObjShip*>(g_player);
-    ASSERT_NE(pilot, nullptr);
-    const tBulletType* bolt = pilot->GetWeaponDef();
-    ASSERT_NE(bolt, nullptr);
+    const tPicture picture = PictureOf(*marker);
     cBaseEntity* before = nullptr;
     int drawn = 0, picked = 0, pickedInView = 0;
     for (int frame = 0; frame < 450; ++frame) {
@@ -465,26 +463,17 @@ TEST_F(ShippedDogfight, TheLeadMarkerIsDrawnWhereTheTargetLeadsInTheSameFrame)
         const bool changed = t && before && t != before;
         before = t;
         picked += changed;
-        const tDrawnMark m = DrawnMark(render, *marker);
-        const cCamera& cam = screen.view;
-        float tau = 0.0f;
-        tVector3 lead{};
-        if (t && Vec3Dot(cam.direction, Vec3Sub(t->m_pos, cam.eye)) >= 0.3f) {
-            const float vt = t->m_phys ? std::sqrt(Vec3LengthSq(t->m_phys->Vel())) : 0.0f;
-            const tVector3 guns = {pilot->m_world.m[3][0], pilot->m_world.m[3][1], pilot->m_world.m[3][2]};
-            tau = GetInterceptTime(t->m_axisZ, t->m_pos, guns, vt, bolt->speed);
-            lead = Vec3Add(t->m_pos, Vec3Scale(t->m_axisZ, vt * tau));
-        }
-        if (tau <= 0.0f) {
+        const tDrawnMark m = DrawnMark(render, picture);
+        tPoint2 lead;
+        if (!WorldLead(screen.view, lead)) {
             EXPECT_FALSE(m.drawn) << "no lead in front, no marker";
             continue;
         }
-        const tPoint2 s = ProjectOffset(cam, lead);
         EXPECT_TRUE(m.drawn) << (changed ? "just picked" : "");
         if (!m.drawn)
             continue;
-        EXPECT_NEAR(m.x, 400.0f + s.x, 0.5f) << (changed ? "just picked" : "");
-        EXPECT_NEAR(m.y, 300.0f - s.y, 0.5f) << (changed ? "just picked" : "");
+        EXPECT_NEAR(m.x, lead.x, 0.5f) << (changed ? "just picked" : "");
+        EXPECT_NEAR(m.y, lead.y, 0.5f) << (changed ? "just picked" : "");
         EXPECT_EQ(m.colour, FactionColor(t));
         ++drawn;
         pickedInView += changed;
