@@ -179,6 +179,9 @@ void cHUDSelection::DrawSelection(cBaseEntity* e, uint32_t colour)
     g_render->DrawLine3D(a, dd, colour, 0);
     g_render->DrawLine3D(c, b, colour, 0);
     g_render->DrawLine3D(c, dd, colour, 0);
+    // The frame's line flush comes before the HUD: sent now, under the view's matrix, or the frame
+    // would show in the next frame, where its entity was a frame ago.
+    g_render->FlushLines3D();
 }
 
 cBaseEntity* cHUDSelection::PlaceMarks()
@@ -251,8 +254,10 @@ void cHUDSelection::Draw()
                 missionGlow = CreateFXGlow(g_missionGlowSize, g_missionGlowColor, g_missionGlowShader.c_str(),
                                            g_selFlags & HUD_SELECTION_USERING);
             else if ((g_selFlags & HUD_SELECTION_DRAWFX) && g_render) {
+                const tMatrix4 view = g_render->worldMatrix;
                 g_render->SetWorldMat(m->m_world);
                 missionGlow->Draw();
+                g_render->SetWorldMat(view);
             }
         }
     }
