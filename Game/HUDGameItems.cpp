@@ -179,9 +179,12 @@ void cHUDSelection::DrawSelection(cBaseEntity* e, uint32_t colour)
     g_render->DrawLine3D(a, dd, colour, 0);
     g_render->DrawLine3D(c, b, colour, 0);
     g_render->DrawLine3D(c, dd, colour, 0);
+    // The frame's line flush comes before the HUD: sent now, under the view's matrix, or the frame
+    // would show in the next frame, where its entity was a frame ago.
+    g_render->FlushLines3D();
 }
 
-void cHUDSelection::Draw()
+cBaseEntity* cHUDSelection::PlaceMarks()
 {
     cHUDItem* lead = ActiveItem(HUDtrgImage);
     cHUDItem* lock = ActiveItem(HUDtrgLock);
@@ -190,39 +193,18 @@ void cHUDSelection::Draw()
     if (lock)
         lock->SetColor(kWhite);
     cCamera* cam = g_render ? g_render->GetCurCamera() : nullptr;
-    if (missionLink) {
-        cBaseEntity* m = WordToPtr<cBaseEntity>(*missionLink);
-        if (m != lastMission) {
-            if (g_activeHUD)
-                cHUDBase::PlaySound(HUD_SOUND_MISSELECT);
-            lastMission = m;
-        }
-        DrawSelection(m, 0xFFFF00FFu);
-        if (!g_missionGlowShader.empty() && m) {
-            if (!missionGlow)
-                missionGlow = CreateFXGlow(g_missionGlowSize, g_missionGlowColor, g_missionGlowShader.c_str(),
-                                           g_selFlags & HUD_SELECTION_USERING);
-            else if ((g_selFlags & HUD_SELECTION_DRAWFX) && g_render) {
-                g_render->SetWorldMat(m->m_world);
-                missionGlow->Draw();
-            }
-        }
-    }
     if (!targetLink || !g_factionColors || !cam || !g_render)
-        return;
+        return nullptr;
     cBaseEntity* t = WordToPtr<cBaseEntity>(*targetLink);
-    cHUDItem* gauge = ActiveItem(HUDtrgGauge);
-    cHUDItem* base = ActiveItem(HUDtrgBase);
-    Show(gauge, t != nullptr);
-    Show(base, t != nullptr);
+    Show(ActiveItem(HUDtrgGauge), t != nullptr);
+    Show(ActiveItem(HUDtrgBase), t != nullptr);
     if (!t)
-        return;
+        return nullptr;
     targetIsShip = (t->m_flags & ENTF_SHIP) ? 1 : 0;
     float depth = Vec3Dot(cam->direction, Vec3Sub(t->m_pos, cam->eye));
-    uint32_t colour = FactionColor(t);
-    DrawSelection(t, colour);
     if (depth < 0.3f)
-        return;
+        return t;
+    uint32_t colour = FactionColor(t);
     float speed = 0.0f, lockTime = 9999999.0f, lockNeeded = 9999999.0f;
     tVector3 shooter = {0, 0, 0};
     cObjShip* player = dynamic_cast<cObjShip*>(g_player);
@@ -253,7 +235,50 @@ void cHUDSelection::Draw()
         lock->y = g_screenCenterY - s.y * g;
         lock->SetColor(0xFFFF0000u);
     }
-    g_render->FlushAll(1);
+    return t;
+}
+
+void cHUDSelection::Draw()
+{
+    cBaseEntity* t = PlaceMarks();
+    if (missionLink) {
+        cBaseEntity* m = WordToPtr<cBaseEntity>(*missionLink);
+        if (m != lastMission) {
+            if (g_activeHUD)
+                cHUDBase::PlaySound(HUD_SOUND_MISSELECT);
+            lastMission = m;
+        }
+        DrawSelection(m, 0xFFFF00FFu);
+        if (!g_missionGlowShader.empty() && m) {
+            if (!missionGlow)
+                missionGlow = CreateFXGlow(g_missionGlowSize, g_missionGlowColor, g_missionGlowShader.c_str(),
+                                           g_selFlags & HUD_SELECTION_USERING);
+            else if ((g_selFlags & HUD_SELECTION_DRAWFX) && g_render) {
+                const tMatrix4 view = g_render->worldMatrix;
+                g_render->SetWorldMat(m->m_world);
+                missionGlow->Draw();
+                g_render->SetWorldMat(view);
+            }
+        }
+    }
+    if (!t)
+        return;
+    DrawSelection(t, FactionColor(t));
+    const cCamera* cam = g_render->GetCurCamera();
+    if (Vec3Dot(cam->direction, Vec3Sub(t->m_pos, cam->eye)) >= 0.3f)
+        g_render->FlushAll(1);
+}
+
+void PlaceTargetMarks()
+{
+    cHUDBase* hud = g_activeHUD;
+    for (int i = 0; hud && i < hud->ItemCount(); ++i) {
+        cHUDItem* item = hud->GetItem(i);
+        if (!item || (item->flags & QT_FLG_INVISIBLE) || (hud->Hidden() && !(item->flags & QT_FLG_FORCEDRAW)))
+            continue;
+        if (auto* selection = dynamic_cast<cHUDSelection*>(item))
+            selection->PlaceMarks();
+    }
 }
 
 // --- Radar ------------------------------------------------------------------

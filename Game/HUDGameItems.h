@@ -41,7 +41,11 @@ class cHUDSelection : public cHUDItem {
 public:
     cHUDSelection();
     ~cHUDSelection() override;
+    // Draws the marks; the script-made markers are placed first (again, when PlaceTargetMarks did).
     void Draw() override;
+    // Shows and places the lead and lock markers and the target's items for this frame's camera;
+    // the target, or null.
+    cBaseEntity* PlaceMarks();
     void Link(int which, int id) override;
     // Appends a faction colour; the first argument is not used.
     virtual void SetParam1(float, uint32_t colour);
@@ -57,6 +61,10 @@ public:
     cBaseEntity* lastMission = nullptr;
     int targetIsShip = 0;
 };
+
+// The level's HUD items come before the selection in the HUD's order, so the active HUD's selection
+// places its markers before the HUD draws, or they would show where the target was a frame ago.
+void PlaceTargetMarks();
 
 class cHUDRadar : public cHUDItem {
 public:

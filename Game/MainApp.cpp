@@ -1,5 +1,6 @@
 #include "MainApp.h"
 
+#include "HUDGameItems.h"
 #include "HUDReload.h"
 
 #include "Core/Exceptions.h"
@@ -428,8 +429,10 @@ void cMainApp::RenderFrame()
     if (glow)
         glow->Process();
     g_render->SetWorldMat(camMatrix);
-    if (g_activeHUD && !(g_gameFlags & GAME_HIDEHUD))
+    if (g_activeHUD && !(g_gameFlags & GAME_HIDEHUD)) {
+        PlaceTargetMarks();
         g_activeHUD->Draw();
+    }
     RenderMenu();
     // Data without the logo's shader shows no logo.
     if (logoShader >= 0) {

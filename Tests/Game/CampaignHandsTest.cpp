@@ -240,18 +240,24 @@ INSTANTIATE_TEST_SUITE_P(Levels, CampaignHands, testing::ValuesIn(Rows()), [](co
 });
 
 // What the hand reads is what the HUD put on the screen that frame: the Escort's first twenty
-// seconds at 30 frames a second, H pressed now and then, each reading set beside the world the
-// frame drew. The target's contact is told from the radar by the direction of its marks alone.
+// seconds at 30 frames a second, H pressed now and then, the Halcyon marked as the mission object
+// (its own frame and arrow on the screen beside the target's), each reading set beside the world the
+// frame drew: the texts, the radar's contacts inside the window, the lead marker, the target's frame
+// and arrow. The target's contact is told from the radar by the direction of its marks alone.
 TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
 {
     tPilotSeat seat(1);
     ASSERT_TRUE(seat.input.ready);
     tPersonsScreen screen(render);
     Begin("Escort", 3u);
+    cBaseEntity* halcyon = g_location->GetShip("Halcyon");
+    ASSERT_TRUE(g_player && halcyon);
+    g_player->SetParam(1, 0, 0, halcyon);
     cPersonsHand hand(screen, 1u);
     ASSERT_TRUE(hand.Ready());
     const float dt = 1.0f / 30.0f;
-    int onRadars = 0, dotted = 0, clocked = 0, nextH = 0;
+    const cCamera& cam = screen.view;
+    int onRadars = 0, dotted = 0, clocked = 0, nextH = 0, offWindow = 0, marked = 0, framed = 0, arrows = 0;
     for (int frame = 0; frame < 600 && !Ended(); ++frame) {
         // H held for one look each second and a half, the throttle open in between.
         if (hand.Look(dt)) {
@@ -269,16 +275,19 @@ TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
             EXPECT_NEAR(r.clock, g_hudTimer->timerTime, 0.011f);
             ++clocked;
         }
-        // Every contact of the radar's list in its place, colour and size.
-        cCamera* cam = render.GetCurCamera();
-        ASSERT_NE(cam, nullptr);
+        // Every contact of the radar's list that lies inside the window, in its place, colour and
+        // size; none of those the radar pushes out past the window's edge.
         int contacts = 0;
         for (int i = 0; g_radarList && i <= g_radarList->last; ++i) {
             cBaseEntity* e = g_radarList->items[i];
             if (!e)
                 continue;
+            const tPoint2 p = cHUDRadar::Place(cam, e->m_pos);
+            if (p.x < 0.0f || p.x >= float(XRes) || p.y < 0.0f || p.y >= float(YRes)) {
+                ++offWindow;
+                continue;
+            }
             ++contacts;
-            const tPoint2 p = cHUDRadar::Place(*cam, e->m_pos);
             auto* ship = dynamic_cast<cObjShip*>(e);
             const bool found = std::any_of(r.radar.begin(), r.radar.end(), [&](const tRadarDot& d) {
                 return std::fabs(d.x - (p.x - HUDradX)) < 0.01f && std::fabs(d.y - (p.y - HUDradY)) < 0.01f &&
@@ -289,7 +298,6 @@ TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
         EXPECT_EQ(int(r.radar.size()), contacts);
         cBaseEntity* t = WordToPtr<cBaseEntity>(shown.selected);
         const int hull = t ? int(std::lround(100.0f * shown.targetHull / shown.targetMaxHull)) : -1;
-        // The target's reading comes up a frame after H picks it, as the selection shows it.
         if (r.target)
             EXPECT_EQ(r.hull, hull);
         else if (!t)
@@ -297,15 +305,55 @@ TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
         if (!r.target)
             continue;
         EXPECT_EQ(r.colour, FactionColor(t));
+        // The lead marker where the target leads this frame, read while it lies inside the window.
+        tPoint2 lead{};
+        const bool leads = WorldLead(cam, lead) && lead.x >= 0.0f && lead.x < float(XRes) && lead.y >= 0.0f &&
+                           lead.y < float(YRes);
+        EXPECT_EQ(r.onScreen, leads);
+        if (leads && r.onScreen) {
+            EXPECT_NEAR(r.offX, lead.x - float(XRes / 2), 0.01f);
+            EXPECT_NEAR(r.offY, lead.y - float(YRes / 2), 0.01f);
+            ++marked;
+        }
+        // The target's frame round its box, at least 10 pixels a side, and its arrow 135 pixels out
+        // toward it once it lies 50 units off the view's axis; never the mission object's.
+        const tVector3 d = Vec3Sub(t->m_pos, cam.eye);
+        const float z = Vec3Dot(cam.direction, d);
+        if (const cModel* model = t->GetModel(); model && z >= 0.3f) {
+            float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+            for (const tVector3& c : model->boxCorners) {
+                const tPoint2 s = ProjectOffset(cam, Vec3Add(t->m_pos, c));
+                x0 = std::min(x0, s.x);
+                x1 = std::max(x1, s.x);
+                y0 = std::min(y0, s.y);
+                y1 = std::max(y1, s.y);
+            }
+            EXPECT_NEAR(r.width, std::max(x1 - x0, 10.0f), 0.01f);
+            EXPECT_NEAR(r.frameX, (x0 + x1) * 0.5f, 0.01f);
+            EXPECT_NEAR(r.frameY, -(y0 + y1) * 0.5f, 0.01f);
+            ++framed;
+        }
+        const tVector3 flat = Vec3Sub(d, Vec3Scale(cam.direction, z));
+        const float off = std::sqrt(Vec3LengthSq(flat));
+        EXPECT_EQ(r.arrow, off > 50.0f) << off << " units off the axis";
+        if (r.arrow && off > 50.0f) {
+            EXPECT_NEAR(r.arrowX, Vec3Dot(cam.right, flat) * 135.0f / off, 0.01f);
+            EXPECT_NEAR(r.arrowY, -Vec3Dot(cam.up, flat) * 135.0f / off, 0.01f);
+            ++arrows;
+        }
         // The target's contact, where the radar reaches it.
         const bool onRadar = std::count(g_radarList->items, g_radarList->items + g_radarList->last + 1, t) > 0;
         const int dot = r.TargetDot();
-        const tPoint2 p = cHUDRadar::Place(*cam, t->m_pos);
+        const tPoint2 p = cHUDRadar::Place(cam, t->m_pos);
         onRadars += onRadar;
         dotted += onRadar && dot >= 0 && std::fabs(r.radar[dot].x - (p.x - HUDradX)) < 0.01f &&
                   std::fabs(r.radar[dot].y - (p.y - HUDradY)) < 0.01f;
     }
+    std::printf("%d contacts off the window, %d frames with the marker read, %d with the frame, %d with the arrow\n",
+                offWindow, marked, framed, arrows);
     EXPECT_GT(clocked, 300) << "the clock runs";
+    EXPECT_GT(marked, 100) << "the marker read in view";
+    EXPECT_GT(arrows, 50) << "the arrow read";
     EXPECT_GT(onRadars, 300) << "a target on the radar most of the time";
     // Two raiders may lie nearly in line from the camera: the radar alone cannot part them.
     EXPECT_GT(dotted, onRadars * 9 / 10) << dotted << " of " << onRadars;

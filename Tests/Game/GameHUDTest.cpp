@@ -1,5 +1,7 @@
 // The HUDs a level builds: the game's items in each, and what a HUD reload keeps.
 #include "GameScriptFixture.h"
+#include "PersonsHand.h"
+#include "ShippedPlay.h"
 #include "World/EventHooks.h"
 
 TEST_F(GameScriptTest, ALevelLoadsWithThePlayerAtTheSpawnAndTheGameItemsInEveryHUD)
@@ -435,3 +437,94 @@ TEST_F(GameScriptTest, TheItemsAHUDNamedGoWithItAndARebuildKeepsTheLevelsPlaces)
 
 // The briefing the game puts in the shipped page's text box keeps as far from the box's right
 // edge as from its left: no justified line runs into the frame.
+
+namespace {
+
+// Keeps, for each frame, the 3D lines its flushes sent: each with the frame it was drawn in and the
+// world matrices it was drawn and sent under.
+class cLineFlushRender : public cFrameRender {
+public:
+    struct tSent {
+        cFakeRender::tLine3D line;
+        int frame;
+        tMatrix4 sentUnder;
+    };
+    int StartFrame() override
+    {
+        ++frame;
+        sent.clear();
+        return cFrameRender::StartFrame();
+    }
+    int DrawLine3D(const tVector3& p0, const tVector3& p1, uint32_t colour0, uint32_t colour1) override
+    {
+        cFrameRender::DrawLine3D(p0, p1, colour0, colour1);
+        queued.push_back({lines3D.back(), frame, {}});
+        return 1;
+    }
+    void FlushLines3D() override
+    {
+        cFrameRender::FlushLines3D();
+        for (tSent& q : queued)
+            sent.push_back({q.line, q.frame, worldMatrix});
+        queued.clear();
+    }
+    int frame = 0;
+    std::vector<tSent> queued, sent;
+};
+
+}  // namespace
+
+// The target's marks agree in every frame drawn: the lead marker lies where the selected target
+// leads in that frame, in its colour, and is drawn only while the target leads in front; the
+// frame's lines go out in the frame they were drawn for, under the matrix they were drawn under.
+// Also in the frame right after H picks another target (pressed every third of a second, in frames
+// of 1/30 s).
+TEST_F(ShippedDogfight, TheTargetsMarksAreDrawnWhereTheTargetIsInTheSameFrame)
+{
+    cLineFlushRender lines;
+    tPilotSeat seat(1);
+    ASSERT_TRUE(seat.input.ready);
+    tPersonsScreen screen(lines);
+    LoadLevel("Dogfight");
+    cHUDItem* marker = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
+    ASSERT_NE(marker, nullptr) << log.FileText();
+    const tPicture picture = PictureOf(*marker);
+    cBaseEntity* before = nullptr;
+    int drawn = 0, picked = 0, pickedInView = 0, framed = 0;
+    for (int frame = 0; frame < 450; ++frame) {
+        SCOPED_TRACE("frame " + std::to_string(frame));
+        seat.input.Hold(frame % 10 == 0 ? std::vector<int>{cPersonsHand::kH} : std::vector<int>{});
+        lines.triangles.clear();
+        app.UpdateInput();
+        app.Update(1.0f / 30.0f);
+        app.RenderFrame();
+        cBaseEntity* t = WordToPtr<cBaseEntity>(g_interfaceData->selected);
+        const bool changed = t && before && t != before;
+        const char* note = changed ? "just picked" : "";
+        before = t;
+        picked += changed;
+        for (const auto& l : lines.sent)
+            if (l.line.p0.z == screen.view.focalLength) {
+                EXPECT_EQ(l.frame, lines.frame) << "a frame's line sent a frame late " << note;
+                EXPECT_EQ(std::memcmp(&l.sentUnder, &l.line.world, sizeof(tMatrix4)), 0) << note;
+                ++framed;
+            }
+        const tDrawnMark m = DrawnMark(lines, picture);
+        tPoint2 lead;
+        if (!WorldLead(screen.view, lead)) {
+            EXPECT_FALSE(m.drawn) << "no lead in front, no marker";
+            continue;
+        }
+        EXPECT_TRUE(m.drawn) << note;
+        if (!m.drawn)
+            continue;
+        EXPECT_NEAR(m.x, lead.x, 0.5f) << note;
+        EXPECT_NEAR(m.y, lead.y, 0.5f) << note;
+        EXPECT_EQ(m.colour, FactionColor(t));
+        ++drawn;
+        pickedInView += changed;
+    }
+    EXPECT_GT(drawn, 100);
+    EXPECT_GT(framed, 400);
+    EXPECT_GE(pickedInView, 3) << picked << " targets picked";
+}

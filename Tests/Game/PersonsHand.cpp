@@ -32,6 +32,11 @@ cPersonsHand::cPersonsHand(tPersonsScreen& screen, uint32_t seed, const tHandLim
         if (item && typeid(*item) == typeid(cHUDItem) && item->x == cx && item->y == cy)
             aim = item;
     }
+    if (const cHUDItem* lead = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr) {
+        marker = PictureOf(*lead);
+        knowsMarker = marker.u1 > marker.u0;
+    }
+    arrowTip = {g_targetDir[2], g_targetDir[3]};
     // What was drawn before the hand sat down is not for its first look.
     render.triangles.clear();
     render.lines3D.clear();
@@ -62,12 +67,53 @@ float Clock(const std::string& text)
     return -1.0f;
 }
 
+// Whether a point drawn lies inside the window, where a person sees it.
+bool InWindow(float x, float y)
+{
+    return x >= 0.0f && x < float(XRes) && y >= 0.0f && y < float(YRes);
+}
+
 float Angle(float ax, float ay, float bx, float by)
 {
     return std::fabs(std::atan2(ax * by - ay * bx, ax * bx + ay * by));
 }
 
 }  // namespace
+
+tPicture PictureOf(const cHUDItem& item)
+{
+    const cVisualQuad* q = item.visual ? item.visual->quad : nullptr;
+    if (!q)
+        return {};
+    return {std::min(q->texU0, q->texU1), std::min(q->texV0, q->texV1), std::max(q->texU0, q->texU1),
+            std::max(q->texV0, q->texV1)};
+}
+
+tDrawnMark DrawnMark(const cFakeRender& render, const tPicture& picture)
+{
+    tDrawnMark mark;
+    constexpr float e = 1e-4f;
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const auto& t : render.triangles) {
+        bool shows = picture.u1 > picture.u0;
+        for (const tPoint2& c : t.coords)
+            shows = shows && c.x >= picture.u0 - e && c.x <= picture.u1 + e && c.y >= picture.v0 - e &&
+                    c.y <= picture.v1 + e;
+        if (!shows)
+            continue;
+        for (const tPoint2& p : t.points) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        mark.colour = t.colour;
+        mark.drawn = true;
+    }
+    mark.x = (x0 + x1) * 0.5f;
+    mark.y = (y0 + y1) * 0.5f;
+    return mark;
+}
 
 std::vector<tRadarDot> tHUDReading::Dots(uint32_t c) const
 {
@@ -127,6 +173,8 @@ tHUDReading cPersonsHand::Read() const
         if (!plain || t.points[1].y != t.points[0].y)
             continue;
         const float size = t.points[1].x - t.points[0].x;
+        if (!InWindow(t.points[0].x + size * 0.5f, t.points[0].y + size * 0.5f))
+            continue;
         r.radar.push_back({t.points[0].x + size * 0.5f - HUDradX, t.points[0].y + size * 0.5f - HUDradY, t.colour,
                            size > 3.0f});
     }
@@ -134,10 +182,12 @@ tHUDReading cPersonsHand::Read() const
     r.target = r.hull > 0;
     if (!r.target || !aim)
         return r;
-    // The selection's arrow: a triangle whose tip lies 135 pixels from the centre.
+    // The selection's arrow: a triangle with the arrow's picture whose tip lies 135 pixels from the
+    // centre (a corner of another picture may lie there too).
     for (const auto& t : render.triangles) {
         float ax = t.points[0].x - g_screenCenterX, ay = t.points[0].y - g_screenCenterY;
-        if (t.coords[0].x != 0.0f && std::fabs(std::sqrt(ax * ax + ay * ay) - 135.0f) < 1.0f) {
+        if (t.colour != kMission && t.coords[0].x == arrowTip.x && t.coords[0].y == arrowTip.y &&
+            std::fabs(std::sqrt(ax * ax + ay * ay) - 135.0f) < 1.0f) {
             r.arrow = true;
             r.arrowX = t.points[0].x - aim->x;
             r.arrowY = t.points[0].y - aim->y;
@@ -147,7 +197,7 @@ tHUDReading cPersonsHand::Read() const
     // The target's frame: the lines drawn at the camera's focal plane (x right, y up).
     float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
     for (const auto& l : render.lines3D)
-        if (l.p0.z == view.focalLength) {
+        if (l.p0.z == view.focalLength && l.colour0 != kMission) {
             x0 = std::min({x0, l.p0.x, l.p1.x});
             x1 = std::max({x1, l.p0.x, l.p1.x});
             y0 = std::min({y0, l.p0.y, l.p1.y});
@@ -159,12 +209,11 @@ tHUDReading cPersonsHand::Read() const
         r.frameX = (x0 + x1) * 0.5f + g_screenCenterX - aim->x;
         r.frameY = -(y0 + y1) * 0.5f + g_screenCenterY - aim->y;
     }
-    cHUDItem* lead = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
-    r.onScreen = lead && !(lead->flags & QT_FLG_INVISIBLE) && lead->x >= 0.0f && lead->x < float(XRes) &&
-                 lead->y >= 0.0f && lead->y < float(YRes);
+    const tDrawnMark lead = DrawnMark(render, marker);
+    r.onScreen = lead.drawn && InWindow(lead.x, lead.y);
     if (r.onScreen) {
-        r.offX = lead->x - aim->x;
-        r.offY = lead->y - aim->y;
+        r.offX = lead.x - aim->x;
+        r.offY = lead.y - aim->y;
     } else if (r.arrow) {
         r.offX = r.arrowX;
         r.offY = r.arrowY;

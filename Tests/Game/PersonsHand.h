@@ -33,11 +33,12 @@ struct tRadarDot {
     bool capital = false;
 };
 
-// What the pilot reads of the HUD in one frame, all of it as drawn: the selected target (its
-// "TARGET" reading up), its lead marker's offset from the aiming mark and its frame's width and
-// centre while the marker is on the screen, or else the tip of the selection's arrow; the colour
-// it is marked in; its hull and the pilot's own as the texts show them; the speed; the mission
-// clock; the radar's contacts.
+// What the pilot reads of the HUD in one frame, all of it as drawn inside the window: the selected
+// target (its "TARGET" reading up), its lead marker's offset from the aiming mark and its frame's
+// width and centre while the marker is on the screen, or else the tip of the selection's arrow; the
+// colour it is marked in (the mission object's own frame and arrow are told apart by theirs); its
+// hull and the pilot's own as the texts show them; the speed; the mission clock; the radar's
+// contacts that lie inside the window.
 struct tHUDReading {
     bool target = false, onScreen = false, arrow = false;
     float offX = 0.0f, offY = 0.0f, width = 0.0f;
@@ -74,17 +75,32 @@ struct tPersonsScreen {
     cFont* savedHUD = g_HUDFont;
 };
 
+// What a HUD item looks like: the window of the HUD's atlas that its quad shows.
+struct tPicture {
+    float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;
+};
+tPicture PictureOf(const cHUDItem& item);
+// A picture as it was drawn in a frame: the centre of the quad that shows it, and its colour; not
+// drawn when no quad did.
+struct tDrawnMark {
+    bool drawn = false;
+    float x = 0.0f, y = 0.0f;
+    uint32_t colour = 0;
+};
+tDrawnMark DrawnMark(const cFakeRender& render, const tPicture& picture);
+
 class cPersonsHand {
 public:
     static constexpr float kMostMouse = 20.0f;  // mouse units each 20 ms
     static constexpr int kW = 0x11, kS = 0x1F, kH = 0x23, kT = 0x14, kY = 0x15, kTab = 0x0F;
 
-    static constexpr uint32_t kEnemy = 0xFFFF0000u;  // hostile ships' marks and contacts
+    static constexpr uint32_t kEnemy = 0xFFFF0000u;    // hostile ships' marks and contacts
+    static constexpr uint32_t kMission = 0xFFFF00FFu;  // the mission object's frame and arrow
 
     // The seed sets the first look within the first second and draws the misreadings.
     cPersonsHand(tPersonsScreen& screen, uint32_t seed, const tHandLimits& limits = kPilotsHand);
     // The HUD has the aiming mark at the screen's centre and a lead marker.
-    bool Ready() const { return aim && HUDtrgImage >= 0; }
+    bool Ready() const { return aim && knowsMarker; }
     // Once a frame, before a frame of dt seconds runs: records what the last frame's HUD showed.
     // True when the pilot looks in this frame: then Seen() is what it acts on, and the keys and the
     // mouse start empty for the pilot to set until its next look.
@@ -112,6 +128,11 @@ private:
     const cViewCamera& view;
     tHandLimits limits;
     cHUDItem* aim = nullptr;
+    // The lead marker's look, known from the HUD: the hand finds it among the quads drawn.
+    tPicture marker;
+    bool knowsMarker = false;
+    // The point of the atlas at the arrow's tip: the arrow's look.
+    tPoint2 arrowTip{};
     // What the HUD showed, by game time, back to the oldest that a look may still act on.
     std::deque<std::pair<float, tHUDReading>> seen;
     tHUDReading acted;

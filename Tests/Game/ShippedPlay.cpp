@@ -69,3 +69,23 @@ float ShippedPlay::HullShare(const cBaseEntity* ship, int id)
         return 0.0f;
     return ship->m_hull / ship->m_maxHull;
 }
+
+bool WorldLead(const cCamera& cam, tPoint2& at)
+{
+    cBaseEntity* t = g_interfaceData ? WordToPtr<cBaseEntity>(g_interfaceData->selected) : nullptr;
+    if (!t || Vec3Dot(cam.direction, Vec3Sub(t->m_pos, cam.eye)) < 0.3f)
+        return false;
+    // The guns' bolts lead a ship; anything else is marked where it is bound to be, if at all.
+    auto* pilot = dynamic_cast<cObjShip*>(g_player);
+    const tBulletType* bolt = pilot && (t->m_flags & ENTF_SHIP) ? pilot->GetWeaponDef() : nullptr;
+    const float speed = bolt ? bolt->speed : 0.0f;
+    const tVector3 guns = bolt ? tVector3{pilot->m_world.m[3][0], pilot->m_world.m[3][1], pilot->m_world.m[3][2]}
+                               : tVector3{0, 0, 0};
+    const float vt = t->m_phys ? std::sqrt(Vec3LengthSq(t->m_phys->Vel())) : 0.0f;
+    const float tau = GetInterceptTime(t->m_axisZ, t->m_pos, guns, vt, speed);
+    if (tau <= 0.0f)
+        return false;
+    const tPoint2 s = ProjectOffset(cam, Vec3Add(t->m_pos, Vec3Scale(t->m_axisZ, vt * tau)));
+    at = {float(XRes) * 0.5f + s.x, float(YRes) * 0.5f - s.y};
+    return true;
+}

@@ -11,6 +11,10 @@
 // prop mesh of the build.
 std::map<std::string, std::string> ShippedLevelFiles();
 
+// Where the selected target leads in the world this frame, as a point of the camera's screen: false
+// without a target whose lead lies in front.
+bool WorldLead(const cCamera& cam, tPoint2& at);
+
 class ShippedPlay : public GameScriptTest {
 protected:
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(StartShippedCampaign(ShippedLevelFiles())); }
