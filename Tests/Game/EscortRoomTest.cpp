@@ -196,6 +196,8 @@ TEST_P(EscortRoom, IsWonWhenSomeRaidersAreDownedLateInTheirRunsAndLostWellBefore
             std::printf("Escort, %s, %s, seed %u: %s at %.1f s, the Halcyon's hull %.0f %%", row.name,
                         GetParam().name, seed, won ? "won" : lost ? "lost" : "undecided",
                         run.broke >= 0.0f ? run.broke : run.end, run.hull * 100.0f);
+            if (run.broke >= 0.0f)
+                std::printf(", the level over at %.1f s", run.end);
             if (run.gate >= 0.0f)
                 std::printf(", at the gate at %.1f s", run.gate);
             std::printf("; %d downed\n", run.downed);
