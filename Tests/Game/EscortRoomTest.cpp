@@ -55,6 +55,7 @@ const float kFloor = 10.0f;
 // The frame steps the game meets: fixed, uneven in turn, and drawn at random each frame.
 struct tStepRow {
     const char* name;
+    const char* key;  // the row's name in the test's name
     float shortest, longest;  // the same for a fixed step
     bool random;
 };
@@ -122,6 +123,7 @@ tRoomRun EscortRoom::Play(uint32_t seed, tDowned pattern, bool unbreakable)
         }
     run.raiders = int(raiders.size());
     tSteps steps(GetParam(), seed);
+    cObjTrigger* gate = nullptr;  // made in the level's first frame
     for (int frame = 0; run.end < 310.0f && !Ended(); ++frame) {
         seat.input.Hold({});
         const float dt = steps.Next();
@@ -133,9 +135,11 @@ tRoomRun EscortRoom::Play(uint32_t seed, tDowned pattern, bool unbreakable)
         render.triangles.clear();
         render.flushes.clear();
         run.end += dt;
-        cObjRecord* record = g_classManager->GetObject(cLocation::GetObject("GateZone"));
-        auto* gate = dynamic_cast<cObjTrigger*>(record ? record->ResolveNative() : nullptr);
-        EXPECT_TRUE(gate || Ended()) << "the gate's trigger from the level's first frame on";
+        if (!gate) {
+            cObjRecord* record = g_classManager->GetObject(cLocation::GetObject("GateZone"));
+            gate = dynamic_cast<cObjTrigger*>(record ? record->ResolveNative() : nullptr);
+            EXPECT_TRUE(gate || Ended()) << "the gate's trigger from the level's first frame on";
+        }
         const float share = HullShare(halcyon, halcyonID);
         if (share <= 0.0f || !Ended())
             run.hull = share;
@@ -146,7 +150,8 @@ tRoomRun EscortRoom::Play(uint32_t seed, tDowned pattern, bool unbreakable)
         }
         if (unbreakable)
             halcyon->m_hull = halcyon->m_maxHull;
-        if (gate && run.gate < 0.0f && Vec3LengthSq(Vec3Sub(halcyon->m_pos, gate->GetPos())) <= gate->radius * gate->radius) {
+        if (gate && run.gate < 0.0f &&
+            Vec3LengthSq(Vec3Sub(halcyon->m_pos, gate->GetPos())) <= gate->radius * gate->radius) {
             run.gate = run.end;
             if (unbreakable)
                 break;
@@ -175,7 +180,7 @@ tRoomRun EscortRoom::Play(uint32_t seed, tDowned pattern, bool unbreakable)
 // would reach the gate, less when it breaks with nothing pressed. Every second raider downed wins
 // with more than a third of the hull, either half with more than a quarter; a single raider
 // downed is only reported.
-TEST_P(EscortRoom, IsWonWhenSomeRaidersAreDownedLateInTheirRunsAndLostWellBeforeTheGateWhenNoneAre)
+TEST_P(EscortRoom, IsWonWithSomeRaidersDownedLateAndLostWellShortOfTheGateWithNone)
 {
     const tRoomRow rows[] = {
         {"none downed", tDowned::None, -1.0f},
@@ -221,8 +226,9 @@ TEST_P(EscortRoom, IsWonWhenSomeRaidersAreDownedLateInTheirRunsAndLostWellBefore
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, EscortRoom,
-                         testing::Values(tStepRow{"1/30 s", 1.0f / 30.0f, 1.0f / 30.0f, false},
-                                         tStepRow{"1/60 s", 1.0f / 60.0f, 1.0f / 60.0f, false},
-                                         tStepRow{"1/90 s", 1.0f / 90.0f, 1.0f / 90.0f, false},
-                                         tStepRow{"14 and 33 ms in turn", 0.014f, 0.033f, false},
-                                         tStepRow{"10-35 ms at random", 0.010f, 0.035f, true}));
+                         testing::Values(tStepRow{"1/30 s", "Fixed30", 1.0f / 30.0f, 1.0f / 30.0f, false},
+                                         tStepRow{"1/60 s", "Fixed60", 1.0f / 60.0f, 1.0f / 60.0f, false},
+                                         tStepRow{"1/90 s", "Fixed90", 1.0f / 90.0f, 1.0f / 90.0f, false},
+                                         tStepRow{"14 and 33 ms in turn", "Uneven14And33ms", 0.014f, 0.033f, false},
+                                         tStepRow{"10-35 ms at random", "Random10To35ms", 0.010f, 0.035f, true}),
+                         [](const auto& info) { return std::string(info.param.key); });
