@@ -128,12 +128,7 @@ tRoomRun EscortRoom::Play(uint32_t seed, tDowned pattern, bool unbreakable)
         seat.input.Hold({});
         const float dt = steps.Next();
         Frame(dt);
-        // Nothing here reads what was drawn: a long run would keep it all.
-        render.lines3D.clear();
-        render.selects.clear();
-        render.triangles3D.clear();
-        render.triangles.clear();
-        render.flushes.clear();
+        ForgetDrawn();
         run.end += dt;
         if (!gate) {
             cObjRecord* record = g_classManager->GetObject(cLocation::GetObject("GateZone"));
