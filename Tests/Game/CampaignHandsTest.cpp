@@ -113,12 +113,17 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint
         if (hand.Look(dt)) {
             const tHUDReading& r = hand.Seen();
             if (level == "Dogfight") {
-                // The throttle open, the next raider whenever none is selected.
+                // The throttle open, the next raider whenever none is selected. The trigger while the
+                // lead marker lies within the target's frame's width of the aiming mark (20 pixels at
+                // least): behind a raider that jinks the marker swings about the mark, the more at a
+                // low frame rate (the mouse's count in a frame is read as a stick's deflection, so a
+                // move turns the ship twice as far at 30 frames a second as at 60), and a burst as it
+                // crosses the raider's width is the shot a person takes there.
                 hand.Press(cPersonsHand::kW);
                 if (!r.target)
                     next();
                 else
-                    hand.SteerToLead(r);
+                    hand.SteerToLead(r, 20.0f, std::max(20.0f, r.width));
             } else if (level == "Escort") {
                 // The raiders come down the route one behind the other, in the order H picks
                 // them: the one selected is the one nearest the Halcyon, kept until it is down.
