@@ -130,22 +130,28 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint
                 // The raider carrier's large contact comes last in H's round: H again. A look
                 // that finds no contact where the marks point (a contact misread, or beyond the
                 // radar) tells nothing new: the pilot keeps what it last saw of this selection,
-                // so it does not open fire on the carrier it has already seen. Close behind a
-                // raider (its frame 40 pixels wide or more) the throttle is let go down to the
-                // speed the HUD shows of 40, so as not to overrun it.
-                if (!r.onScreen || r.width < 40.0f || r.speed < 40)
+                // so it does not open fire on the carrier it has already seen. The throttle is
+                // held at the raiders' pace (the speed the HUD shows of 45): the turns are the
+                // tighter, a head-on pass lasts the longer and a missed one leaves the pilot the
+                // nearer the Halcyon. Closing on a raider (its frame 25 pixels wide or more) it is
+                // let go down to 40, so as not to overrun it.
+                if ((!r.onScreen || r.width < 25.0f || r.speed < 40) && r.speed < 45)
                     hand.Press(cPersonsHand::kW);
+                // A raider close by (its frame over 40 pixels) whose marker stays 200 pixels or
+                // more off the aiming mark turns inside the pilot's turn: as good as behind him.
+                const bool beyond = !r.onScreen || (r.width > 40.0f && std::hypot(r.offX, r.offY) > 200.0f);
                 const int dot = r.TargetDot();
                 if (!r.target)
                     carrier = false;
                 else if (dot >= 0)
                     carrier = r.radar[size_t(dot)].capital;
-                if (r.target && r.onScreen)
+                if (r.target && !beyond)
                     skips = 0;
                 if (!r.target || carrier) {
                     next();
-                } else if (!r.onScreen && skips < int(r.Dots(cPersonsHand::kEnemy).size())) {
-                    // A raider behind him costs a long turn while the others shoot the Halcyon:
+                } else if (beyond && skips < int(r.Dots(cPersonsHand::kEnemy).size())) {
+                    // A raider behind him, or circling inside his turn, costs a long turn while
+                    // the others shoot the Halcyon:
                     // H again for one in front, for as many looks as the radar shows raiders (H is
                     // pressed on every second of them, let go between).
                     next();
