@@ -306,13 +306,20 @@ int cInputJoystick::Update()
     TRACE_BEGIN("cInputJoystick::Update");
     if (!device || !joyOn)
         return 1;
-    if (device->Poll() != INP_OK) {
-        Aquire();
+    // An unplugged or lost controller reports nothing more: a fire button or a pushed stick held then would
+    // go on firing or turning, so it lets go.
+    const int polled = device->Poll();
+    if (polled != INP_OK) {
+        if (!Lost(polled))
+            Aquire();
         return 0;
     }
     tInpJoyState s;
-    if (device->GetJoyState(&s) != INP_OK)
+    const int read = device->GetJoyState(&s);
+    if (read != INP_OK) {
+        Lost(read);
         return 0;
+    }
     const int32_t raw[8] = {s.axes[0], s.axes[1], s.axes[2], s.axes[3], s.axes[4], s.axes[5], s.sliders[0], s.sliders[1]};
     for (int i = 0; i < 8; ++i) {
         float v = float(raw[i]) * 0.001f;
@@ -344,6 +351,12 @@ int cInputJoystick::Update()
     }
     return 1;
     TRACE_END;
+}
+
+void cInputJoystick::Release(uint8_t* buttons, float* axes)
+{
+    std::memset(axes + 3, 0, sizeof(float) * (INPUT_AXES - 3));
+    std::memset(buttons + INPUT_JOY_BUTTON0, 0, INPUT_BUTTONS - INPUT_JOY_BUTTON0);
 }
 
 // --- the input object ---

@@ -188,6 +188,11 @@ public:
     int Create(int controller, cInpSystem* system) override;
     int Update() override;
     int Kind() const override { return INPUT_JOYSTICK; }
+    // Every button up, the hat and the axes centred.
+    static void Release(uint8_t* buttons, float* axes);
+
+protected:
+    void LetGo() override { Release(buttons, axes); }
 };
 
 // One loaded effect file: up to four effects, by their place in the input object's effect table.

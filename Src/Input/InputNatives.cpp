@@ -23,8 +23,7 @@ void ToggleJoy()
         savedUseForceFB = *g_inputConfig.useForceFB;
         joyOn = ffOn = *g_inputConfig.useForceFB = 0;
         std::memset(g_input->cursor + 3, 0, sizeof(int32_t) * (INPUT_CURSORS - 3));
-        std::memset(g_input->axes + 3, 0, sizeof(float) * (INPUT_AXES - 3));
-        std::memset(g_input->buttons + INPUT_JOY_BUTTON0, 0, INPUT_BUTTONS - INPUT_JOY_BUTTON0);
+        cInputJoystick::Release(g_input->buttons, g_input->axes);
         g_log.Print(LOG_SYSTEM, "Joystick deactivated !\n");
     } else if (*g_inputConfig.useJoystick) {
         joyOn = 1;

@@ -297,7 +297,7 @@ TEST_F(InputTest, ControllerAxesButtonsAndDeadZones)
     EXPECT_EQ(g_input->buttons[278], 0x80);
     EXPECT_EQ(g_input->buttons[279], 0); // button 16 is not read; 279 is the hat
     // A failed poll acquires again; a failed read changes nothing.
-    j.pollResult = INP_INPUTLOST;
+    j.pollResult = INP_FAILED;
     int before = j.acquires;
     EXPECT_EQ(g_input->Update(), 0);
     EXPECT_EQ(j.acquires, before + 1);
@@ -311,6 +311,50 @@ TEST_F(InputTest, ControllerAxesButtonsAndDeadZones)
     joyOn = 0;
     EXPECT_EQ(g_input->Update(), 1);
     EXPECT_EQ(g_input->buttons[263], 0x80);
+}
+
+// What the controller's fire button, hat, stick and slider read frame by frame ('d' all held, 'u' all let go,
+// '!' a poll that fails, '?' a poll that finds the controller lost, '#' a state read that does): a lost
+// controller reports nothing of its time away, so everything reads let go from the lost read until the
+// controller reports it held again; other failures keep what was read.
+TEST_F(InputTest, ALostControllerLetsGoOfItsButtonsHatAndStick)
+{
+    StartWithController(false);
+    cFakeInpDevice& j = *sys->joystick;
+    cInput& in = *g_input;
+    struct tCase {
+        const char* name;
+        const char* reads;
+        const char* shown; // '1' held, '0' let go, one a frame
+    };
+    const tCase cases[] = {
+        {"held, then the controller is lost while it is let go", "dd?uu", "11000"},
+        {"held across a lost poll and still held", "d?dd", "1011"},
+        {"held, then the state read finds it lost", "d#d", "101"},
+        {"held, then a poll fails", "d!u", "110"},
+    };
+    for (const tCase& c : cases) {
+        std::string shown;
+        for (const char* e = c.reads; *e; ++e) {
+            const int before = j.acquires;
+            j.pollResult = *e == '!' ? INP_FAILED : *e == '?' ? INP_INPUTLOST : INP_OK;
+            j.readResult = *e == '#' ? INP_NOTACQUIRED : INP_OK;
+            if (*e == 'd' || *e == 'u') {
+                const bool held = *e == 'd';
+                j.joy = tInpJoyState{};
+                j.joy.buttons[0] = held ? 0x80 : 0;
+                j.joy.povs[0] = held ? 0 : INP_POV_CENTRED;
+                j.joy.axes[0] = held ? 1000 : 0;
+                j.joy.sliders[0] = held ? 500 : 0;
+            }
+            EXPECT_EQ(in.Update(), *e == 'd' || *e == 'u') << c.name;
+            EXPECT_EQ(j.acquires, before + (*e == 'd' || *e == 'u' ? 0 : 1)) << c.name;
+            const int held = (in.buttons[INPUT_JOY_BUTTON0] == 0x80) + (in.buttons[INPUT_HAT_UP] == 0x80) +
+                             (in.axes[3] == 1.0f) + (in.axes[9] == 0.5f);
+            shown += held == 4 ? '1' : held == 0 ? '0' : 'x';
+        }
+        EXPECT_EQ(shown, c.shown) << c.name;
+    }
 }
 
 TEST_F(InputTest, HatReadingsSetDirectionsUntilCentred)

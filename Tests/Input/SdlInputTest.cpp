@@ -291,12 +291,14 @@ TEST_F(SdlInputTest, AControllerIsReadLostAndFoundAgain)
     EXPECT_EQ(g_input->buttons[279], 0x80);
     EXPECT_EQ(g_input->buttons[282], 0x80);
 
-    // Unplugged: lost, the state kept; plugged in again: read again.
+    // Unplugged: lost, the button and the hat let go and the stick centred; plugged in again: read again.
     InpDetachVirtualController();
     EXPECT_EQ(g_input->Update(), 0);
     EXPECT_EQ(g_input->Update(), 0);
     EXPECT_NE(Log().find("[INPUT]: JOYSTICK: Input lost !\n"), std::string::npos);
-    EXPECT_EQ(g_input->buttons[265], 0x80);
+    EXPECT_EQ(g_input->buttons[265], 0);
+    EXPECT_EQ(g_input->buttons[279], 0);
+    EXPECT_EQ(g_input->axes[4], 0.0f);
     ASSERT_EQ(InpAttachVirtualController(8, 16, 1), 1);
     InpSetVirtualController(INP_VIRTUAL_AXIS, 1, 32767);
     g_input->Update(); // acquires: found again
