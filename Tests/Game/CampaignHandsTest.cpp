@@ -369,3 +369,17 @@ TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
     // Two raiders may lie nearly in line from the camera: the radar alone cannot part them.
     EXPECT_GT(dotted, onRadars * 9 / 10) << dotted << " of " << onRadars;
 }
+
+// A row's first run flies as it does in a process of its own, whatever ran before it in this one:
+// the space dust that draws from the ships' generator is laid as a fresh process lays it, not from
+// what the tests before left in the generator.
+TEST_F(ShippedPlayReading, TheFirstRunIgnoresWhatRanBefore)
+{
+    g_random.Seed(cRandom::DEFAULT_SEED);
+    const cLineDebris fresh;
+    // Another level's flight before this one, as far as the dust can tell.
+    g_random.Seed(7u);
+    app.spaceDust.Reset();
+    Begin("Dogfight", 20u);
+    EXPECT_EQ(std::memcmp(app.spaceDust.streaks, fresh.streaks, sizeof fresh.streaks), 0);
+}
