@@ -186,6 +186,14 @@ protected:
     // run loads it as the game loads a level, later ones change maps to it as a retry does.
     void StartSeeded(const char* map, uint32_t seed, bool first)
     {
+        // The space dust draws from the generator the ships draw from, whenever a streak drifts out of
+        // view. A map change lays it afresh; a first load makes none, so the dust would stay as the
+        // application laid it, from whatever the tests before this one left in the generator. It is
+        // laid as a fresh process lays it, so a run plays the same whatever ran before it.
+        if (first) {
+            g_random.Seed(cRandom::DEFAULT_SEED);
+            app.spaceDust.Reset();
+        }
         g_random.Seed(seed);
         m_win = m_loose = 0;
         gEventFlags = 0;

@@ -46,14 +46,6 @@ void ShippedPlay::Begin(const char* level, uint32_t seed)
 {
     // A run that lost the pilot's ship left the menu open over the game, as the retry closes it.
     cMenuBase::CloseMenu();
-    // The space dust draws from the generator the ships draw from, whenever a streak drifts out of
-    // view. A map change lays it afresh; the first load here makes none, so the dust would stay as
-    // the application laid it, from whatever the tests before this one left in the generator. It is
-    // laid as a fresh process lays it, so a run plays the same whatever ran before it.
-    if (!loaded) {
-        g_random.Seed(cRandom::DEFAULT_SEED);
-        app.spaceDust.Reset();
-    }
     StartSeeded(level, seed, !loaded);
     loaded = true;
 }
