@@ -151,9 +151,8 @@ tHandsRun CampaignHands::Fly(cScriptedInput& input, tPersonsScreen& screen, uint
                     next();
                 } else if (beyond && skips < int(r.Dots(cPersonsHand::kEnemy).size())) {
                     // A raider behind him, or circling inside his turn, costs a long turn while
-                    // the others shoot the Halcyon:
-                    // H again for one in front, for as many looks as the radar shows raiders (H is
-                    // pressed on every second of them, let go between).
+                    // the others shoot the Halcyon: H again for one in front, for as many looks as
+                    // the radar shows raiders (H is pressed on every second of them, let go between).
                     next();
                     ++skips;
                 } else {
@@ -294,7 +293,7 @@ TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
             if (!e)
                 continue;
             const tPoint2 p = cHUDRadar::Place(cam, e->m_pos);
-            if (p.x < 0.0f || p.x >= float(XRes) || p.y < 0.0f || p.y >= float(YRes)) {
+            if (!InWindow(p.x, p.y)) {
                 ++offWindow;
                 continue;
             }
@@ -318,8 +317,7 @@ TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
         EXPECT_EQ(r.colour, FactionColor(t));
         // The lead marker where the target leads this frame, read while it lies inside the window.
         tPoint2 lead{};
-        const bool leads = WorldLead(cam, lead) && lead.x >= 0.0f && lead.x < float(XRes) && lead.y >= 0.0f &&
-                           lead.y < float(YRes);
+        const bool leads = WorldLead(cam, lead) && InWindow(lead.x, lead.y);
         EXPECT_EQ(r.onScreen, leads);
         if (leads && r.onScreen) {
             EXPECT_NEAR(r.offX, lead.x - float(XRes / 2), 0.01f);

@@ -128,7 +128,7 @@ tRoomRun EscortRoom::Play(uint32_t seed, tDowned pattern, bool unbreakable)
         seat.input.Hold({});
         const float dt = steps.Next();
         Frame(dt);
-        ForgetDrawn();
+        render.ForgetDrawn();
         run.end += dt;
         if (!gate) {
             cObjRecord* record = g_classManager->GetObject(cLocation::GetObject("GateZone"));

@@ -435,9 +435,6 @@ TEST_F(GameScriptTest, TheItemsAHUDNamedGoWithItAndARebuildKeepsTheLevelsPlaces)
     EXPECT_STREQ(g_HUDFncName, "");
 }
 
-// The briefing the game puts in the shipped page's text box keeps as far from the box's right
-// edge as from its left: no justified line runs into the frame.
-
 namespace {
 
 // Keeps, for each frame, the 3D lines its flushes sent: each with the frame it was drawn in and the

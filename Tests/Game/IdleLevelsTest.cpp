@@ -30,7 +30,7 @@ TEST_F(ShippedPlay, NoLevelIsWonWithNothingPressed)
             for (; frames < limit && !Ended() && !(g_gameFlags & GAME_PLAYERGONE); ++frames) {
                 seat.input.Hold({});
                 Frame();
-                ForgetDrawn();
+                render.ForgetDrawn();
                 if (frames + 1 == int(row.opening * 50.0f))
                     hull = pilot->m_hull / pilot->m_maxHull;
             }

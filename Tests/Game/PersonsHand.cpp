@@ -67,18 +67,17 @@ float Clock(const std::string& text)
     return -1.0f;
 }
 
-// Whether a point drawn lies inside the window, where a person sees it.
-bool InWindow(float x, float y)
-{
-    return x >= 0.0f && x < float(XRes) && y >= 0.0f && y < float(YRes);
-}
-
 float Angle(float ax, float ay, float bx, float by)
 {
     return std::fabs(std::atan2(ax * by - ay * bx, ax * bx + ay * by));
 }
 
 }  // namespace
+
+bool InWindow(float x, float y)
+{
+    return x >= 0.0f && x < float(XRes) && y >= 0.0f && y < float(YRes);
+}
 
 tPicture PictureOf(const cHUDItem& item)
 {

@@ -75,6 +75,9 @@ struct tPersonsScreen {
     cFont* savedHUD = g_HUDFont;
 };
 
+// Whether a point drawn lies inside the window, where a person sees it.
+bool InWindow(float x, float y);
+
 // What a HUD item looks like: the window of the HUD's atlas that its quad shows.
 struct tPicture {
     float u0 = 0.0f, v0 = 0.0f, u1 = 0.0f, v1 = 0.0f;

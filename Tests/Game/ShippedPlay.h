@@ -27,16 +27,6 @@ protected:
         app.Update(dt);
         app.RenderFrame();
     }
-    // Drops what the frames drew, for runs that read none of it: minutes of frames would keep
-    // gigabytes.
-    void ForgetDrawn()
-    {
-        render.lines3D.clear();
-        render.selects.clear();
-        render.triangles3D.clear();
-        render.triangles.clear();
-        render.flushes.clear();
-    }
     bool Ended() const { return std::string(g_mapName) == "MapMenu"; }
     bool Won() const { return Ended() && m_win == 1 && m_loose == 0; }
     // The level's ships of a faction that have not been destroyed.

@@ -66,6 +66,16 @@ public:
     // Flushes, with the shader that was current at each.
     std::vector<int> flushes;
 
+    // Drops what was recorded, for runs that read none of it: minutes of frames would keep gigabytes.
+    void ForgetDrawn()
+    {
+        lines3D.clear();
+        selects.clear();
+        triangles3D.clear();
+        triangles.clear();
+        flushes.clear();
+    }
+
 private:
     cRender* previous;
 };
