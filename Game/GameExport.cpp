@@ -150,6 +150,21 @@ void cMainApp::s_FillDebriefing(int itemID, int)
         FillMenuText(itemID, m_win ? level->winText : level->looseText);
 }
 
+void cMainApp::s_FillMapInfo(int itemID, const char* map)
+{
+    cLevelInfo* level = FindLevel(map);
+    if (!level)
+        g_log.Print(LOG_GAME, "No level \"%.64s\" in the campaigns: its briefing is empty\n", map ? map : "");
+    FillMenuText(itemID, level ? level->text : nullptr);
+}
+
+const char* cMainApp::NewCampaignMap()
+{
+    cCampaign* first = g_mainApp ? g_mainApp->Campaign(0) : nullptr;
+    cLevelInfo* level = first ? first->Level(0) : nullptr;
+    return level && level->name ? level->name : "";
+}
+
 void CustomExport()
 {
     g_log.Print(LOG_SCRIPTER, "MSREP %s\n", "cObjPlayer");
@@ -197,4 +212,7 @@ void CustomExport()
     HUDTimerExport();
     ExportVar("ShowLegalScreen", &ShowLegalScreen);
     ExportVar("ShowIntro", &ShowIntro);
+    // Last, so that the entries before keep their places in the declaration file.
+    ExportNative<&cMainApp::s_FillMapInfo>("FillMapInfo");
+    ExportNative<&cMainApp::NewCampaignMap>("NewCampaignMap");
 }

@@ -83,6 +83,11 @@ public:
     static void s_FillLevelInfo(int itemID, int unused);
     static void s_FillDebriefing(int itemID, int unused);
     static void s_AddLevel(const char* name, int flags, int unused1, int unused2);
+    // The briefing of a level named, found among the campaigns, into a menu text item: a single
+    // mission's, or a new campaign's first level's before the campaign is started.
+    static void s_FillMapInfo(int itemID, const char* map);
+    // The map a new campaign starts on (the first campaign's first level); "" without one.
+    static const char* NewCampaignMap();
 
     int state = STATE_START;
     cLineDebris spaceDust;

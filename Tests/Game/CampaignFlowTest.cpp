@@ -322,6 +322,54 @@ protected:
         auto* box = dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(id));
         return box ? box->text : "";
     }
+    // The lines the top page's text boxes show as they stand, one a line.
+    std::string ShownText() const
+    {
+        std::string shown;
+        cMenuPage* top = g_gameMenu && g_gameMenu->IsOpen() ? g_gameMenu->TopPage() : nullptr;
+        for (cMenuItem* item : top ? top->elements : std::vector<cMenuItem*>{})
+            if (auto* box = dynamic_cast<cMenuText*>(item)) {
+                const int first = box->FirstShown();
+                for (int i = first; i < box->LineCount() && i < first + box->visibleLines; ++i)
+                    shown += box->text.substr(size_t(box->lineStarts[size_t(i)]), size_t(box->lineLengths[size_t(i)])) + "\n";
+            }
+        return shown;
+    }
+    // Turns until a level (not the menu map) is loaded and its game frames run.
+    void UntilFlying()
+    {
+        for (int i = 0; i < 20 && !(app.state == STATE_GAME && !IsMenuMap(g_mapName)); ++i)
+            Turns(1);
+        ASSERT_FALSE(IsMenuMap(g_mapName)) << log.FileText();
+        ASSERT_EQ(app.state, STATE_GAME);
+        Turns(30);
+    }
+    // The profile as the player meets it: the campaign's level, its won levels, the record's totals,
+    // whether a campaign is under way, and what the main page offers (or the level being flown).
+    std::string Profile()
+    {
+        std::string out;
+        cCampaignStatus* s = app.profile.GetActiveCampaign();
+        if (!s) {
+            out = "no campaign";
+        } else {
+            cLevelInfo* level = s->GetCurrentLevel();
+            out = level ? std::string("at ") + level->name : "finished";
+            out += "; won";
+            for (int i = 0; i < s->levelCount; ++i)
+                if (s->levelStatus[i] & LEVEL_STATUS_WON)
+                    out += std::string(" ") + s->campaign->Level(i)->name;
+        }
+        out += "; totals";
+        for (int total : app.profile.totals)
+            out += " " + std::to_string(total);
+        out += "; m_offCampaign " + std::to_string(m_offCampaign);
+        if (TopId() == 0)
+            out += Shown(0, "Continue Campaign") ? "; Continue Campaign shown" : "; no Continue Campaign";
+        else if (app.state == STATE_GAME && !IsMenuMap(g_mapName))
+            out += std::string("; flying ") + g_mapName;
+        return out;
+    }
     // A new campaign: its first level won, "Continue" and "Launch" fly the second.
     void FlyTheSecondLevel()
     {
@@ -333,6 +381,17 @@ protected:
         Press("Continue");
         Press("Launch");
         ASSERT_NO_FATAL_FAILURE(UntilLoaded("Two"));
+    }
+    // A level won with these counters, its debriefing left for the main page.
+    void WinAndLeave(const char* level, int shots, int hits, int kills)
+    {
+        ASSERT_NO_FATAL_FAILURE(UntilLoaded(level));
+        app.profile.levelCounters[0] = shots;
+        app.profile.levelCounters[1] = hits;
+        app.profile.levelCounters[4] = kills;
+        cMainApp::s_WinGame();
+        ASSERT_NO_FATAL_FAILURE(UntilLoaded("MapMenu"));
+        Press("Main Menu");
     }
     // Escape, pressed and let go: the first opens the pause page, the second resumes.
     void Escape()
@@ -354,8 +413,8 @@ TEST_F(MenuFlowTest, TheCountersOfAWonLevelReachTheCampaignThroughContinueAndThe
     EXPECT_EQ(TopId(), 0) << "the first opening shows the main page";
     EXPECT_FALSE(Shown(0, "Continue Campaign")) << "no campaign yet";
     Press("New Campaign");
-    EXPECT_EQ(TopId(), 2);
-    EXPECT_EQ(Box(21), "Fly One.");
+    EXPECT_EQ(TopId(), 3);
+    EXPECT_EQ(Box(31), "Fly One.");
     Press("Launch");
     UntilLoaded("One");
     app.profile.levelCounters[0] = 12;
@@ -465,25 +524,35 @@ TEST_F(MenuFlowTest, ALostLevelOpensOnTheDebriefingAfterAPauseOrALostShipAndRetr
     EXPECT_STREQ(cMainApp::GetProfileMap(), "One");
 }
 
+// A mission flown from its briefing between two levels of the campaign: its own debriefing, and
+// the campaign goes on where it stood, its won level and its totals kept.
 TEST_F(MenuFlowTest, ASingleMissionFliesOffTheCampaignAndLeavesItUnderWay)
 {
     Press("New Campaign");
-    Press("Back");
+    Press("Launch");
+    ASSERT_NO_FATAL_FAILURE(WinAndLeave("One", 12, 5, 3));
+    const std::string before = Profile();
+    EXPECT_EQ(before, "at Two; won One; totals 12 5 0 0 3 0; m_offCampaign 0; Continue Campaign shown");
     Press("Single Missions");
     EXPECT_EQ(TopId(), 600);
     Press("Beacon Run");
+    EXPECT_EQ(Box(611), "Fly Level1.") << "the mission's briefing";
+    Press("Launch");
     UntilLoaded("Level1");
+    EXPECT_EQ(m_offCampaign, 1);
+    app.profile.levelCounters[0] = 40;
     cMainApp::s_WinGame();
     UntilLoaded("MapMenu");
     EXPECT_EQ(TopId(), MENU_DEBRIEF_PAGE);
     EXPECT_EQ(Box(301), "Level1 won.") << "the mission's own debriefing";
     EXPECT_FALSE(Enabled(MENU_DEBRIEF_PAGE, "Continue")) << "a mission does not move the campaign";
+    EXPECT_FALSE(Enabled(MENU_DEBRIEF_PAGE, "Retry"));
     Press("Main Menu");
     EXPECT_EQ(TopId(), 0);
-    EXPECT_EQ(g_gameMenu->pageStack, std::vector<int>{0});
-    EXPECT_STREQ(cMainApp::GetProfileMap(), "One");
+    EXPECT_EQ(g_gameMenu->pageStack, std::vector<int>{0}) << "every page of the mission's closed";
+    EXPECT_EQ(Profile(), "at Two; won One; totals 12 5 0 0 3 0; m_offCampaign 1; Continue Campaign shown");
     Press("Continue Campaign");
-    EXPECT_EQ(Box(21), "Fly One.");
+    EXPECT_EQ(Box(21), "Fly Two.");
 }
 
 // A lost level that is not critical is passed however its debriefing is left: "Main Menu" moves
@@ -562,7 +631,10 @@ TEST_F(MenuFlowTest, ATextOpensAtItsFirstLineWhereverTheLastWasScrolled)
         EXPECT_EQ(dynamic_cast<cMenuSlider*>(box->linkedItem)->value, 0.0f) << "the knob at the top";
     };
     Press("New Campaign");
-    cMenuText* briefing = scrolledToEnd(21);
+    cMenuText* first = scrolledToEnd(31);
+    Press("Back");
+    Press("New Campaign");
+    atTop(first, "Fly One.");
     Press("Launch");
     UntilLoaded("One");
     cMainApp::s_WinGame();
@@ -571,6 +643,11 @@ TEST_F(MenuFlowTest, ATextOpensAtItsFirstLineWhereverTheLastWasScrolled)
     atTop(debriefing, "One won.");
     scrolledToEnd(301);
     Press("Continue");
+    cMenuText* briefing = dynamic_cast<cMenuText*>(g_gameMenu->SearchItem(21));
+    atTop(briefing, "Fly Two.");
+    scrolledToEnd(21);
+    Press("Back");
+    Press("Continue Campaign");
     atTop(briefing, "Fly Two.");
     Press("Launch");
     UntilLoaded("Two");
@@ -586,7 +663,7 @@ TEST_F(MenuFlowTest, ALevelThatDoesNotLoadReturnsToTheMenuWithAMessage)
     QuitPosted();
     GfxSetMessageBoxesOff(1);
     Press("New Campaign");
-    EXPECT_EQ(Box(21), "Fly One.");
+    EXPECT_EQ(Box(31), "Fly One.");
     // The level's name mistyped in the data: no project and no description of that name.
     cLevelInfo* level = app.Campaign(0)->Level(0);
     level->SetName("Onne");
@@ -594,14 +671,130 @@ TEST_F(MenuFlowTest, ALevelThatDoesNotLoadReturnsToTheMenuWithAMessage)
     level->text = nullptr;
     level->SetDescription();
     Press("Back");
-    Press("Continue Campaign");
-    EXPECT_EQ(Box(21), "") << "no text, not the text shown before";
+    Press("New Campaign");
+    EXPECT_EQ(Box(31), "") << "no text, not the text shown before";
     Press("Launch");
     UntilLoaded("MapMenu");
     EXPECT_FALSE(QuitPosted());
     EXPECT_NE(log.FileText().find("Map Onne could not be loaded"), std::string::npos);
     EXPECT_NE(log.FileText().find("The map \"Onne\" could not be loaded."), std::string::npos) << "the message";
-    EXPECT_EQ(TopId(), 2) << "the briefing again";
+    EXPECT_EQ(TopId(), 2) << "the campaign's briefing, the campaign started";
+    EXPECT_EQ(Box(21), "");
     EXPECT_EQ(g_location != nullptr, true);
 }
 
+
+// Looking at a briefing costs nothing: only a new campaign's "Launch" starts it afresh. The
+// profile after each way through the main page, from a campaign under way (its first level won)
+// and from a finished one.
+TEST_F(MenuFlowTest, OnlyANewCampaignsLaunchTouchesTheProfile)
+{
+    const char* const kUnderWay = "at Two; won One; totals 12 5 0 0 3 0; m_offCampaign 0; Continue Campaign shown";
+    const char* const kFinished = "finished; won One Two; totals 16 7 0 0 4 0; m_offCampaign 1; no Continue Campaign";
+    const char* const kAfresh = "at One; won; totals 0 0 0 0 0 0; m_offCampaign 0; flying One";
+    struct {
+        bool finished;
+        std::vector<const char*> route;
+        const char* after;
+    } rows[] = {
+        {false, {"New Campaign", "Back"}, kUnderWay},
+        {false, {"New Campaign", "Launch"}, kAfresh},
+        {false, {"Continue Campaign", "Back"}, kUnderWay},
+        {false, {"Single Missions", "Beacon Run", "Back", "Back"}, kUnderWay},
+        {true, {"New Campaign", "Back"}, kFinished},
+        {true, {"New Campaign", "Launch"}, kAfresh},
+    };
+    for (const auto& row : rows) {
+        std::string route;
+        for (const char* title : row.route)
+            route += std::string(route.empty() ? "" : ", ") + title;
+        SCOPED_TRACE((row.finished ? "finished: " : "under way: ") + route);
+        // A level in flight is lost and left; then a new campaign is played to the row's state.
+        if (TopId() != 0) {
+            cMainApp::s_LooseGame();
+            ASSERT_NO_FATAL_FAILURE(UntilLoaded("MapMenu"));
+            Press("Main Menu");
+        }
+        Press("New Campaign");
+        Press("Launch");
+        ASSERT_NO_FATAL_FAILURE(WinAndLeave("One", 12, 5, 3));
+        if (row.finished) {
+            Press("Continue Campaign");
+            Press("Launch");
+            ASSERT_NO_FATAL_FAILURE(WinAndLeave("Two", 4, 2, 1));
+        }
+        ASSERT_EQ(Profile(), row.finished ? kFinished : kUnderWay);
+        ASSERT_EQ(TopId(), 0);
+        for (const char* title : row.route)
+            ASSERT_NO_FATAL_FAILURE(Press(title));
+        if (std::string(row.route.back()) == "Launch")
+            ASSERT_NO_FATAL_FAILURE(UntilFlying());
+        EXPECT_EQ(Profile(), row.after);
+    }
+}
+
+// Every way the shipped menu launches a level shows that level's briefing first: its goal and
+// its keys stand on the lines the page shows as it opens, unscrolled, above a story too long for
+// the box.
+TEST_F(MenuFlowTest, EveryLaunchFliesTheLevelWhoseGoalThePageShowed)
+{
+    for (int c = 0; app.Campaign(c); ++c)
+        for (int i = 0; i < app.Campaign(c)->LevelCount(); ++i) {
+            cLevelInfo* level = app.Campaign(c)->Level(i);
+            const std::string name = level->name;
+            std::string text = name + " BRIEFING|Goal: reach " + name + ".|Keys: W for " + name + ".|";
+            for (int line = 0; line < 40; ++line)
+                text += "|Story " + std::to_string(line) + " of " + name + ".";
+            delete[] level->text;
+            level->text = new char[text.size() + 1];
+            std::memcpy(level->text, text.c_str(), text.size() + 1);
+            level->SetDescription();
+        }
+    std::vector<std::string> missions;
+    for (cMenuItem* item : g_gameMenu->Page(g_gameMenu->FindPage(600))->elements)
+        if (dynamic_cast<cMenuButton*>(item) && item->title != "Back")
+            missions.push_back(item->title);
+    ASSERT_FALSE(missions.empty());
+
+    // The presses that lead to a "Launch", and the level it flies; a level flown is lost and its
+    // debriefing left (through "Continue" where the route goes on from it).
+    struct tRoute {
+        std::vector<std::string> presses;
+        const char* flies;
+        bool wonBefore;
+    };
+    std::vector<tRoute> routes = {
+        {{"New Campaign"}, "One", false},
+        {{"Continue Campaign"}, "Two", true},
+        {{"New Campaign"}, "One", false},
+        {{"Continue"}, "Two", true},
+    };
+    for (const std::string& mission : missions)
+        routes.push_back({{"Single Missions", mission}, "Level1", false});
+    for (const tRoute& route : routes) {
+        std::string way;
+        for (const std::string& title : route.presses)
+            way += (way.empty() ? "" : ", ") + title;
+        SCOPED_TRACE(way);
+        if (route.wonBefore) {
+            cMainApp::s_WinGame();
+            ASSERT_NO_FATAL_FAILURE(UntilLoaded("MapMenu"));
+            if (route.presses.front() != "Continue")
+                Press("Main Menu");
+        } else if (TopId() != 0) {
+            cMainApp::s_LooseGame();
+            ASSERT_NO_FATAL_FAILURE(UntilLoaded("MapMenu"));
+            Press("Main Menu");
+        }
+        for (const std::string& title : route.presses)
+            ASSERT_NO_FATAL_FAILURE(Press(title.c_str()));
+        const std::string shown = ShownText();
+        ASSERT_NO_FATAL_FAILURE(Press("Launch"));
+        ASSERT_NO_FATAL_FAILURE(UntilFlying());
+        EXPECT_STREQ(g_mapName, route.flies);
+        const std::string flown = g_mapName;
+        for (const std::string& line : {"Goal: reach " + flown + ".", "Keys: W for " + flown + "."})
+            EXPECT_NE(shown.find(line), std::string::npos) << line << " not among the lines shown:\n" << shown;
+        EXPECT_EQ(shown.find("Story 39"), std::string::npos) << "the story's end shows: the box was not read as shown";
+    }
+}
