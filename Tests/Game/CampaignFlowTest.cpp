@@ -127,7 +127,7 @@ TEST(GameExports, TheGameBlockFollowsTheEnginesInItsOrder)
         "OnNewCampaign",  "TestFinal",       "AdvanceLevel",    "WinGame",       "LooseGame",     "FillLevelInfo",
         "FillDebriefing", "AddLevel",        "CurrentMap",      "ProfileMap",    "HUDSetTargetDir",
         "HUDSetMissionGlow", "HUDAddPDA",    "HUDPDAProps",     "HUDIndElement", "StartHUDTimer", "StopHUDTimer",
-        "SetTimerTrigger"};
+        "SetTimerTrigger", "FillMapInfo",   "NewCampaignMap"};
     const char* const variables[] = {
         "LEVEL_FLAG_NOTCRITICAL", "m_canCont", "m_notCont", "m_canSkip", "m_win", "m_loose", "m_offCampaign",
         "g_selFlags", "HUDtrgLock", "HUDtrgBase", "HUDtrgGauge", "HUDtrgImage", "HUD_SELECTION_USERING",
@@ -680,6 +680,12 @@ TEST_F(MenuFlowTest, ALevelThatDoesNotLoadReturnsToTheMenuWithAMessage)
     EXPECT_NE(log.FileText().find("The map \"Onne\" could not be loaded."), std::string::npos) << "the message";
     EXPECT_EQ(TopId(), 2) << "the campaign's briefing, the campaign started";
     EXPECT_EQ(Box(21), "");
+    // A briefing asked for a level of no campaign: empty, and said so.
+    console.Execute("FillMapInfo(21, \"Two\");", 0);
+    EXPECT_EQ(Box(21), "Fly Two.");
+    console.Execute("FillMapInfo(21, \"Nowhere\");", 0);
+    EXPECT_EQ(Box(21), "");
+    EXPECT_NE(log.FileText().find("No level \"Nowhere\" in the campaigns"), std::string::npos);
     EXPECT_EQ(g_location != nullptr, true);
 }
 
