@@ -102,8 +102,9 @@ protected:
 TEST_F(ShippedMenuScreenTest, TheMainPageOpensFirstAndOptionsAndBackWork)
 {
     ASSERT_NE(g_gameMenu, nullptr);
-    // Main, briefing, restart, pause, debriefing, options, campaign complete, single missions.
-    ASSERT_EQ(g_gameMenu->pages.size(), 8u) << Scripter();
+    // Main, the campaign's and a new campaign's briefings, restart, pause, debriefing, options,
+    // campaign complete, single missions and Beacon Run's briefing.
+    ASSERT_EQ(g_gameMenu->pages.size(), 10u) << Scripter();
     g_gameMenu->Open();
     std::vector<uint32_t> main = Frames(20);
     WriteScreenshot("shipped_menu_main.png", main, kW, kH);
