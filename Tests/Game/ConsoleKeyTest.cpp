@@ -25,21 +25,6 @@ namespace {
 enum { K_ENTER = 28, K_A = 0x1E, K_B = 0x30, K_C = 0x2E, K_D = 0x20, K_CONSOLE = 0x29, K_ESC = 0x01, K_F10 = 0x44,
        K_T = 0x14 };
 
-// A player that keeps the commands it is given.
-class cCommandRecorder : public cBaseEntity {
-public:
-    void PostCommand(const tCommand& c) override { commands.push_back(c); }
-    std::vector<tCommand> commands;
-};
-
-int Count(const std::string& text, const std::string& what)
-{
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++n;
-    return n;
-}
-
 // True when a quit message waits; the queue is emptied.
 bool QuitPosted()
 {
@@ -162,7 +147,7 @@ TEST_F(ConsoleKeyTest, TheConsoleKeyClosesTheConsoleWithoutTypingIntoItsLine)
 // per real press. A mouse lost after a move turns the ship no further.
 TEST_F(ConsoleKeyTest, AKeyLetGoByALostDeviceDoesNotAct)
 {
-    cCommandRecorder player;
+    cBaseEntity player; // keeps the last command it is given
     g_player = &player;
     g_gameMenu = new cMenuBase;
     auto acted = [&](int key) {
@@ -220,12 +205,12 @@ TEST_F(ConsoleKeyTest, AKeyLetGoByALostDeviceDoesNotAct)
     // ('d' press, 'u' release, '?' the lost read, '.' a frame without records.)
     int targets = 0;
     for (const char* e = "d.?.ud.u."; *e; ++e) {
-        player.commands.clear();
+        player.m_command.bits = 0;
         if (*e == '?')
             LostFrame(keyboard);
         else
             Frame(*e == 'd' ? tRecords{{K_T, true}} : *e == 'u' ? tRecords{{K_T, false}} : tRecords{});
-        if (!player.commands.empty() && (player.commands.back().bits & SHIPCMD_NEXT_TARGET))
+        if (player.m_command.bits & SHIPCMD_NEXT_TARGET)
             ++targets;
     }
     EXPECT_EQ(targets, 2);
@@ -234,11 +219,12 @@ TEST_F(ConsoleKeyTest, AKeyLetGoByALostDeviceDoesNotAct)
     mouse->Record(INP_MOUSE_X, 40);
     mouse->Record(INP_MOUSE_Z, 120);
     Frame({});
-    ASSERT_NE(player.commands.back().axes[SHIPCMD_YAW], 0.0f);
-    ASSERT_NE(player.commands.back().axes[SHIPCMD_SPEEDCHANGE], 0.0f);
+    ASSERT_NE(player.m_command.axes[SHIPCMD_YAW], 0.0f);
+    ASSERT_NE(player.m_command.axes[SHIPCMD_SPEEDCHANGE], 0.0f);
+    player.m_command.axes[SHIPCMD_YAW] = player.m_command.axes[SHIPCMD_SPEEDCHANGE] = 1.0f;
     LostFrame(mouse);
-    EXPECT_EQ(player.commands.back().axes[SHIPCMD_YAW], 0.0f);
-    EXPECT_EQ(player.commands.back().axes[SHIPCMD_SPEEDCHANGE], 0.0f);
+    EXPECT_EQ(player.m_command.axes[SHIPCMD_YAW], 0.0f);
+    EXPECT_EQ(player.m_command.axes[SHIPCMD_SPEEDCHANGE], 0.0f);
 }
 
 // Five seconds at 120 frames a second with the controller unplugged: it is asked for once at the loss and
@@ -246,7 +232,7 @@ TEST_F(ConsoleKeyTest, AKeyLetGoByALostDeviceDoesNotAct)
 // Plugged in again, it is found within a second, logged once, and read in the frame it answers.
 TEST_F(ConsoleKeyTest, AControllerLeftOutIsAskedForAboutOnceASecondAndLoggedOnce)
 {
-    cCommandRecorder player;
+    cBaseEntity player;
     g_player = &player;
     auto step = [&](int frame) {
         clock.milliseconds = 1000000 + uint64_t(frame) * 1000 / 120;
@@ -264,8 +250,8 @@ TEST_F(ConsoleKeyTest, AControllerLeftOutIsAskedForAboutOnceASecondAndLoggedOnce
         step(frame);
     std::string out = log.DebugText();
     EXPECT_EQ(joystick->acquires - acquiresBefore, 5) << "at the loss, then at 1, 2, 3 and 4 s";
-    EXPECT_EQ(Count(out, "JOYSTICK: Input lost !"), 1) << out;
-    EXPECT_EQ(Count(out, "Errors updating input"), 1) << out;
+    EXPECT_EQ(CountOf(out, "JOYSTICK: Input lost !"), 1u) << out;
+    EXPECT_EQ(CountOf(out, "Errors updating input"), 1u) << out;
     EXPECT_EQ(g_input->buttons[INPUT_JOY_BUTTON0], 0) << "let go";
     auto* stick = static_cast<cInputJoystick*>(g_input->FindDevice(INPUT_JOYSTICK));
     EXPECT_TRUE(stick->Out());
@@ -281,7 +267,7 @@ TEST_F(ConsoleKeyTest, AControllerLeftOutIsAskedForAboutOnceASecondAndLoggedOnce
     EXPECT_LE(found - 5 * 120, 121) << "found within a second";
     EXPECT_FALSE(stick->Out());
     out = log.DebugText();
-    EXPECT_EQ(Count(out, "JOYSTICK: Input back !"), 1) << out;
-    EXPECT_EQ(Count(out, "JOYSTICK: Input lost !"), 1) << out;
-    EXPECT_EQ(Count(out, "Errors updating input"), 1) << out;
+    EXPECT_EQ(CountOf(out, "JOYSTICK: Input back !"), 1u) << out;
+    EXPECT_EQ(CountOf(out, "JOYSTICK: Input lost !"), 1u) << out;
+    EXPECT_EQ(CountOf(out, "Errors updating input"), 1u) << out;
 }
