@@ -244,7 +244,8 @@ void cHUDSelection::Draw()
     if (missionLink) {
         cBaseEntity* m = WordToPtr<cBaseEntity>(*missionLink);
         if (m != lastMission) {
-            if (g_activeHUD)
+            // Only a mission object set sounds: one that dies or goes leaves the link null quietly.
+            if (m && g_activeHUD)
                 cHUDBase::PlaySound(HUD_SOUND_MISSELECT);
             lastMission = m;
         }

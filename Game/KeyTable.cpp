@@ -15,6 +15,8 @@
 #include "World/CameraControl.h"
 #include "World/Location.h"
 
+#include <utility>
+
 tKeyBinding g_keyTable[KEY_TABLE_ROWS] = {
     {INPUT_MOUSE_BUTTON0, INPUT_JOY_BUTTON0, SHIPCMD_FIRE_PRIMARY, 0},
     {INPUT_MOUSE_BUTTON0 + 1, INPUT_JOY_BUTTON0 + 2, SHIPCMD_FIRE_SECONDARY, 0},
@@ -66,6 +68,15 @@ uint32_t RowBits(tKeyBinding& row, const uint8_t* buttons)
     return bits;
 }
 
+void ForgetLostReleases()
+{
+    const std::pair<int, int*> latches[] = {
+        {SCAN_GRAVE, &g_consoleKeyDown}, {SCAN_ESCAPE, &g_escapeKeyDown}, {SCAN_F10, &g_quitKeyDown}};
+    for (const auto& l : latches)
+        if (g_input->LetGoByLoss(l.first))
+            *l.second = 0;
+}
+
 // Acts once per press, on release.
 bool Released(const uint8_t* buttons, int key, int& latch)
 {
@@ -97,6 +108,9 @@ void cMainApp::UpdateInput()
         g_log.Print(LOG_SYSTEM, "Errors updating input\n");
     const uint8_t* buttons = g_input->buttons;
     const float* axes = g_input->axes;
+    // A key let go because its device was lost was not released here by the player: its latch goes
+    // quietly, whichever step of this frame would examine it.
+    ForgetLostReleases();
 
     if (Released(buttons, SCAN_GRAVE, g_consoleKeyDown) && g_console)
         g_console->Toggle();

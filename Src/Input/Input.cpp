@@ -4,6 +4,7 @@
 #include "Core/Log.h"
 #include "Input/FFEFile.h"
 #include "Input/InputNatives.h"
+#include "Platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +120,13 @@ int cInputMouse::Aquire()
     return r == INP_OK;
 }
 
+void cInputMouse::LetGo()
+{
+    clicks.LetGo(buttons + INPUT_MOUSE_BUTTON0, letGo ? letGo + INPUT_MOUSE_BUTTON0 : nullptr);
+    // Else the movement read before the loss would turn the ship again when the focus comes back.
+    axes[0] = axes[1] = axes[2] = 0.0f;
+}
+
 int cInputMouse::ScaleAxis(int raw)
 {
     float scaled = float(raw) * (mouseSpd * 4.0f + 0.7f);
@@ -137,7 +145,8 @@ int cInputMouse::Update()
     // Clicks read before show first, whether this read succeeds or not.
     clicks.ShowWaiting(shown);
     int count = BUFFER;
-    // A lost mouse lets go of its buttons, or a menu slider would go on following the cursor.
+    // A lost mouse lets go of its buttons, or a menu slider would go on following the cursor; a failed
+    // read keeps its motion.
     if (ReadRecords(data, &count, "ERROR Retriving mouse data\n") <= 0)
         return 0;
     axes[0] = axes[1] = axes[2] = 0.0f;
@@ -248,7 +257,7 @@ int cInputKeyboard::Update()
 // hold the throttle open. Its press's shift goes too, so a release read later takes its own.
 void cInputKeyboard::LetGo()
 {
-    keys.LetGo(buttons);
+    keys.LetGo(buttons, letGo);
     std::fill(pressShift, pressShift + 256, uint8_t(0));
 }
 
@@ -285,7 +294,9 @@ int cInputJoystick::Init(tWndHandle window, cInpSystem* system)
     };
     if (device->EnumAxes(&tAxes::Range, device) != INP_OK)
         return 0;
-    Aquire();
+    // The window may not have the focus yet: the first frame asks again.
+    if (!Aquire())
+        retryAt = 0;
     return 1;
     TRACE_END;
 }
@@ -295,9 +306,15 @@ int cInputJoystick::Aquire()
     if (!device)
         return 0;
     if (device->Acquire() != INP_OK) {
-        g_log.Print(LOG_INPUT, "JOYSTICK: Input lost !\n");
+        retryAt = ClockMilliseconds() + RETRY_MS;
+        if (!out)
+            g_log.Print(LOG_INPUT, "JOYSTICK: Input lost !\n");
+        out = true;
         return 0;
     }
+    if (out)
+        g_log.Print(LOG_INPUT, "JOYSTICK: Input back !\n");
+    out = false;
     return 1;
 }
 
@@ -306,6 +323,14 @@ int cInputJoystick::Update()
     TRACE_BEGIN("cInputJoystick::Update");
     if (!device || !joyOn)
         return 1;
+    // Out, it has nothing to report: asked for again once its time has come (at once after a clock set
+    // back), and read in the same frame when it answers.
+    if (out) {
+        const uint64_t now = ClockMilliseconds();
+        const bool due = now >= retryAt || retryAt - now > RETRY_MS;
+        if (!due || !Aquire())
+            return 1;
+    }
     // An unplugged or lost controller reports nothing more: a fire button or a pushed stick held then would
     // go on firing or turning, so it lets go.
     const int polled = device->Poll();
@@ -353,6 +378,14 @@ int cInputJoystick::Update()
     TRACE_END;
 }
 
+void cInputJoystick::LetGo()
+{
+    for (int i = INPUT_JOY_BUTTON0; letGo && i < INPUT_BUTTONS; ++i)
+        if (buttons[i] & 0x80)
+            letGo[i] = 1;
+    Release(buttons, axes);
+}
+
 void cInputJoystick::Release(uint8_t* buttons, float* axes)
 {
     std::memset(axes + 3, 0, sizeof(float) * (INPUT_AXES - 3));
@@ -366,6 +399,7 @@ cInput::cInput() : devices(3, 1), ffeNames(4), ffeLists(4, 4), freeIds(4, 4)
     std::memset(buttons, 0, sizeof buttons);
     std::memset(cursor, 0, sizeof cursor);
     std::memset(axes, 0, sizeof axes);
+    std::memset(letGo, 0, sizeof letGo);
 }
 
 cInput::~cInput()
@@ -468,6 +502,7 @@ int cInput::AddDevice(cInputDevice* device)
     device->buttons = buttons;
     device->cursor = cursor;
     device->axes = axes;
+    device->letGo = letGo;
     return devices.Append(device);
     TRACE_END;
 }
@@ -476,6 +511,7 @@ int cInput::Update()
 {
     TRACE_BEGIN("cInput::Update");
     int result = 1;
+    std::memset(letGo, 0, sizeof letGo);
     for (int i = 0; i < devices.Count(); ++i)
         if (!devices[i]->Update())
             result = 0;

@@ -64,6 +64,7 @@ public:
     uint8_t* buttons = nullptr;
     int32_t* cursor = nullptr;
     float* axes = nullptr;
+    uint8_t* letGo = nullptr; // the input object's marks of buttons a loss let go this frame
     float sensitivity = 1.0f;
     cInpDevice* device = nullptr;
 
@@ -74,7 +75,8 @@ protected:
     // A read's result that says the device was lost or not acquired: lets go and acquires again; true then.
     bool Lost(int result);
     // A lost device (another window took it) reports nothing of what happened meanwhile: a button let go
-    // there would stay held here, so everything the device holds is let go.
+    // there would stay held here, so everything the device holds is let go, and marked in letGo so that
+    // no one takes it for a release the player made.
     virtual void LetGo() {}
 };
 
@@ -119,11 +121,15 @@ struct tButtonChanges {
     }
     // The whole state was read: nothing waits.
     void Forget() { std::fill(pending, pending + N, uint8_t(0)); }
-    // The device was lost: every button reads up at once and nothing waits.
-    void LetGo(uint8_t* shown)
+    // The device was lost: every button reads up at once and nothing waits; those that read down are
+    // marked in letGo (when given).
+    void LetGo(uint8_t* shown, uint8_t* letGo)
     {
-        for (int i = 0; i < N; ++i)
+        for (int i = 0; i < N; ++i) {
+            if (letGo && (shown[i] & 0x80))
+                letGo[i] = 1;
             shown[i] &= 0x7F;
+        }
         Forget();
     }
 };
@@ -147,7 +153,8 @@ public:
     tButtonChanges<8> clicks;
 
 protected:
-    void LetGo() override { clicks.LetGo(buttons + INPUT_MOUSE_BUTTON0); }
+    // The buttons, and the motion and wheel of the last read: a lost read reports no movement.
+    void LetGo() override;
 };
 
 class cInputKeyboard : public cInputDevice {
@@ -181,8 +188,11 @@ private:
     bool RealDown(int code) const { return keys.RealDown(buttons, code); }
 };
 
+// A controller that stays out (unplugged) is asked for again about once a second, not every frame; it logs one
+// line when it goes and one when it is back, and reads as a device with nothing to report meanwhile.
 class cInputJoystick : public cInputDevice {
 public:
+    enum { RETRY_MS = 1000 };
     int Aquire() override;
     int Init(tWndHandle window, cInpSystem* system) override;
     int Create(int controller, cInpSystem* system) override;
@@ -191,8 +201,15 @@ public:
     // Every button up, the hat and the axes centred.
     static void Release(uint8_t* buttons, float* axes);
 
+    // Lost and not acquired since.
+    bool Out() const { return out; }
+
 protected:
-    void LetGo() override { Release(buttons, axes); }
+    void LetGo() override;
+
+private:
+    bool out = false;
+    uint64_t retryAt = 0; // when an out controller is asked for again, in the clock's milliseconds
 };
 
 // One loaded effect file: up to four effects, by their place in the input object's effect table.
@@ -238,6 +255,10 @@ public:
     uint8_t buttons[INPUT_BUTTONS];
     int32_t cursor[INPUT_CURSORS];
     float axes[INPUT_AXES];
+    // Non-zero for a button that the last Update let go because its device was lost: the player did not
+    // release it here, so a release latch must not act on it.
+    uint8_t letGo[INPUT_BUTTONS];
+    bool LetGoByLoss(int button) const { return button >= 0 && button < INPUT_BUTTONS && letGo[button]; }
 
     cFFEList* loading = nullptr;
     tWndHandle window = 0;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "HUDGameItems.h"
+#include "Core/FileManager.h"
+#include "Engine/Services.h"
 #include "Interface/HUD.h"
 #include "Interface/VisualQuad.h"
 #include "Platform/LowHeap.h"
@@ -10,7 +12,11 @@
 #include "Render/Camera.h"
 #include "Render/RenderSettings.h"
 #include "Ships/Ships.h"
+#include "Sound/SoundManager.h"
+#include "Sound/SoundNatives.h"
+#include "Support/DataTree.h"
 #include "Support/FakeRender.h"
+#include "Support/WaveBuilder.h"
 #include "World/Bullets.h"
 #include "World/Phys.h"
 #include "World/Location.h"
@@ -254,6 +260,65 @@ TEST_F(HUDSelection, TheLeadMarkerLeadsFromWhereThePlayersGunsAreInTheWorld)
     delete g_bulletManager;
     g_bulletManager = savedBullets;
     HUDtrgImage = -1;
+}
+
+// The mission object's selection sound, on OpenAL's null output: it plays when a mission object is set or
+// changes, never when the object dies or goes and the link reads null.
+TEST_F(HUDSelection, TheMissionSoundPlaysOnlyWhenAMissionObjectIsSet)
+{
+    setenv("ALSOFT_DRIVERS", "null", 0);
+    cDataTree tree{"missionsound"};
+    tree.File("Data/Sounds/select.wav", PcmWave(1, 8000, 8, Ramp(32000)));  // 4 s: still playing when counted
+    cFileManager files(".zip", ".get");
+    ASSERT_EQ(files.AddDir(tree.Path("Data").c_str()), 1);
+    cFileManager* savedFiles = g_fileManager;
+    g_fileManager = &files;
+    const int savedUseSound = useSound;
+    useSound = 1;
+    InitSound(nullptr);
+    if (!g_soundManager) {
+        useSound = savedUseSound;
+        g_fileManager = savedFiles;
+        GTEST_SKIP() << "no audio device";
+    }
+    cHUDBase::SetSound(HUD_SOUND_MISSELECT, "select.wav");
+    ASSERT_GE(g_HUDSounds[HUD_SOUND_MISSELECT], 0);
+    cBaseEntity* a = new cBaseEntity;  // script words address the low heap
+    cBaseEntity* b = new cBaseEntity;
+    a->m_pos = b->m_pos = {0, 0, 100};
+    {
+        cHUDSelection selection;
+        selection.SetParam1(0.0f, 0xFF00FF00u);
+        selection.Link(-1, HLK_PAR_MSENT);
+        const struct {
+            cBaseEntity* mission;
+            int sounds;
+            const char* what;
+        } steps[] = {
+            {nullptr, 0, "no mission object"},
+            {a, 1, "one is set"},
+            {a, 0, "the same one, a frame on"},
+            {b, 1, "another takes its place"},
+            {nullptr, 0, "it dies: the link goes null"},
+            {nullptr, 0, "still none"},
+            {a, 1, "one is set again"},
+            {nullptr, 0, "the level takes it away"},
+        };
+        for (const auto& step : steps) {
+            data.mission = step.mission ? PtrToWord(step.mission) : 0;
+            const int before = g_soundManager->PlayingCount();
+            selection.Draw();
+            EXPECT_EQ(g_soundManager->PlayingCount() - before, step.sounds) << step.what;
+        }
+    }
+    g_soundManager->StopAllSounds();
+    g_soundManager->DeleteSound(g_HUDSounds[HUD_SOUND_MISSELECT]);
+    g_HUDSounds[HUD_SOUND_MISSELECT] = -1;
+    DoneSound();
+    useSound = savedUseSound;
+    g_fileManager = savedFiles;
+    delete a;
+    delete b;
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // switches of the natives.
 #include "InputFixture.h"
 
+#include "Support/FakeClock.h"
+
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,7 +68,8 @@ TEST_F(InputTest, MouseRecordsMoveTheCursorAndGiveTheAxes)
     EXPECT_EQ(in.cursor[0], 640 - 32 - 7);
 }
 
-// A lost mouse lets go of its buttons: one let go while another window had the mouse is never reported.
+// A lost mouse lets go of its buttons (one let go while another window had the mouse is never reported), and
+// its lost read reports no motion and no wheel: the movement read before the loss turns nothing after it.
 TEST_F(InputTest, MouseReadFailuresKeepTheStateAndLostDevicesLetGoAndAreAcquiredAgain)
 {
     Start();
@@ -83,11 +87,17 @@ TEST_F(InputTest, MouseReadFailuresKeepTheStateAndLostDevicesLetGoAndAreAcquired
     for (int lost : {INP_INPUTLOST, INP_NOTACQUIRED}) {
         int before = m.acquires;
         g_input->buttons[INPUT_MOUSE_BUTTON0 + 2] = 0x80;
+        g_input->axes[0] = g_input->axes[1] = g_input->axes[2] = 0.5f; // the last read's motion and wheel
+        g_input->cursor[2] = 6;
         m.readResult = lost;
         EXPECT_EQ(g_input->Update(), 0);
         EXPECT_EQ(m.acquires, before + 1);
         EXPECT_EQ(g_input->buttons[INPUT_MOUSE_BUTTON0 + 2], 0) << lost;
+        EXPECT_TRUE(g_input->LetGoByLoss(INPUT_MOUSE_BUTTON0 + 2)) << lost;
+        for (int a = 0; a < 3; ++a)
+            EXPECT_EQ(g_input->axes[a], 0.0f) << lost << " axis " << a;
         EXPECT_EQ(g_input->cursor[0], 27) << lost;
+        EXPECT_EQ(g_input->cursor[2], 6) << lost;
     }
     m.readResult = INP_OK;
     EXPECT_EQ(g_input->Update(), 1);
@@ -123,6 +133,7 @@ TEST_F(InputTest, AcquireFailuresAreNamedPerDevice)
     cInputDevice* mouse = g_input->FindDevice(INPUT_MOUSE);
     cInputDevice* keyboard = g_input->FindDevice(INPUT_KEYBOARD);
     cInputDevice* joystick = g_input->FindDevice(INPUT_JOYSTICK);
+    bool first = true;
     for (const tCase& c : cases) {
         log.ClearDebug();
         sys->mouse->acquireResult = sys->keyboard->acquireResult = sys->joystick->acquireResult = c.result;
@@ -130,11 +141,18 @@ TEST_F(InputTest, AcquireFailuresAreNamedPerDevice)
         EXPECT_EQ(keyboard->Aquire(), 0);
         EXPECT_EQ(joystick->Aquire(), 0);
         std::string out = log.DebugText();
+        // The controller says it is lost once, until an acquire succeeds.
         std::string expected = std::string(c.mouse ? std::string("[INPUT]: ") + c.mouse : "") +
                                (c.keyboard ? std::string("[INPUT]: ") + c.keyboard : "") +
-                               "[INPUT]: JOYSTICK: Input lost !\n";
+                               (first ? "[INPUT]: JOYSTICK: Input lost !\n" : "");
         EXPECT_EQ(out, expected) << c.result;
+        first = false;
     }
+    log.ClearDebug();
+    sys->joystick->acquireResult = INP_OK;
+    EXPECT_EQ(joystick->Aquire(), 1);
+    EXPECT_EQ(joystick->Aquire(), 1);
+    EXPECT_EQ(log.DebugText(), "[INPUT]: JOYSTICK: Input back !\n");
 }
 
 TEST_F(InputTest, KeysSetBitSevenAndReleasesFeedTheRing)
@@ -192,7 +210,8 @@ TEST_F(InputTest, KeysSetBitSevenAndReleasesFeedTheRing)
 // '!' a read that fails, '?' a lost device): every press shows for a frame at least, and a tapped button
 // reads up for a frame before its next press, so a key's latch and a menu's click see every press; a held
 // button reads down every frame. A lost device reports nothing of its time away, so what it held reads up
-// from the lost read until the device reports it down again.
+// from the lost read until the device reports it down again; the input object marks such a button for the
+// frame of the lost read only, so that no latch takes it for a release the player made.
 TEST_F(InputTest, EveryPressAndReleaseOfAKeyOrMouseButtonShowsForAFrameInOrder)
 {
     Start();
@@ -200,7 +219,8 @@ TEST_F(InputTest, EveryPressAndReleaseOfAKeyOrMouseButtonShowsForAFrameInOrder)
     struct tCase {
         const char* name;
         std::vector<const char*> reads;
-        const char* shown; // '1' down, '0' up, one a frame
+        const char* shown;  // '1' down, '0' up, one a frame
+        const char* lostGo = nullptr; // '1' marked let go by a loss, one a frame; none when not given
     };
     const tCase cases[] = {
         {"held", {"d", "", "", "u", ""}, "11100"},
@@ -210,10 +230,10 @@ TEST_F(InputTest, EveryPressAndReleaseOfAKeyOrMouseButtonShowsForAFrameInOrder)
         {"tapped twice within a read", {"dudu", "", "", ""}, "1010"},
         {"let go and pressed again within a read", {"d", "ud", "", "u"}, "1010"},
         {"tapped, then reads fail", {"du", "!", "!"}, "100"},
-        {"tapped, then the device is lost", {"du", "?", ""}, "100"},
-        {"held, then the device is lost while it is let go", {"d", "", "?", "", ""}, "11000"},
-        {"held across a lost read and still held", {"d", "", "?", "d", "", "u", ""}, "1101100"},
-        {"pressed again within a read, then the device is lost", {"dud", "?", "", ""}, "1000"},
+        {"tapped, then the device is lost", {"du", "?", ""}, "100", "000"},
+        {"held, then the device is lost while it is let go", {"d", "", "?", "", ""}, "11000", "00100"},
+        {"held across a lost read and still held", {"d", "", "?", "d", "", "u", ""}, "1101100", "0010000"},
+        {"pressed again within a read, then the device is lost", {"dud", "?", "", ""}, "1000", "0000"},
         {"five taps within a read: two show, it ends up", {"dududududu", "", "", "", "", ""}, "101000"},
         {"a release of a key that is up", {"u", ""}, "00"},
     };
@@ -226,7 +246,7 @@ TEST_F(InputTest, EveryPressAndReleaseOfAKeyOrMouseButtonShowsForAFrameInOrder)
     for (const auto& d : devices)
         for (const tCase& c : cases) {
             const std::string name = std::string(c.name) + (&d.device == &kb ? " (key)" : " (mouse)");
-            std::string shown;
+            std::string shown, lostGo;
             for (const char* read : c.reads) {
                 d.device.readResult = *read == '!' ? INP_FAILED : *read == '?' ? INP_NOTACQUIRED : INP_OK;
                 for (const char* e = read; *e; ++e)
@@ -234,8 +254,10 @@ TEST_F(InputTest, EveryPressAndReleaseOfAKeyOrMouseButtonShowsForAFrameInOrder)
                         d.device.Key(int(d.offset), *e == 'd');
                 g_input->Update();
                 shown += (g_input->buttons[d.button] & 0x80) ? '1' : '0';
+                lostGo += g_input->LetGoByLoss(d.button) ? '1' : '0';
             }
             EXPECT_EQ(shown, c.shown) << name;
+            EXPECT_EQ(lostGo, c.lostGo ? std::string(c.lostGo) : std::string(shown.size(), '0')) << name;
             d.device.readResult = INP_OK;
             for (int i = 0; i < 8; ++i)
                 g_input->Update();
@@ -354,6 +376,62 @@ TEST_F(InputTest, ALostControllerLetsGoOfItsButtonsHatAndStick)
             shown += held == 4 ? '1' : held == 0 ? '0' : 'x';
         }
         EXPECT_EQ(shown, c.shown) << c.name;
+    }
+}
+
+// A controller unplugged for five seconds of frames, at the frame times of each row: it is asked for at the
+// loss and then about once a second, however fast the frames come (a long stall asks once it is over); it
+// logs one line when it goes and one when it is back, and only the loss's read fails, so the game logs its
+// "Errors updating input" once. Plugged in again, it is read within a second, in the frame it answers.
+TEST_F(InputTest, AControllerThatStaysOutIsAskedForAboutOnceASecondAndLogsOnce)
+{
+    struct tCase {
+        const char* name;
+        double frameMs;
+        int acquires; // over the five seconds
+    };
+    const tCase cases[] = {
+        {"120 frames a second", 1000.0 / 120, 5},
+        {"30 frames a second", 1000.0 / 30, 5},
+        {"7 frames a second", 1000.0 / 7, 5},
+        {"a stall of 2.5 s a frame", 2500.0, 2},
+    };
+    for (const tCase& c : cases) {
+        cFakeClock clock(1000000);
+        StartWithController(false);
+        cFakeInpDevice& j = *sys->joystick;
+        cInputJoystick& stick = *static_cast<cInputJoystick*>(g_input->FindDevice(INPUT_JOYSTICK));
+        double now = 0;
+        auto frame = [&] {
+            now += c.frameMs;
+            clock.milliseconds = uint64_t(now);
+            return g_input->Update();
+        };
+        j.joy.buttons[0] = 0x80;
+        ASSERT_EQ(frame(), 1) << c.name;
+        log.ClearDebug();
+        const int before = j.acquires;
+        j.pollResult = j.acquireResult = INP_INPUTLOST;
+        int failed = frame() == 0; // the loss
+        const double lostAt = now;
+        while (now + c.frameMs < lostAt + 4990.0)
+            failed += frame() == 0;
+        EXPECT_EQ(j.acquires - before, c.acquires) << c.name;
+        EXPECT_EQ(failed, 1) << c.name;
+        EXPECT_EQ(log.DebugText(), "[INPUT]: JOYSTICK: Input lost !\n") << c.name;
+        EXPECT_EQ(g_input->buttons[INPUT_JOY_BUTTON0], 0) << c.name;
+        EXPECT_TRUE(stick.Out()) << c.name;
+
+        j.pollResult = j.acquireResult = INP_OK;
+        const double backAt = now;
+        while (g_input->buttons[INPUT_JOY_BUTTON0] != 0x80 && now < backAt + 3000.0)
+            EXPECT_EQ(frame(), 1) << c.name;
+        EXPECT_EQ(g_input->buttons[INPUT_JOY_BUTTON0], 0x80) << c.name;
+        EXPECT_LE(now - backAt, std::max(1000.0 + c.frameMs, c.frameMs)) << c.name;
+        EXPECT_FALSE(stick.Out()) << c.name;
+        EXPECT_EQ(log.DebugText(), "[INPUT]: JOYSTICK: Input lost !\n[INPUT]: JOYSTICK: Input back !\n") << c.name;
+        DoneInput();
+        ffOn = joyOn = 0;
     }
 }
 

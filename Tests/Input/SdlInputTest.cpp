@@ -4,6 +4,7 @@
 
 #include "Engine/Console.h"
 #include "Platform/Window.h"
+#include "Support/FakeClock.h"
 #include "Support/PrivateDisplay.h"
 
 #include <chrono>
@@ -199,16 +200,20 @@ TEST_F(SdlInputTest, RelativeMouseMotionMovesTheCursor)
     EXPECT_EQ(g_input->buttons[257], 0x80); // SDL's right button is the engine's button 1
 
     // Losing the focus loses the exclusive mouse, and the button held then, whose release goes to the
-    // other window; the mouse is acquired again once the focus is back.
+    // other window; the mouse is acquired again once the focus is back. The game runs no frame without the
+    // focus: its first frame after the focus comes back reads the loss, which reports no motion or wheel,
+    // so the ship does not turn again by the move read before the focus went.
     WndInjectSystemEvent(window, WNDSYS_FOCUS_LOST);
     Drain();
     InpInjectMouseMotion(10, 0);
-    EXPECT_EQ(g_input->Update(), 0);
-    EXPECT_EQ(g_input->cursor[0], 127);
-    EXPECT_EQ(g_input->buttons[257], 0);
     WndInjectSystemEvent(window, WNDSYS_FOCUS_GAINED);
     Drain();
-    EXPECT_EQ(g_input->Update(), 0); // this frame acquires
+    EXPECT_EQ(g_input->Update(), 0); // reads the loss, and acquires
+    EXPECT_EQ(g_input->cursor[0], 127);
+    EXPECT_EQ(g_input->buttons[257], 0);
+    EXPECT_TRUE(g_input->LetGoByLoss(257));
+    EXPECT_EQ(g_input->axes[0], 0.0f);
+    EXPECT_EQ(g_input->axes[2], 0.0f);
     InpInjectMouseMotion(10, 0);
     EXPECT_EQ(g_input->Update(), 1);
     EXPECT_EQ(g_input->cursor[0], 154);
@@ -291,20 +296,38 @@ TEST_F(SdlInputTest, AControllerIsReadLostAndFoundAgain)
     EXPECT_EQ(g_input->buttons[279], 0x80);
     EXPECT_EQ(g_input->buttons[282], 0x80);
 
-    // Unplugged: lost, the button and the hat let go and the stick centred; plugged in again: read again.
+    // Unplugged for three seconds at 60 frames a second: lost, the button and the hat let go and the stick
+    // centred; one line says so and only the loss's read fails (the game's "Errors updating input" once).
+    // Plugged in again: found within a second (it is asked for about once a second), said once, read again.
+    cFakeClock clock(1000000);
+    uint64_t frame = 0;
+    auto update = [&] {
+        clock.milliseconds = ++frame * 1000 / 60;
+        Drain();
+        return g_input->Update();
+    };
+    update();
+    log.ClearDebug();
     InpDetachVirtualController();
-    EXPECT_EQ(g_input->Update(), 0);
-    EXPECT_EQ(g_input->Update(), 0);
-    EXPECT_NE(Log().find("[INPUT]: JOYSTICK: Input lost !\n"), std::string::npos);
+    int failed = 0;
+    for (int i = 0; i < 3 * 60; ++i)
+        failed += update() == 0;
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(log.DebugText(), "[INPUT]: JOYSTICK: Input lost !\n");
     EXPECT_EQ(g_input->buttons[265], 0);
     EXPECT_EQ(g_input->buttons[279], 0);
     EXPECT_EQ(g_input->axes[4], 0.0f);
     ASSERT_EQ(InpAttachVirtualController(8, 16, 1), 1);
     InpSetVirtualController(INP_VIRTUAL_AXIS, 1, 32767);
-    g_input->Update(); // acquires: found again
-    g_input->Update();
+    int frames = 0;
+    while (g_input->axes[4] != 1.0f && frames < 3 * 60) {
+        EXPECT_EQ(update(), 1);
+        ++frames;
+    }
     EXPECT_FLOAT_EQ(g_input->axes[4], 1.0f);
+    EXPECT_LE(frames, 61) << "found within a second";
     EXPECT_EQ(g_input->buttons[265], 0);
+    EXPECT_EQ(log.DebugText(), "[INPUT]: JOYSTICK: Input lost !\n[INPUT]: JOYSTICK: Input back !\n");
     InpDetachVirtualController();
 }
 
