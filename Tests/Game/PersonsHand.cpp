@@ -114,6 +114,65 @@ tDrawnMark DrawnMark(const cFakeRender& render, const tPicture& picture)
     return mark;
 }
 
+namespace {
+
+// Cuts the segment a-b to the window, closed at its edges (Liang-Barsky); false when no part of it
+// lies inside.
+bool ClipToWindow(tPoint2& a, tPoint2& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {a.x, float(XRes) - a.x, a.y, float(YRes) - a.y};
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0f) {
+            if (q[i] < 0.0f)
+                return false;
+            continue;
+        }
+        const float t = q[i] / p[i];
+        if (p[i] < 0.0f)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return false;
+    b = {a.x + t1 * dx, a.y + t1 * dy};
+    a = {a.x + t0 * dx, a.y + t0 * dy};
+    return true;
+}
+
+}  // namespace
+
+tDrawnFrame DrawnFrame(const std::vector<cFakeRender::tLine3D>& lines, const cCamera& view, bool mission)
+{
+    tDrawnFrame frame;
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const auto& l : lines) {
+        if (l.p0.z != view.focalLength || (l.colour0 == cPersonsHand::kMission) != mission)
+            continue;
+        // The focal plane's x right and y up, from the screen's centre.
+        tPoint2 a{g_screenCenterX + l.p0.x, g_screenCenterY - l.p0.y};
+        tPoint2 b{g_screenCenterX + l.p1.x, g_screenCenterY - l.p1.y};
+        if (!ClipToWindow(a, b))
+            continue;
+        x0 = std::min({x0, a.x, b.x});
+        x1 = std::max({x1, a.x, b.x});
+        y0 = std::min({y0, a.y, b.y});
+        y1 = std::max({y1, a.y, b.y});
+        frame.colour = l.colour0;
+        frame.seen = true;
+    }
+    if (frame.seen) {
+        frame.x0 = x0;
+        frame.x1 = x1;
+        frame.y0 = y0;
+        frame.y1 = y1;
+    }
+    return frame;
+}
+
 std::vector<tRadarDot> tHUDReading::Dots(uint32_t c) const
 {
     std::vector<tRadarDot> dots;
@@ -193,20 +252,13 @@ tHUDReading cPersonsHand::Read() const
             r.colour = t.colour;
         }
     }
-    // The target's frame: the lines drawn at the camera's focal plane (x right, y up).
-    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-    for (const auto& l : render.lines3D)
-        if (l.p0.z == view.focalLength && l.colour0 != kMission) {
-            x0 = std::min({x0, l.p0.x, l.p1.x});
-            x1 = std::max({x1, l.p0.x, l.p1.x});
-            y0 = std::min({y0, l.p0.y, l.p1.y});
-            y1 = std::max({y1, l.p0.y, l.p1.y});
-            r.colour = l.colour0;
-        }
-    if (x1 > x0) {
-        r.width = x1 - x0;
-        r.frameX = (x0 + x1) * 0.5f + g_screenCenterX - aim->x;
-        r.frameY = -(y0 + y1) * 0.5f + g_screenCenterY - aim->y;
+    // The target's frame, as far as it lies inside the window.
+    const tDrawnFrame frame = DrawnFrame(render.lines3D, view, false);
+    if (frame.seen) {
+        r.colour = frame.colour;
+        r.width = frame.Width();
+        r.frameX = (frame.x0 + frame.x1) * 0.5f - aim->x;
+        r.frameY = (frame.y0 + frame.y1) * 0.5f - aim->y;
     }
     const tDrawnMark lead = DrawnMark(render, marker);
     r.onScreen = lead.drawn && InWindow(lead.x, lead.y);

@@ -92,6 +92,18 @@ struct tDrawnMark {
 };
 tDrawnMark DrawnMark(const cFakeRender& render, const tPicture& picture);
 
+// A selection's frame as a person sees it: the lines drawn at the camera's focal plane, of the
+// mission object's magenta or else of any other colour, each cut to the window; the box round the
+// parts that lie inside it, in window pixels (y down). A frame wholly off the window, or one round
+// the whole window, is not seen.
+struct tDrawnFrame {
+    bool seen = false;
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    uint32_t colour = 0;
+    float Width() const { return x1 - x0; }
+};
+tDrawnFrame DrawnFrame(const std::vector<cFakeRender::tLine3D>& lines, const cCamera& view, bool mission);
+
 class cPersonsHand {
 public:
     static constexpr float kMostMouse = 20.0f;  // mouse units each 20 ms
