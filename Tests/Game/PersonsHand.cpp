@@ -36,7 +36,6 @@ cPersonsHand::cPersonsHand(tPersonsScreen& screen, uint32_t seed, const tHandLim
         marker = PictureOf(*lead);
         knowsMarker = marker.u1 > marker.u0;
     }
-    arrowTip = {g_targetDir[2], g_targetDir[3]};
     // What was drawn before the hand sat down is not for its first look.
     render.triangles.clear();
     render.lines3D.clear();
@@ -173,6 +172,22 @@ tDrawnFrame DrawnFrame(const std::vector<cFakeRender::tLine3D>& lines, const cCa
     return frame;
 }
 
+tDrawnArrow DrawnArrow(const std::vector<cFakeRender::tTriangle>& triangles, bool mission)
+{
+    tDrawnArrow arrow;
+    for (const auto& t : triangles) {
+        const float ax = t.points[0].x - g_screenCenterX, ay = t.points[0].y - g_screenCenterY;
+        if ((t.colour == cPersonsHand::kMission) == mission && t.coords[0].x == g_targetDir[2] &&
+            t.coords[0].y == g_targetDir[3] && std::fabs(std::sqrt(ax * ax + ay * ay) - 135.0f) < 1.0f) {
+            arrow.drawn = true;
+            arrow.x = t.points[0].x;
+            arrow.y = t.points[0].y;
+            arrow.colour = t.colour;
+        }
+    }
+    return arrow;
+}
+
 std::vector<tRadarDot> tHUDReading::Dots(uint32_t c) const
 {
     std::vector<tRadarDot> dots;
@@ -240,17 +255,12 @@ tHUDReading cPersonsHand::Read() const
     r.target = r.hull > 0;
     if (!r.target || !aim)
         return r;
-    // The selection's arrow: a triangle with the arrow's picture whose tip lies 135 pixels from the
-    // centre (a corner of another picture may lie there too).
-    for (const auto& t : render.triangles) {
-        float ax = t.points[0].x - g_screenCenterX, ay = t.points[0].y - g_screenCenterY;
-        if (t.colour != kMission && t.coords[0].x == arrowTip.x && t.coords[0].y == arrowTip.y &&
-            std::fabs(std::sqrt(ax * ax + ay * ay) - 135.0f) < 1.0f) {
-            r.arrow = true;
-            r.arrowX = t.points[0].x - aim->x;
-            r.arrowY = t.points[0].y - aim->y;
-            r.colour = t.colour;
-        }
+    // The selection's arrow.
+    if (const tDrawnArrow arrow = DrawnArrow(render.triangles, false); arrow.drawn) {
+        r.arrow = true;
+        r.arrowX = arrow.x - aim->x;
+        r.arrowY = arrow.y - aim->y;
+        r.colour = arrow.colour;
     }
     // The target's frame, as far as it lies inside the window.
     const tDrawnFrame frame = DrawnFrame(render.lines3D, view, false);
