@@ -45,9 +45,99 @@ float Limit(const std::string& level)
     return level == "Crossing" ? 200.0f : 310.0f;
 }
 
+// A frame's sides as they lie in the window: a side on or inside the window's edges is seen over its
+// stretch inside; the box round what is seen, and whether it falls short of the whole frame.
+struct tSeenSides {
+    bool seen = false, cut = false;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+};
+tSeenSides SeenSides(float left, float top, float right, float bottom)
+{
+    const float w = float(XRes), h = float(YRes);
+    tSeenSides s;
+    auto take = [&](float ax, float ay, float bx, float by) {
+        s.seen = true;
+        s.x0 = std::min(s.x0, ax);
+        s.y0 = std::min(s.y0, ay);
+        s.x1 = std::max(s.x1, bx);
+        s.y1 = std::max(s.y1, by);
+    };
+    for (float y : {top, bottom})
+        if (y >= 0.0f && y <= h && right >= 0.0f && left <= w)
+            take(std::max(left, 0.0f), y, std::min(right, w), y);
+    for (float x : {left, right})
+        if (x >= 0.0f && x <= w && bottom >= 0.0f && top <= h)
+            take(x, std::max(top, 0.0f), x, std::min(bottom, h));
+    s.cut = s.seen && (s.x0 != left || s.x1 != right || s.y0 != top || s.y1 != bottom);
+    return s;
+}
+
 }  // namespace
 
 class ShippedPlayReading : public ShippedPlay {};
+
+// A selection's frame is seen as far as it lies in the 800 x 600 window: its sides cut at the
+// window's edges, a frame wholly off it or round the whole of it not seen. The lines the HUD draws
+// elsewhere (the space dust's, off the focal plane) and the mission object's magenta frame are set
+// aside from the target's, and read apart.
+TEST(PersonsHandReading, SeesASelectionsFrameOnlyInsideTheWindow)
+{
+    struct tRow {
+        const char* name;
+        float left, top, right, bottom;  // the frame drawn, in window pixels
+        bool seen;
+        float x0, y0, x1, y1;  // the box seen
+    };
+    const tRow rows[] = {
+        {"inside", 100, 100, 200, 150, true, 100, 100, 200, 150},
+        {"partly off the left", -50, 100, 30, 150, true, 0, 100, 30, 150},
+        {"partly off the right", 780, 200, 900, 260, true, 780, 200, 800, 260},
+        {"partly off the top", 300, -40, 360, 20, true, 300, 0, 360, 20},
+        {"over the lower right corner", 760, 580, 860, 640, true, 760, 580, 800, 600},
+        {"wider than the window, its bottom side in it", -100, -50, 900, 500, true, 0, 500, 800, 500},
+        {"wholly off the left", -120, 100, -20, 150, false, 0, 0, 0, 0},
+        {"wholly below", 300, 620, 340, 660, false, 0, 0, 0, 0},
+        {"round the whole window", -10, -10, 810, 610, false, 0, 0, 0, 0},
+    };
+    cFrameRender render;
+    tPersonsScreen screen(render);
+    const float savedX = g_screenCenterX, savedY = g_screenCenterY;
+    g_screenCenterX = 400.0f;
+    g_screenCenterY = 300.0f;
+    const float f = screen.view.focalLength;
+    // A frame as the HUD draws it: four lines at the focal plane, x right and y up from the centre.
+    auto frame = [&](float l, float t, float r, float b, uint32_t colour) {
+        const tVector3 a{l - 400.0f, 300.0f - t, f}, bb{r - 400.0f, 300.0f - t, f}, c{r - 400.0f, 300.0f - b, f},
+            d{l - 400.0f, 300.0f - b, f};
+        render.DrawLine3D(a, bb, colour, 0);
+        render.DrawLine3D(a, d, colour, 0);
+        render.DrawLine3D(c, bb, colour, 0);
+        render.DrawLine3D(c, d, colour, 0);
+    };
+    for (const tRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        render.lines3D.clear();
+        render.DrawLine3D({-500.0f, 0.0f, 2.0f * f}, {500.0f, 0.0f, 2.0f * f}, cPersonsHand::kEnemy, 0);
+        frame(500, 400, 560, 440, cPersonsHand::kMission);
+        frame(row.left, row.top, row.right, row.bottom, cPersonsHand::kEnemy);
+        const tDrawnFrame seen = DrawnFrame(render.lines3D, screen.view, false);
+        EXPECT_EQ(seen.seen, row.seen);
+        if (seen.seen && row.seen) {
+            EXPECT_EQ(seen.colour, cPersonsHand::kEnemy);
+            EXPECT_NEAR(seen.x0, row.x0, 1e-3f);
+            EXPECT_NEAR(seen.y0, row.y0, 1e-3f);
+            EXPECT_NEAR(seen.x1, row.x1, 1e-3f);
+            EXPECT_NEAR(seen.y1, row.y1, 1e-3f);
+        }
+        const tDrawnFrame mission = DrawnFrame(render.lines3D, screen.view, true);
+        EXPECT_TRUE(mission.seen);
+        EXPECT_EQ(mission.colour, cPersonsHand::kMission);
+        EXPECT_NEAR(mission.Width(), 60.0f, 1e-3f);
+        EXPECT_NEAR(mission.y0, 400.0f, 1e-3f);
+    }
+    g_screenCenterX = savedX;
+    g_screenCenterY = savedY;
+}
 
 class CampaignHands : public ShippedPlay, public testing::WithParamInterface<tHandsRow> {
 protected:
@@ -253,7 +343,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, CampaignHands, testing::ValuesIn(Rows()), [](co
 // seconds at 30 frames a second, H pressed now and then, the Halcyon marked as the mission object
 // (its own frame and arrow on the screen beside the target's), each reading set beside the world the
 // frame drew: the texts, the radar's contacts inside the window, the lead marker, the target's frame
-// and arrow. The target's contact is told from the radar by the direction of its marks alone.
+// and arrow, the frame as far as it lies inside the window. The target's contact is told from the
+// radar by the direction of its marks alone.
 TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
 {
     tPilotSeat seat(1);
@@ -268,6 +359,7 @@ TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
     const float dt = 1.0f / 30.0f;
     const cCamera& cam = screen.view;
     int onRadars = 0, dotted = 0, clocked = 0, nextH = 0, offWindow = 0, marked = 0, framed = 0, arrows = 0;
+    int partlyOff = 0, whollyOff = 0;
     for (int frame = 0; frame < 600 && !Ended(); ++frame) {
         // H held for one look each second and a half, the throttle open in between.
         if (hand.Look(dt)) {
@@ -308,13 +400,13 @@ TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
         EXPECT_EQ(int(r.radar.size()), contacts);
         cBaseEntity* t = WordToPtr<cBaseEntity>(shown.selected);
         const int hull = t ? int(std::lround(100.0f * shown.targetHull / shown.targetMaxHull)) : -1;
-        if (r.target)
+        if (r.target) {
             EXPECT_EQ(r.hull, hull);
-        else if (!t)
+        } else if (!t) {
             EXPECT_LE(r.hull, 0);
+        }
         if (!r.target)
             continue;
-        EXPECT_EQ(r.colour, FactionColor(t));
         // The lead marker where the target leads this frame, read while it lies inside the window.
         tPoint2 lead{};
         const bool leads = WorldLead(cam, lead) && InWindow(lead.x, lead.y);
@@ -324,10 +416,12 @@ TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
             EXPECT_NEAR(r.offY, lead.y - float(YRes / 2), 0.01f);
             ++marked;
         }
-        // The target's frame round its box, at least 10 pixels a side, and its arrow 135 pixels out
-        // toward it once it lies 50 units off the view's axis; never the mission object's.
+        // The target's frame round its box, at least 10 pixels a side, as far as its sides lie in
+        // the window, and its arrow 135 pixels out toward it once it lies 50 units off the view's
+        // axis; never the mission object's.
         const tVector3 d = Vec3Sub(t->m_pos, cam.eye);
         const float z = Vec3Dot(cam.direction, d);
+        tSeenSides sides;
         if (const cModel* model = t->GetModel(); model && z >= 0.3f) {
             float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
             for (const tVector3& c : model->boxCorners) {
@@ -337,14 +431,25 @@ TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
                 y0 = std::min(y0, s.y);
                 y1 = std::max(y1, s.y);
             }
-            EXPECT_NEAR(r.width, std::max(x1 - x0, 10.0f), 0.01f);
-            EXPECT_NEAR(r.frameX, (x0 + x1) * 0.5f, 0.01f);
-            EXPECT_NEAR(r.frameY, -(y0 + y1) * 0.5f, 0.01f);
+            const float mx = (x0 + x1) * 0.5f, my = (y0 + y1) * 0.5f;
+            const float hx = std::max(x1 - x0, 10.0f) * 0.5f, hy = std::max(y1 - y0, 10.0f) * 0.5f;
+            const float cx = float(XRes / 2), cy = float(YRes / 2);
+            sides = SeenSides(cx + mx - hx, cy - my - hy, cx + mx + hx, cy - my + hy);
+            partlyOff += sides.seen && sides.cut;
+            whollyOff += !sides.seen;
+        }
+        if (sides.seen) {
+            EXPECT_NEAR(r.width, sides.x1 - sides.x0, 0.01f);
+            EXPECT_NEAR(r.frameX, (sides.x0 + sides.x1) * 0.5f - float(XRes / 2), 0.01f);
+            EXPECT_NEAR(r.frameY, (sides.y0 + sides.y1) * 0.5f - float(YRes / 2), 0.01f);
             ++framed;
+        } else {
+            EXPECT_EQ(r.width, 0.0f) << "no frame seen";
         }
         const tVector3 flat = Vec3Sub(d, Vec3Scale(cam.direction, z));
         const float off = std::sqrt(Vec3LengthSq(flat));
         EXPECT_EQ(r.arrow, off > 50.0f) << off << " units off the axis";
+        EXPECT_EQ(r.colour, sides.seen || r.arrow ? FactionColor(t) : 0u) << "the colour of the marks seen";
         if (r.arrow && off > 50.0f) {
             EXPECT_NEAR(r.arrowX, Vec3Dot(cam.right, flat) * 135.0f / off, 0.01f);
             EXPECT_NEAR(r.arrowY, -Vec3Dot(cam.up, flat) * 135.0f / off, 0.01f);
@@ -358,10 +463,13 @@ TEST_F(ShippedPlayReading, TheHandReadsTheHUDAsDrawn)
         dotted += onRadar && dot >= 0 && std::fabs(r.radar[dot].x - (p.x - HUDradX)) < 0.01f &&
                   std::fabs(r.radar[dot].y - (p.y - HUDradY)) < 0.01f;
     }
-    std::printf("%d contacts off the window, %d frames with the marker read, %d with the frame, %d with the arrow\n",
-                offWindow, marked, framed, arrows);
+    std::printf("%d contacts off the window, %d frames with the marker read, %d with the frame (%d of them partly off "
+                "the window, and %d wholly off), %d with the arrow\n",
+                offWindow, marked, framed, partlyOff, whollyOff, arrows);
     EXPECT_GT(clocked, 300) << "the clock runs";
     EXPECT_GT(marked, 100) << "the marker read in view";
+    EXPECT_GT(partlyOff, 5) << "frames read cut at the window's edge";
+    EXPECT_GT(whollyOff, 20) << "frames off the window, not read";
     EXPECT_GT(arrows, 50) << "the arrow read";
     EXPECT_GT(onRadars, 300) << "a target on the radar most of the time";
     // Two raiders may lie nearly in line from the camera: the radar alone cannot part them.

@@ -437,75 +437,147 @@ TEST_F(GameScriptTest, TheItemsAHUDNamedGoWithItAndARebuildKeepsTheLevelsPlaces)
 
 namespace {
 
-// Keeps, for each frame, the 3D lines its flushes sent: each with the frame it was drawn in and the
-// world matrices it was drawn and sent under.
+// Keeps, for each frame, the 3D lines its flushes sent: each with the frame it was drawn in, the world
+// matrices it was drawn and sent under, and whether the mission object's glow was drawn before it
+// in that frame (the glow's triangles under the object's own matrix, in the glow's shader).
 class cLineFlushRender : public cFrameRender {
 public:
     struct tSent {
         cFakeRender::tLine3D line;
         int frame;
         tMatrix4 sentUnder;
+        bool afterGlow;
     };
     int StartFrame() override
     {
         ++frame;
         sent.clear();
+        glowed = false;
         return cFrameRender::StartFrame();
     }
     int DrawLine3D(const tVector3& p0, const tVector3& p1, uint32_t colour0, uint32_t colour1) override
     {
         cFrameRender::DrawLine3D(p0, p1, colour0, colour1);
-        queued.push_back({lines3D.back(), frame, {}});
+        queued.push_back({lines3D.back(), frame, {}, glowed});
         return 1;
     }
     void FlushLines3D() override
     {
         cFrameRender::FlushLines3D();
         for (tSent& q : queued)
-            sent.push_back({q.line, q.frame, worldMatrix});
+            sent.push_back({q.line, q.frame, worldMatrix, q.afterGlow});
         queued.clear();
+    }
+    int DrawTriangle(const tVector3& p0, const tPoint2& uv0, const tVector3& p1, const tPoint2& uv1,
+                     const tVector3& p2, const tPoint2& uv2, uint32_t colour) override
+    {
+        cFrameRender::DrawTriangle(p0, uv0, p1, uv1, p2, uv2, colour);
+        glowed = glowed || (glowOwner && selected == glowShader &&
+                            std::memcmp(&worldMatrix, &glowOwner->m_world, sizeof(tMatrix4)) == 0);
+        return 1;
+    }
+    // The lines of this frame's flushes, as drawn.
+    std::vector<cFakeRender::tLine3D> Sent() const
+    {
+        std::vector<cFakeRender::tLine3D> out;
+        for (const tSent& s : sent)
+            out.push_back(s.line);
+        return out;
     }
     int frame = 0;
     std::vector<tSent> queued, sent;
+    const cBaseEntity* glowOwner = nullptr;
+    int glowShader = -1;
+    bool glowed = false;
 };
+
+// The camera's view as the world matrix of what is drawn in its own space: the focal plane's x right,
+// y up and depth taken to the world (rows right, up, direction, eye).
+tMatrix4 ViewOf(const cCamera& c)
+{
+    tMatrix4 m{};
+    const tVector3* rows[3] = {&c.right, &c.up, &c.direction};
+    for (int r = 0; r < 3; ++r) {
+        m.m[r][0] = rows[r]->x;
+        m.m[r][1] = rows[r]->y;
+        m.m[r][2] = rows[r]->z;
+    }
+    m.m[3][0] = c.eye.x;
+    m.m[3][1] = c.eye.y;
+    m.m[3][2] = c.eye.z;
+    m.m[3][3] = 1.0f;
+    return m;
+}
+
+class ShippedMarks : public ShippedPlay, public testing::WithParamInterface<const char*> {};
 
 }  // namespace
 
 // The target's marks agree in every frame drawn: the lead marker lies where the selected target
 // leads in that frame, in its colour, and is drawn only while the target leads in front; the
-// frame's lines go out in the frame they were drawn for, under the matrix they were drawn under.
-// Also in the frame right after H picks another target (pressed every third of a second, in frames
-// of 1/30 s).
-TEST_F(ShippedDogfight, TheTargetsMarksAreDrawnWhereTheTargetIsInTheSameFrame)
+// frame's lines go out in the frame they were drawn for, drawn and sent under that frame's view of
+// the camera. Also in the frame right after H picks another target (pressed every third of a
+// second, in frames of 1/30 s). In the Escort the Halcyon is the mission object, with a glow drawn
+// as a level sets one: its magenta frame or arrow is drawn while it lies in view, and the target's
+// frame drawn after the glow is under the view again.
+TEST_P(ShippedMarks, TheTargetsMarksAreDrawnWhereTheTargetIsInTheSameFrame)
 {
+    const std::string level = GetParam();
     cLineFlushRender lines;
     tPilotSeat seat(1);
     ASSERT_TRUE(seat.input.ready);
     tPersonsScreen screen(lines);
-    LoadLevel("Dogfight");
+    Begin(level.c_str(), 5u);
     cHUDItem* marker = g_activeHUD ? g_activeHUD->GetItem(HUDtrgImage) : nullptr;
     ASSERT_NE(marker, nullptr) << log.FileText();
     const tPicture picture = PictureOf(*marker);
+    cBaseEntity* mission = level == "Escort" ? g_location->GetShip("Halcyon") : nullptr;
+    ASSERT_EQ(mission != nullptr, level == "Escort");
+    if (mission) {
+        cHUDSelection::SetMisGlow(30.0f, int(0xFFFF00FFu), "Glow");
+        g_selFlags = HUD_SELECTION_DRAWFX;
+        lines.glowOwner = mission;
+        // A name the shader list lacks draws in the first shader.
+        lines.glowShader = std::max(g_shaderManager ? g_shaderManager->GetShaderID("Glow") : -1, 0);
+    }
+    const int missionID = mission ? mission->m_objectID : -1;
     cBaseEntity* before = nullptr;
-    int drawn = 0, picked = 0, pickedInView = 0, framed = 0;
+    int drawn = 0, picked = 0, pickedInView = 0, framed = 0, missionInView = 0, glowFrames = 0, afterGlow = 0;
     for (int frame = 0; frame < 450; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         seat.input.Hold(frame % 10 == 0 ? std::vector<int>{cPersonsHand::kH} : std::vector<int>{});
         lines.triangles.clear();
-        app.UpdateInput();
-        app.Update(1.0f / 30.0f);
-        app.RenderFrame();
+        Frame(1.0f / 30.0f);
         cBaseEntity* t = WordToPtr<cBaseEntity>(g_interfaceData->selected);
         const bool changed = t && before && t != before;
         const char* note = changed ? "just picked" : "";
         before = t;
         picked += changed;
+        const tMatrix4 view = ViewOf(screen.view);
         for (const auto& l : lines.sent)
             if (l.line.p0.z == screen.view.focalLength) {
                 EXPECT_EQ(l.frame, lines.frame) << "a frame's line sent a frame late " << note;
-                EXPECT_EQ(std::memcmp(&l.sentUnder, &l.line.world, sizeof(tMatrix4)), 0) << note;
+                EXPECT_EQ(std::memcmp(&l.line.world, &view, sizeof(tMatrix4)), 0)
+                    << "drawn under the camera's view " << note << (l.afterGlow ? ", after the glow" : "");
+                EXPECT_EQ(std::memcmp(&l.sentUnder, &view, sizeof(tMatrix4)), 0)
+                    << "sent under the camera's view " << note << (l.afterGlow ? ", after the glow" : "");
                 ++framed;
+                afterGlow += l.afterGlow;
             }
+        glowFrames += lines.glowed;
+        const tDrawnFrame missionFrame = DrawnFrame(lines.Sent(), screen.view, true);
+        const tDrawnArrow missionArrow = DrawnArrow(lines.triangles, true);
+        if (!mission) {
+            EXPECT_FALSE(missionFrame.seen || missionArrow.drawn) << "no mission object, no magenta marks";
+        } else if (EntityByID(missionID) == mission && !(mission->m_flags & ENTF_DYING)) {
+            const tVector3 d = Vec3Sub(mission->m_pos, screen.view.eye);
+            const tPoint2 at = ProjectOffset(screen.view, mission->m_pos);
+            if (Vec3Dot(screen.view.direction, d) >= 0.3f &&
+                InWindow(g_screenCenterX + at.x, g_screenCenterY - at.y)) {
+                EXPECT_TRUE(missionFrame.seen || missionArrow.drawn) << "the Halcyon in view, unmarked";
+                ++missionInView;
+            }
+        }
         const tDrawnMark m = DrawnMark(lines, picture);
         tPoint2 lead;
         if (!WorldLead(screen.view, lead)) {
@@ -521,7 +593,18 @@ TEST_F(ShippedDogfight, TheTargetsMarksAreDrawnWhereTheTargetIsInTheSameFrame)
         ++drawn;
         pickedInView += changed;
     }
+    std::printf("%s: %d frames with the marker, %d frame lines, %d targets picked (%d in view); the mission object "
+                "in view in %d frames, its glow drawn in %d, %d frame lines after it\n",
+                level.c_str(), drawn, framed, picked, pickedInView, missionInView, glowFrames, afterGlow);
     EXPECT_GT(drawn, 100);
     EXPECT_GT(framed, 400);
     EXPECT_GE(pickedInView, 3) << picked << " targets picked";
+    if (mission) {
+        EXPECT_GT(missionInView, 100);
+        EXPECT_GT(glowFrames, 100);
+        EXPECT_GT(afterGlow, 400) << "the target's frame drawn after the glow";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Levels, ShippedMarks, testing::Values("Dogfight", "Escort"),
+                         [](const auto& info) { return std::string(info.param); });

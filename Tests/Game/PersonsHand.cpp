@@ -36,7 +36,6 @@ cPersonsHand::cPersonsHand(tPersonsScreen& screen, uint32_t seed, const tHandLim
         marker = PictureOf(*lead);
         knowsMarker = marker.u1 > marker.u0;
     }
-    arrowTip = {g_targetDir[2], g_targetDir[3]};
     // What was drawn before the hand sat down is not for its first look.
     render.triangles.clear();
     render.lines3D.clear();
@@ -114,6 +113,81 @@ tDrawnMark DrawnMark(const cFakeRender& render, const tPicture& picture)
     return mark;
 }
 
+namespace {
+
+// Cuts the segment a-b to the window, closed at its edges (Liang-Barsky); false when no part of it
+// lies inside.
+bool ClipToWindow(tPoint2& a, tPoint2& b)
+{
+    const float dx = b.x - a.x, dy = b.y - a.y;
+    const float p[4] = {-dx, dx, -dy, dy};
+    const float q[4] = {a.x, float(XRes) - a.x, a.y, float(YRes) - a.y};
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0f) {
+            if (q[i] < 0.0f)
+                return false;
+            continue;
+        }
+        const float t = q[i] / p[i];
+        if (p[i] < 0.0f)
+            t0 = std::max(t0, t);
+        else
+            t1 = std::min(t1, t);
+    }
+    if (t0 > t1)
+        return false;
+    b = {a.x + t1 * dx, a.y + t1 * dy};
+    a = {a.x + t0 * dx, a.y + t0 * dy};
+    return true;
+}
+
+}  // namespace
+
+tDrawnFrame DrawnFrame(const std::vector<cFakeRender::tLine3D>& lines, const cCamera& view, bool mission)
+{
+    tDrawnFrame frame;
+    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+    for (const auto& l : lines) {
+        if (l.p0.z != view.focalLength || (l.colour0 == cPersonsHand::kMission) != mission)
+            continue;
+        // The focal plane's x right and y up, from the screen's centre.
+        tPoint2 a{g_screenCenterX + l.p0.x, g_screenCenterY - l.p0.y};
+        tPoint2 b{g_screenCenterX + l.p1.x, g_screenCenterY - l.p1.y};
+        if (!ClipToWindow(a, b))
+            continue;
+        x0 = std::min({x0, a.x, b.x});
+        x1 = std::max({x1, a.x, b.x});
+        y0 = std::min({y0, a.y, b.y});
+        y1 = std::max({y1, a.y, b.y});
+        frame.colour = l.colour0;
+        frame.seen = true;
+    }
+    if (frame.seen) {
+        frame.x0 = x0;
+        frame.x1 = x1;
+        frame.y0 = y0;
+        frame.y1 = y1;
+    }
+    return frame;
+}
+
+tDrawnArrow DrawnArrow(const std::vector<cFakeRender::tTriangle>& triangles, bool mission)
+{
+    tDrawnArrow arrow;
+    for (const auto& t : triangles) {
+        const float ax = t.points[0].x - g_screenCenterX, ay = t.points[0].y - g_screenCenterY;
+        if ((t.colour == cPersonsHand::kMission) == mission && t.coords[0].x == g_targetDir[2] &&
+            t.coords[0].y == g_targetDir[3] && std::fabs(std::sqrt(ax * ax + ay * ay) - 135.0f) < 1.0f) {
+            arrow.drawn = true;
+            arrow.x = t.points[0].x;
+            arrow.y = t.points[0].y;
+            arrow.colour = t.colour;
+        }
+    }
+    return arrow;
+}
+
 std::vector<tRadarDot> tHUDReading::Dots(uint32_t c) const
 {
     std::vector<tRadarDot> dots;
@@ -181,32 +255,20 @@ tHUDReading cPersonsHand::Read() const
     r.target = r.hull > 0;
     if (!r.target || !aim)
         return r;
-    // The selection's arrow: a triangle with the arrow's picture whose tip lies 135 pixels from the
-    // centre (a corner of another picture may lie there too).
-    for (const auto& t : render.triangles) {
-        float ax = t.points[0].x - g_screenCenterX, ay = t.points[0].y - g_screenCenterY;
-        if (t.colour != kMission && t.coords[0].x == arrowTip.x && t.coords[0].y == arrowTip.y &&
-            std::fabs(std::sqrt(ax * ax + ay * ay) - 135.0f) < 1.0f) {
-            r.arrow = true;
-            r.arrowX = t.points[0].x - aim->x;
-            r.arrowY = t.points[0].y - aim->y;
-            r.colour = t.colour;
-        }
+    // The selection's arrow.
+    if (const tDrawnArrow arrow = DrawnArrow(render.triangles, false); arrow.drawn) {
+        r.arrow = true;
+        r.arrowX = arrow.x - aim->x;
+        r.arrowY = arrow.y - aim->y;
+        r.colour = arrow.colour;
     }
-    // The target's frame: the lines drawn at the camera's focal plane (x right, y up).
-    float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
-    for (const auto& l : render.lines3D)
-        if (l.p0.z == view.focalLength && l.colour0 != kMission) {
-            x0 = std::min({x0, l.p0.x, l.p1.x});
-            x1 = std::max({x1, l.p0.x, l.p1.x});
-            y0 = std::min({y0, l.p0.y, l.p1.y});
-            y1 = std::max({y1, l.p0.y, l.p1.y});
-            r.colour = l.colour0;
-        }
-    if (x1 > x0) {
-        r.width = x1 - x0;
-        r.frameX = (x0 + x1) * 0.5f + g_screenCenterX - aim->x;
-        r.frameY = -(y0 + y1) * 0.5f + g_screenCenterY - aim->y;
+    // The target's frame, as far as it lies inside the window.
+    const tDrawnFrame frame = DrawnFrame(render.lines3D, view, false);
+    if (frame.seen) {
+        r.colour = frame.colour;
+        r.width = frame.Width();
+        r.frameX = (frame.x0 + frame.x1) * 0.5f - aim->x;
+        r.frameY = (frame.y0 + frame.y1) * 0.5f - aim->y;
     }
     const tDrawnMark lead = DrawnMark(render, marker);
     r.onScreen = lead.drawn && InWindow(lead.x, lead.y);

@@ -92,6 +92,27 @@ struct tDrawnMark {
 };
 tDrawnMark DrawnMark(const cFakeRender& render, const tPicture& picture);
 
+// A selection's frame as a person sees it: the lines drawn at the camera's focal plane, of the
+// mission object's magenta or else of any other colour, each cut to the window; the box round the
+// parts that lie inside it, in window pixels (y down). A frame wholly off the window, or one round
+// the whole window, is not seen.
+struct tDrawnFrame {
+    bool seen = false;
+    float x0 = 0.0f, y0 = 0.0f, x1 = 0.0f, y1 = 0.0f;
+    uint32_t colour = 0;
+    float Width() const { return x1 - x0; }
+};
+tDrawnFrame DrawnFrame(const std::vector<cFakeRender::tLine3D>& lines, const cCamera& view, bool mission);
+// A selection's arrow as drawn, of the mission object's magenta or else of any other colour: a
+// triangle with the arrow's picture at its first corner, 135 pixels from the screen's centre (a
+// corner of another picture may lie there too); its tip in window pixels.
+struct tDrawnArrow {
+    bool drawn = false;
+    float x = 0.0f, y = 0.0f;
+    uint32_t colour = 0;
+};
+tDrawnArrow DrawnArrow(const std::vector<cFakeRender::tTriangle>& triangles, bool mission);
+
 class cPersonsHand {
 public:
     static constexpr float kMostMouse = 20.0f;  // mouse units each 20 ms
@@ -134,8 +155,6 @@ private:
     // The lead marker's look, known from the HUD: the hand finds it among the quads drawn.
     tPicture marker;
     bool knowsMarker = false;
-    // The point of the atlas at the arrow's tip: the arrow's look.
-    tPoint2 arrowTip{};
     // What the HUD showed, by game time, back to the oldest that a look may still act on.
     std::deque<std::pair<float, tHUDReading>> seen;
     tHUDReading acted;

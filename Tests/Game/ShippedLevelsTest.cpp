@@ -1,5 +1,6 @@
 // The shipped levels as a pilot meets them, flown through the game frame on the build's data.
 #include "GameScriptFixture.h"
+#include "PersonsHand.h"
 
 #include "Render/Font.h"
 
@@ -140,8 +141,9 @@ TEST_F(ShippedLevels, EachLossTextNamesEveryWayTheLevelIsLost)
             const bool listed = named != says.at(level).end();
             if (Lost()) {
                 EXPECT_TRUE(listed) << "the level is lost this way: its loss text must say so\n" << text;
-                if (listed)
+                if (listed) {
                     EXPECT_NE(text.find(named->second), std::string::npos) << text;
+                }
             } else {
                 EXPECT_FALSE(listed) << "the loss text names a way the level is not lost";
             }
@@ -238,21 +240,57 @@ TEST_F(ShippedLevels, TheBeaconRunsClockShowsItsThreeMinutesAndItsEndLosesIt)
     EXPECT_NEAR(1.0f + float(frames) * 0.05f, 180.0f, 0.5f) << "when the clock runs out";
 }
 
-// Escort's mission is the Halcyon: from the start the HUD's mission frame marks it wherever it is,
-// without a press of T.
+// Escort's mission is the Halcyon: from the start, without a press of T, the HUD marks it in
+// magenta as drawn in the 800 x 600 window, its frame round it while it lies in view and its arrow
+// toward it while it lies off the view's axis, as the pilot sits still behind it for five seconds and
+// then turns away.
 TEST_F(ShippedLevels, EscortsMissionFrameMarksTheHalcyon)
 {
+    tPersonsScreen screen(render);
     ASSERT_NO_FATAL_FAILURE(Fly("Escort"));
     cBaseEntity* halcyon = g_location->GetShip("Halcyon");
     ASSERT_NE(halcyon, nullptr);
-    ASSERT_NE(g_activeHUD, nullptr);
-    cHUDSelection* selection = nullptr;
-    for (cHUDItem* item : g_activeHUD->items)
-        selection = selection ? selection : dynamic_cast<cHUDSelection*>(item);
-    ASSERT_NE(selection, nullptr);
-    ASSERT_NE(selection->missionLink, nullptr);
-    EXPECT_EQ(WordToPtr<cBaseEntity>(*selection->missionLink), halcyon);
-    EXPECT_EQ(selection->lastMission, halcyon) << "the frame drawn";
+    const int id = halcyon->m_objectID;
+    const cCamera& view = screen.view;
+    int inView = 0, offAxis = 0, frames = 0;
+    for (; frames < 400 && InGame("Escort")(); ++frames) {
+        SCOPED_TRACE("frame " + std::to_string(frames));
+        render.lines3D.clear();
+        render.triangles.clear();
+        seat.input.Hold({}, frames >= 100 ? 6 : 0, 0);
+        app.frameTime = 0.05f;
+        app.Step();
+        if (EntityByID(id) != halcyon || (halcyon->m_flags & ENTF_DYING))
+            break;
+        const tDrawnFrame frame = DrawnFrame(render.lines3D, view, true);
+        const tDrawnArrow arrow = DrawnArrow(render.triangles, true);
+        const tVector3 d = Vec3Sub(halcyon->m_pos, view.eye);
+        const float z = Vec3Dot(view.direction, d);
+        const tPoint2 at = ProjectOffset(view, halcyon->m_pos);
+        const float x = g_screenCenterX + at.x, y = g_screenCenterY - at.y;
+        if (z >= 0.3f && InWindow(x, y)) {
+            EXPECT_TRUE(frame.seen) << "the Halcyon in view at " << x << ", " << y;
+            if (frame.seen) {
+                EXPECT_TRUE(frame.x0 <= x && x <= frame.x1 && frame.y0 <= y && y <= frame.y1)
+                    << "the frame from " << frame.x0 << ", " << frame.y0 << " to " << frame.x1 << ", " << frame.y1
+                    << " round the Halcyon at " << x << ", " << y;
+                ++inView;
+            }
+        } else if (z < 0.3f) {
+            EXPECT_FALSE(frame.seen) << "the Halcyon behind";
+        }
+        const tVector3 flat = Vec3Sub(d, Vec3Scale(view.direction, z));
+        const float off = std::sqrt(Vec3LengthSq(flat));
+        EXPECT_EQ(arrow.drawn, off > 50.0f) << off << " units off the view's axis";
+        if (arrow.drawn && off > 50.0f) {
+            EXPECT_NEAR(arrow.x - g_screenCenterX, Vec3Dot(view.right, flat) * 135.0f / off, 0.01f);
+            EXPECT_NEAR(arrow.y - g_screenCenterY, -Vec3Dot(view.up, flat) * 135.0f / off, 0.01f);
+            ++offAxis;
+        }
+    }
+    std::printf("%d frames: the Halcyon framed in view in %d, its arrow drawn in %d\n", frames, inView, offAxis);
+    EXPECT_GT(inView, 100) << "framed over frames in view";
+    EXPECT_GT(offAxis, 100) << "pointed at off the view's axis";
 }
 
 // A newcomer reads what the briefing shows as it opens and presses Launch: each level's goal and
