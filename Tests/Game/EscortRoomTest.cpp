@@ -51,6 +51,8 @@ struct tRoomRow {
 const float kLate = 5.0f;
 // Left alone, the Halcyon breaks at least this long before it would reach the gate.
 const float kFloor = 10.0f;
+// The raiders the level sets on the Halcyon from its start.
+const int kRaiders = 6;
 
 // The frame steps the game meets: fixed, uneven in turn, and drawn at random each frame.
 struct tStepRow {
@@ -128,7 +130,6 @@ tRoomRun EscortRoom::Play(uint32_t seed, tDowned pattern, bool unbreakable)
         seat.input.Hold({});
         const float dt = steps.Next();
         Frame(dt);
-        render.ForgetDrawn();
         run.end += dt;
         if (!gate) {
             cObjRecord* record = g_classManager->GetObject(cLocation::GetObject("GateZone"));
@@ -201,6 +202,7 @@ TEST_P(EscortRoom, IsWonWithSomeRaidersDownedLateAndLostWellShortOfTheGateWithNo
             if (run.gate >= 0.0f)
                 std::printf(", at the gate at %.1f s", run.gate);
             std::printf("; %d downed\n", run.downed);
+            EXPECT_EQ(run.raiders, kRaiders) << "the raiders found as the level starts";
             EXPECT_EQ(run.reached, run.raiders) << "every raider came within reach";
             EXPECT_EQ(run.downed, DownedCount(row.pattern, run.raiders));
             if (row.pattern == tDowned::None) {

@@ -65,7 +65,7 @@ const std::string& GameLinkerBytes();
 // The campaign and its dogfight as shipped: the scripts of the sources, the meshes the build made.
 std::map<std::string, std::string> ShippedDogfightFiles();
 
-// A recording renderer whose frames start, so the whole draw pass runs.
+// A recording renderer whose frames start, so the whole draw pass runs; it keeps the frame last drawn.
 class cFrameRender : public cFakeRender {
 public:
     int StartFrame() override

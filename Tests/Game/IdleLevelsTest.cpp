@@ -1,4 +1,5 @@
 // The shipped levels with nothing pressed from their start: none wins itself.
+#include "PersonsHand.h"
 #include "ShippedPlay.h"
 
 // Each level played five times with no input at all, through the game frame, until it ends, the
@@ -30,7 +31,6 @@ TEST_F(ShippedPlay, NoLevelIsWonWithNothingPressed)
             for (; frames < limit && !Ended() && !(g_gameFlags & GAME_PLAYERGONE); ++frames) {
                 seat.input.Hold({});
                 Frame();
-                render.ForgetDrawn();
                 if (frames + 1 == int(row.opening * 50.0f))
                     hull = pilot->m_hull / pilot->m_maxHull;
             }
@@ -70,4 +70,33 @@ TEST_F(ShippedPlay, TheEscortsHalcyonKeepsMostOfItsHullThroughItsFirstTenSeconds
         EXPECT_GE(halcyon->m_hull / halcyon->m_maxHull, 0.8f);
         g_gameFlags = 0;
     }
+}
+
+// A run written plainly, the Escort left alone at 90 frames a second until it ends on a person's
+// screen: the recording renderer and the HUD's font hold the frame last drawn and no more (the same
+// frame drawn again records as much, not twice as much).
+TEST_F(ShippedPlay, ARunKeepsOnlyTheFrameLastDrawn)
+{
+    tPilotSeat seat(0);
+    ASSERT_TRUE(seat.input.ready);
+    tPersonsScreen screen(render);
+    ASSERT_NO_FATAL_FAILURE(Begin("Escort", 1));
+    const int limit = 310 * 90;
+    int frame = 0;
+    for (; frame < limit && !Ended(); ++frame) {
+        seat.input.Hold({});
+        Frame(1.0f / 90.0f);
+        if (frame != 30 * 90)
+            continue;
+        const auto counts = [&] {
+            return std::vector<size_t>{render.triangles.size(), render.triangles3D.size(), render.lines3D.size(),
+                                       render.selects.size(), render.flushes.size(), screen.font.texts.size()};
+        };
+        const std::vector<size_t> once = counts();
+        app.RenderFrame();
+        EXPECT_EQ(counts(), once) << "triangles, world triangles, lines, shaders, flushes, texts";
+        for (size_t n : once)
+            EXPECT_GT(n, 0u) << "something of each drawn";
+    }
+    EXPECT_TRUE(Ended()) << "after " << frame << " frames";
 }

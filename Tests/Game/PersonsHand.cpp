@@ -8,11 +8,13 @@ tPersonsScreen::tPersonsScreen(cFrameRender& r) : render(r)
     view.viewportHeight = 600;
     view.focalLength = 300.0f / std::tan(0.61086524f * 0.5f);
     render.View(&view);
+    render.ListFont(font);
     g_boldFont = g_HUDFont = &font;
 }
 
 tPersonsScreen::~tPersonsScreen()
 {
+    render.UnlistFont(font);
     render.View(nullptr);
     g_boldFont = savedBold;
     g_HUDFont = savedHUD;
@@ -392,7 +394,4 @@ void cPersonsHand::Hold(cScriptedInput& input, float dt)
     carryX -= float(dx);
     carryY -= float(dy);
     input.Hold(down, dx, dy);
-    render.triangles.clear();
-    render.lines3D.clear();
-    font.texts.clear();
 }

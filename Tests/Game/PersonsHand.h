@@ -63,7 +63,7 @@ struct tHUDReading {
 
 // The shipped window of 800 x 600 through the game's camera, 35 degrees from top to bottom, made
 // the recording renderer's camera for as long as it lives, and a font that records the HUD's texts
-// made the HUDs' font (each new HUD takes the bold font).
+// of the frame drawn made the HUDs' font (each new HUD takes the bold font).
 struct tPersonsScreen {
     explicit tPersonsScreen(cFrameRender& r);
     ~tPersonsScreen();
@@ -140,8 +140,7 @@ public:
     // A turret's slower hand on the lead marker (or along the arrow), and holds the trigger while
     // the marker lies on the aiming mark.
     void TrainOnLead(const tHUDReading& r);
-    // The keys and the mouse move held in this frame of dt seconds; the draws and texts recorded
-    // afresh for the next one.
+    // The keys and the mouse move held in this frame of dt seconds.
     void Hold(cScriptedInput& input, float dt);
     // Reads what the HUD shows now.
     tHUDReading Read() const;

@@ -13,6 +13,18 @@ cFakeRender::~cFakeRender()
         g_render = previous;
 }
 
+int cFakeRender::StartFrame()
+{
+    lines3D.clear();
+    selects.clear();
+    triangles3D.clear();
+    triangles.clear();
+    flushes.clear();
+    for (cFakeFont* font : fonts)
+        font->texts.clear();
+    return cRender::StartFrame();
+}
+
 void cFakeRender::UnReadyPaint()
 {
     ++paints;

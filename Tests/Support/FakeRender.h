@@ -1,5 +1,5 @@
 // A renderer that draws nothing: it installs itself as g_render for its
-// lifetime and records what the engine asks of it.
+// lifetime and records what the engine asks of it, the frame being drawn only.
 #pragma once
 #include "Render/Camera.h"
 #include "Render/Font.h"
@@ -11,6 +11,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+class cFakeFont;
 
 class cFakeRender : public cRender {
 public:
@@ -35,6 +37,13 @@ public:
     // Makes `camera` the current camera: at the origin looking along +z, 640 x 480 pixels, focal
     // length 500.
     void UseCamera();
+
+    // A frame starts afresh: the records of the one before go (minutes of frames would keep
+    // gigabytes), with the texts of the fonts listed. Draws made without frames record as one.
+    int StartFrame() override;
+    // A recording font whose texts are the frame's as the draws are, until it is unlisted.
+    void ListFont(cFakeFont& font) { fonts.push_back(&font); }
+    void UnlistFont(cFakeFont& font) { fonts.erase(std::remove(fonts.begin(), fonts.end(), &font), fonts.end()); }
 
     void UnReadyPaint() override;
     void Flush2D() override;
@@ -66,21 +75,13 @@ public:
     // Flushes, with the shader that was current at each.
     std::vector<int> flushes;
 
-    // Drops what was recorded, for runs that read none of it: minutes of frames would keep gigabytes.
-    void ForgetDrawn()
-    {
-        lines3D.clear();
-        selects.clear();
-        triangles3D.clear();
-        triangles.clear();
-        flushes.clear();
-    }
-
 private:
     cRender* previous;
+    std::vector<cFakeFont*> fonts;
 };
 
-// A font that records every text it is asked to draw.
+// A font that records every text it is asked to draw (listed with a recording renderer, those of
+// the frame being drawn).
 class cFakeFont : public cFont {
 public:
     struct tText {
