@@ -157,7 +157,6 @@ TEST_F(ShippedDogfight, TheStatusWindowsPanelShowsOnlyWhileItIsOpen)
     // Frames with the keys held; the panel's triangles drawn in the last of them.
     auto frames = [&](int n, std::vector<int> down = {}) {
         for (int i = 0; i < n; ++i) {
-            render.triangles.clear();
             input.Hold(i == 0 ? down : std::vector<int>{});
             app.UpdateInput();
             app.Update(0.02f);
@@ -194,7 +193,6 @@ TEST_F(ShippedDogfight, EveryPPressTurnsTheStatusWindowBackAtAnyPace)
     ASSERT_NE(window, nullptr);
     auto frames = [&](float seconds, std::vector<int> down = {}) {
         for (int i = 0; i < int(seconds * 100.0f + 0.5f); ++i) {
-            render.triangles.clear();
             seat.input.Hold(down);
             app.UpdateInput();
             app.Update(0.01f);

@@ -255,8 +255,6 @@ TEST_F(ShippedLevels, EscortsMissionFrameMarksTheHalcyon)
     int inView = 0, offAxis = 0, frames = 0;
     for (; frames < 400 && InGame("Escort")(); ++frames) {
         SCOPED_TRACE("frame " + std::to_string(frames));
-        render.lines3D.clear();
-        render.triangles.clear();
         seat.input.Hold({}, frames >= 100 ? 6 : 0, 0);
         app.frameTime = 0.05f;
         app.Step();
