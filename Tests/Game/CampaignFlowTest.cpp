@@ -689,7 +689,6 @@ TEST_F(MenuFlowTest, ALevelThatDoesNotLoadReturnsToTheMenuWithAMessage)
     EXPECT_EQ(g_location != nullptr, true);
 }
 
-
 // Looking at a briefing costs nothing: only a new campaign's "Launch" starts it afresh. The
 // profile after each way through the main page, from a campaign under way (its first level won)
 // and from a finished one.
