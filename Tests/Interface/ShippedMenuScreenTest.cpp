@@ -153,6 +153,21 @@ TEST_F(ShippedMenuScreenTest, TheDebriefingShowsTheTextTheGameGivesItsBox)
     EXPECT_EQ(Lit(shown, 100, 200, 500, 320, 160), 0.0f);
 }
 
+// The text boxes share one visual, whose colour the last element made with it gives: the mode
+// list's leaves them half see-through, the menu map showing behind the briefings' text. A box made
+// after the list would make every box opaque.
+TEST_F(ShippedMenuScreenTest, EveryTextBoxIsHalfSeeThrough)
+{
+    ASSERT_NE(g_gameMenu, nullptr);
+    for (int id : {21, 31, 611, 301}) {
+        cMenuItem* box = g_gameMenu->SearchItem(id);
+        ASSERT_NE(box, nullptr) << id;
+        auto* visual = dynamic_cast<cVisualMulti*>(box->visual);
+        ASSERT_TRUE(visual && !visual->quads.empty()) << id;
+        EXPECT_EQ(visual->quads[0]->color >> 24, 0x80u) << id;
+    }
+}
+
 // A text that fills the debriefing's box keeps clear of the marks in the corners of the box's
 // frame, whichever lines are scrolled into view.
 TEST_F(ShippedMenuScreenTest, TheTextKeepsClearOfTheBoxsCornerMarks)
