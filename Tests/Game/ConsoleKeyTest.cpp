@@ -3,6 +3,7 @@
 // makes no release the player did not make, and a controller that stays out is quiet.
 #include <gtest/gtest.h>
 
+#include "GameScriptFixture.h"
 #include "KeyTable.h"
 #include "MainApp.h"
 
@@ -24,16 +25,6 @@ namespace {
 
 enum { K_ENTER = 28, K_A = 0x1E, K_B = 0x30, K_C = 0x2E, K_D = 0x20, K_CONSOLE = 0x29, K_ESC = 0x01, K_F10 = 0x44,
        K_T = 0x14 };
-
-// True when a quit message waits; the queue is emptied.
-bool QuitPosted()
-{
-    tWndMsg msg;
-    bool quit = false;
-    while (WndPeekMessage(&msg))
-        quit = quit || msg.type == WNDMSG_QUIT;
-    return quit;
-}
 
 typedef std::vector<std::pair<int, bool>> tRecords;
 

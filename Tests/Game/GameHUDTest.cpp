@@ -544,7 +544,6 @@ TEST_P(ShippedMarks, TheTargetsMarksAreDrawnWhereTheTargetIsInTheSameFrame)
     for (int frame = 0; frame < 450; ++frame) {
         SCOPED_TRACE("frame " + std::to_string(frame));
         seat.input.Hold(frame % 10 == 0 ? std::vector<int>{cPersonsHand::kH} : std::vector<int>{});
-        lines.triangles.clear();
         Frame(1.0f / 30.0f);
         cBaseEntity* t = WordToPtr<cBaseEntity>(g_interfaceData->selected);
         const bool changed = t && before && t != before;
