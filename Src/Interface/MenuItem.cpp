@@ -71,6 +71,12 @@ bool MouseDown()
     return g_input && (g_input->buttons[INPUT_MOUSE_BUTTON0] & 0x80);
 }
 
+// The button was let go because the mouse was lost (the focus went to another window), not by the player.
+bool MouseLetGoByLoss()
+{
+    return g_input && g_input->LetGoByLoss(INPUT_MOUSE_BUTTON0);
+}
+
 } // namespace
 
 // --- base ----------------------------------------------------------------------------
@@ -156,6 +162,10 @@ void cMenuItem::Update(float dt)
 
 void cMenuItem::UpdateMouse(float mx, float my)
 {
+    // A press the player did not complete here is dropped, wherever the cursor is: else the release would
+    // launch, quit or toggle as the focus comes back.
+    if (MouseLetGoByLoss())
+        flags &= ~MENUITEM_PRESSED;
     const bool inside = absX < mx && mx < absX + width && absY < my && my < absY + height && !Invisible() &&
                         !Disabled();
     if (!inside) {

@@ -240,6 +240,17 @@ public:
     void OnEvent(const SDL_Event& e) override
     {
         cSdlDevice::OnEvent(e);
+        // SDL gives no keys to a window without the keyboard focus, and as the focus goes it lets go of the
+        // keys it holds: their key-ups come just before this event, and the player made none of them. So even
+        // in the background the keyboard reads as lost once, its buffer dropped, and the input object lets go
+        // of its keys as after any loss. It stays acquired: a key still held when the focus is back is
+        // reported down again, and its release is the player's.
+        if (e.type == SDL_WINDOWEVENT && window && e.window.windowID == window &&
+            e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && acquired && !foreground) {
+            buffer.clear();
+            lost = true;
+            return;
+        }
         if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP)
             return;
         if (e.key.repeat)

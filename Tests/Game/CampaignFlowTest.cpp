@@ -393,6 +393,27 @@ protected:
         ASSERT_NO_FATAL_FAILURE(UntilLoaded("MapMenu"));
         Press("Main Menu");
     }
+    // Clicks a button of the page on top with the mouse: the cursor over it, the left button down for a
+    // frame or two, then up; with lost set, the mouse is read lost (the focus went to another window)
+    // before the button comes up.
+    void Click(const char* title, bool lost)
+    {
+        cMenuItem* item = Button(TopId(), title);
+        ASSERT_NE(item, nullptr) << title << " on page " << TopId();
+        g_input->cursor[0] = int(item->absX + item->width * 0.5f);
+        g_input->cursor[1] = int(item->absY + item->height * 0.5f);
+        input.Hold({});
+        Turns(2);
+        input.Hold({INPUT_MOUSE_BUTTON0});
+        Turns(2);
+        if (lost) {
+            input.sys->mouse->readResult = INP_INPUTLOST;
+            Turns(1);
+            input.sys->mouse->readResult = INP_OK;
+        }
+        input.Hold({});
+        Turns(30);
+    }
     // Escape, pressed and let go: the first opens the pause page, the second resumes.
     void Escape()
     {
@@ -802,4 +823,41 @@ TEST_F(MenuFlowTest, EveryLaunchFliesTheLevelWhoseGoalThePageShowed)
             EXPECT_NE(shown.find(line), std::string::npos) << line << " not among the lines shown:\n" << shown;
         EXPECT_EQ(shown.find("Story 39"), std::string::npos) << "the story's end shows: the box was not read as shown";
     }
+}
+
+// A menu button or check box held with the mouse while the focus goes to another window is let go by the
+// loss, not by the player: nothing runs. Clicked in the window, the same elements act.
+TEST_F(MenuFlowTest, AButtonTheMouseLetGoByALossPressesNothing)
+{
+    const char* const kUnderWay = "at Two; won One; totals 12 5 0 0 3 0; m_offCampaign 0; Continue Campaign shown";
+    Press("New Campaign");
+    Press("Launch");
+    ASSERT_NO_FATAL_FAILURE(WinAndLeave("One", 12, 5, 3));
+    ASSERT_EQ(Profile(), kUnderWay);
+    QuitPosted();
+
+    ASSERT_NO_FATAL_FAILURE(Click("Quit", true));
+    EXPECT_FALSE(QuitPosted());
+    Press("Options");
+    const int slide = invSlide;
+    ASSERT_NO_FATAL_FAILURE(Click("Invert slide", true));
+    EXPECT_EQ(invSlide, slide);
+    ASSERT_NO_FATAL_FAILURE(Click("Invert slide", false));
+    EXPECT_EQ(invSlide, 1 - slide);
+    invSlide = slide;
+    Press("Back");
+    Press("New Campaign");
+    const int briefing = TopId();
+    ASSERT_NO_FATAL_FAILURE(Click("Launch", true));
+    EXPECT_EQ(TopId(), briefing);
+    if (TopId() == briefing)
+        Press("Back");
+    EXPECT_EQ(Profile(), kUnderWay);
+
+    ASSERT_NO_FATAL_FAILURE(Click("Quit", false));
+    EXPECT_TRUE(QuitPosted());
+    Press("New Campaign");
+    ASSERT_NO_FATAL_FAILURE(Click("Launch", false));
+    ASSERT_NO_FATAL_FAILURE(UntilFlying());
+    EXPECT_EQ(Profile(), "at One; won; totals 0 0 0 0 0 0; m_offCampaign 0; flying One");
 }

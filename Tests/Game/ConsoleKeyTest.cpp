@@ -48,13 +48,7 @@ protected:
     }
     void TearDown() override
     {
-        g_console = nullptr;
-        g_player = nullptr;
-        delete g_gameMenu;
-        g_gameMenu = nullptr;
-        g_gameFlags = 0;
-        ResetKeyLatches();
-        DoneInput();
+        EndInputStep();
         cFakeInpSystem::Uninstall();
         g_inputConfig = saved;
         joyOn = ffOn = 0;

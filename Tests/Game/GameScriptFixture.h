@@ -7,6 +7,7 @@
 #include "HUDGameItems.h"
 #include "HUDPDA.h"
 #include "HUDTimer.h"
+#include "KeyTable.h"
 #include "MainApp.h"
 #include "ObjPlayer.h"
 
@@ -99,6 +100,19 @@ public:
         Vec3Normalize(right);
     }
 };
+
+// Gives back what a test of the game's input step set: the console and the player it feeds, the menu that
+// Escape opens, the flags, the key latches and the input object.
+inline void EndInputStep()
+{
+    g_console = nullptr;
+    g_player = nullptr;
+    delete g_gameMenu;
+    g_gameMenu = nullptr;
+    g_gameFlags = 0;
+    ResetKeyLatches();
+    DoneInput();
+}
 
 inline bool QuitPosted()
 {

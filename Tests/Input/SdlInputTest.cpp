@@ -35,11 +35,6 @@ std::vector<int> IsoKeyboard()
     return keys;
 }
 
-long Noop(const tWndMsg* msg)
-{
-    return WndDefProc(msg);
-}
-
 } // namespace
 
 TEST(ScanCodes, EveryKeyOfA105KeyKeyboardHasItsOwnCode)
@@ -102,11 +97,8 @@ protected:
         WndShutdown(); // the window system comes up again on the test's own display
         display.reset(new cPrivateDisplay);
         ASSERT_TRUE(display->Up());
-        tWndClass wc{0, &Noop, nullptr, nullptr, "InputTest"};
-        ASSERT_EQ(WndRegisterClass(&wc), 1);
-        window = WndCreate("InputTest", "Zorvan Drift", WNDS_CAPTION, 320, 240, nullptr);
+        window = ShowPlainWindow("InputTest");
         ASSERT_NE(window, 0u);
-        WndShow(window, WND_SW_SHOWNORMAL);
         Drain();
         g_input = new cInput;
         ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -155,6 +156,8 @@ protected:
     {
         g_input->cursor[0] = int32_t(x), g_input->cursor[1] = int32_t(y);
         g_input->buttons[INPUT_MOUSE_BUTTON0] = down ? 0x80 : 0;
+        // A frame's read forgets what the last one let go by a loss.
+        std::fill(std::begin(g_input->letGo), std::end(g_input->letGo), uint8_t(0));
         menu->Update(0.1f);
     }
     void Frames(int n)

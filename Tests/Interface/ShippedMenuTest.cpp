@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -63,6 +64,8 @@ protected:
     {
         g_input->cursor[0] = int32_t(std::lround(x)), g_input->cursor[1] = int32_t(std::lround(y));
         g_input->buttons[INPUT_MOUSE_BUTTON0] = down ? 0x80 : 0;
+        // A frame's read forgets what the last one let go by a loss.
+        std::fill(std::begin(g_input->letGo), std::end(g_input->letGo), uint8_t(0));
         g_gameMenu->Update(0.05f);
         font.texts.clear();
         g_gameMenu->Draw();

@@ -93,3 +93,21 @@ bool cPrivateDisplay::ReadScreen(std::vector<uint32_t>& pixels, int* width, int*
     *height = int(h);
     return true;
 }
+
+namespace {
+long PlainProc(const tWndMsg* msg)
+{
+    return WndDefProc(msg);
+}
+} // namespace
+
+tWndHandle ShowPlainWindow(const char* className)
+{
+    tWndClass wc{0, &PlainProc, nullptr, nullptr, className};
+    if (WndRegisterClass(&wc) != 1)
+        return 0;
+    tWndHandle window = WndCreate(className, "Zorvan Drift", WNDS_CAPTION, 320, 240, nullptr);
+    if (window)
+        WndShow(window, WND_SW_SHOWNORMAL);
+    return window;
+}

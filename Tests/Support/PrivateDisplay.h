@@ -1,6 +1,8 @@
 // A display of the test's own: real key and pointer events, focus changes and the exclusive mouse's pointer
 // grab neither reach nor come from other tests' windows. DISPLAY points at it while it lives.
 #pragma once
+#include "Platform/Window.h"
+
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -22,3 +24,6 @@ private:
     int readEnd = -1;
     std::string display, saved, screenDir;
 };
+
+// A plain 320 x 240 window with a caption, of its own class, shown on the current display; 0 on failure.
+tWndHandle ShowPlainWindow(const char* className);

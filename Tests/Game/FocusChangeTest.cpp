@@ -1,0 +1,258 @@
+// Keys held while the window loses the focus, through SDL and the game's own input step, on a display of the
+// test's own: the keys are pressed and let go by the X server's test extension (as a player's would be), the
+// focus goes to another program's window and comes back as a window manager would move it. SDL lets go of the
+// keys it holds when the focus goes; those releases are not the player's.
+#include <gtest/gtest.h>
+
+#include "GameScriptFixture.h"
+#include "KeyTable.h"
+#include "MainApp.h"
+
+#include "Engine/Console.h"
+#include "Input/Input.h"
+#include "Input/InputNatives.h"
+#include "Interface/Menu.h"
+#include "Interface/MenuItem.h"
+#include "Platform/Window.h"
+#include "Ships/Ships.h"
+#include "Support/LogCapture.h"
+#include "Support/PrivateDisplay.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::string> s_posted;
+void RecordCommand(const char* text)
+{
+    s_posted.push_back(text);
+}
+
+bool Shell(const std::string& command)
+{
+    return std::system(command.c_str()) == 0;
+}
+
+// What a command printed, its last line break dropped.
+std::string Output(const std::string& command)
+{
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (std::fgets(buf, sizeof buf, p))
+            out += buf;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+class FocusChangeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!Shell("command -v Xvfb >/dev/null 2>&1 && command -v xdotool >/dev/null 2>&1 && "
+                 "command -v xmessage >/dev/null 2>&1"))
+            GTEST_SKIP() << "needs Xvfb, xdotool and xmessage (test.sh installs them)";
+        saved = g_inputConfig;
+        g_inputConfig = {&useJoystick, &useForceFB, &xRes, &yRes};
+        WndShutdown(); // the window system comes up again on the test's own display
+        display.reset(new cPrivateDisplay);
+        ASSERT_TRUE(display->Up());
+        window = ShowPlainWindow("FocusChangeTest");
+        ASSERT_NE(window, 0u);
+        // Another program's window, to give the focus to.
+        other = fork();
+        if (other == 0) {
+            execlp("xmessage", "xmessage", "-name", "ZdOtherWindow", "another program", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(other, 0);
+        otherId = Output("xdotool search --sync --classname ZdOtherWindow | head -1");
+        ASSERT_FALSE(otherId.empty());
+        gameId = std::to_string(WndGetNativeId(window));
+        g_input = new cInput;
+        ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);
+        ResetKeyLatches();
+        g_console = &console;
+        g_gameMenu = new cMenuBase;
+        g_player = &player;
+        Focus(gameId);
+        Frame();
+    }
+    void TearDown() override
+    {
+        if (!display)
+            return;
+        Shell("xdotool keyup grave Escape F10 w");
+        EndInputStep();
+        g_inputConfig = saved;
+        if (other > 0) {
+            kill(other, SIGTERM);
+            waitpid(other, nullptr, 0);
+        }
+        WndShutdown();
+        display.reset();
+    }
+    // The window's messages as the game's pump takes them; SDL settles a focus change a little later.
+    void Pump(int ms = 0)
+    {
+        for (int waited = 0;; waited += 20) {
+            tWndMsg msg;
+            while (WndPeekMessage(&msg)) {
+                if (msg.type == WNDMSG_QUIT)
+                    quit = true;
+                WndDispatchMessage(&msg);
+            }
+            if (waited >= ms)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    void Focus(const std::string& id)
+    {
+        ASSERT_TRUE(Shell("xdotool windowfocus --sync " + id));
+        Pump(400);
+    }
+    void Keys(const std::string& what)
+    {
+        ASSERT_TRUE(Shell("xdotool " + what));
+        Pump(100);
+    }
+    // One frame of the game: its messages, then its input step.
+    void Frame()
+    {
+        Pump();
+        app.UpdateInput();
+        Pump();
+    }
+    void Frames(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            Frame();
+    }
+    bool MenuOpen() const { return g_gameMenu->IsOpen(); }
+    // Closes what a key opened, so that each row starts alike.
+    void Settle()
+    {
+        if (console.open)
+            console.Toggle();
+        g_gameMenu->flags &= ~MENU_FLAG_OPEN;
+        g_gameFlags &= ~GAME_ESCMENU;
+        app.SetPause(0);
+        quit = false;
+    }
+
+    cLogCapture log;
+    std::unique_ptr<cPrivateDisplay> display;
+    tWndHandle window = 0;
+    pid_t other = -1;
+    std::string otherId, gameId;
+    cMainApp app;
+    cConsole console;
+    cBaseEntity player; // keeps the last command it is given
+    bool quit = false;
+    int useJoystick = 0, useForceFB = 0, xRes = 640, yRes = 480;
+    tInputConfig saved{};
+};
+
+}  // namespace
+
+// Each key is held in the window and let go in another program's window; coming back acts on nothing. Let go
+// in the window, the same keys act; held until the focus is back and let go then, they act too.
+TEST_F(FocusChangeTest, AKeyTheFocusChangeLetGoDoesNotAct)
+{
+    struct tCase {
+        const char* name;
+        const char* key; // xdotool's name
+        enum { ELSEWHERE, HERE, HELD_BACK } release;
+        bool acts;
+    };
+    const tCase cases[] = {
+        {"the console key let go elsewhere", "grave", tCase::ELSEWHERE, false},
+        {"Escape let go elsewhere", "Escape", tCase::ELSEWHERE, false},
+        {"F10 let go elsewhere", "F10", tCase::ELSEWHERE, false},
+        {"the console key let go in the window", "grave", tCase::HERE, true},
+        {"Escape let go in the window", "Escape", tCase::HERE, true},
+        {"F10 let go in the window", "F10", tCase::HERE, true},
+        {"F10 held until the focus is back, let go in the window", "F10", tCase::HELD_BACK, true},
+    };
+    for (const tCase& c : cases) {
+        Keys(std::string("keydown ") + c.key);
+        Frames(2);
+        if (c.release != tCase::HERE) {
+            Focus(otherId);
+            if (c.release == tCase::ELSEWHERE)
+                Keys(std::string("keyup ") + c.key);
+            Focus(gameId);
+            Frames(2);
+        }
+        if (c.release != tCase::ELSEWHERE)
+            Keys(std::string("keyup ") + c.key);
+        Frames(3);
+        const bool acted = std::string(c.key) == "grave" ? console.open != 0
+                           : std::string(c.key) == "Escape" ? MenuOpen()
+                                                            : quit;
+        EXPECT_EQ(acted, c.acts) << c.name;
+        Settle();
+    }
+}
+
+// W held when the focus goes and let go elsewhere: the throttle is let go, not held open.
+TEST_F(FocusChangeTest, AFlightKeyHeldWhenTheFocusGoesIsLetGo)
+{
+    Keys("keydown w");
+    Frame();
+    ASSERT_TRUE(player.m_command.bits & SHIPCMD_THROTTLE_UP);
+    Focus(otherId);
+    Keys("keyup w");
+    Focus(gameId);
+    Frames(2);
+    EXPECT_FALSE(player.m_command.bits & SHIPCMD_THROTTLE_UP);
+    EXPECT_EQ(player.m_command.axes[SHIPCMD_THROTTLE], 0.0f);
+}
+
+// The left button held on a menu button when the focus goes, let go in the other window: coming back, the
+// mouse is read lost and the button presses nothing. A click in the window still runs its command.
+TEST_F(FocusChangeTest, AMouseButtonHeldWhenTheFocusGoesPressesNoMenuButton)
+{
+    cMenuButton quit;
+    quit.width = float(xRes);
+    quit.height = float(yRes);
+    quit.command = "exit();";
+    const tMenuHooks savedHooks = g_menuHooks;
+    g_menuHooks.postCommand = &RecordCommand;
+    s_posted.clear();
+    auto frame = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            Frame();
+            quit.UpdateMouse(float(xRes) * 0.5f, float(yRes) * 0.5f);
+        }
+    };
+    frame(2); // the mouse is acquired now that the window has the focus
+    Keys("mousedown 1");
+    frame(2);
+    ASSERT_TRUE(quit.flags & MENUITEM_PRESSED);
+    Focus(otherId);
+    Keys("mouseup 1");
+    Focus(gameId);
+    frame(3);
+    EXPECT_TRUE(s_posted.empty()) << s_posted.front();
+    EXPECT_FALSE(quit.flags & MENUITEM_PRESSED);
+
+    Keys("click 1");
+    frame(3);
+    EXPECT_EQ(s_posted, std::vector<std::string>{"exit();"});
+    g_menuHooks = savedHooks;
+}
