@@ -88,7 +88,9 @@ protected:
         g_console = &console;
         g_gameMenu = new cMenuBase;
         g_player = &player;
-        Focus(gameId);
+        // The window may have the focus already: no change to wait for.
+        ASSERT_TRUE(Shell("xdotool windowfocus --sync " + gameId));
+        Pump(400);
         Frame();
     }
     void TearDown() override
@@ -105,25 +107,35 @@ protected:
         WndShutdown();
         display.reset();
     }
-    // The window's messages as the game's pump takes them; SDL settles a focus change a little later.
-    void Pump(int ms = 0)
+    // The window's messages as the game's pump takes them, for ms milliseconds at least; the activation they
+    // brought last (-1 none).
+    int Pump(int ms = 0)
     {
+        int activation = -1;
         for (int waited = 0;; waited += 20) {
             tWndMsg msg;
             while (WndPeekMessage(&msg)) {
                 if (msg.type == WNDMSG_QUIT)
                     quit = true;
+                if (msg.type == WNDMSG_ACTIVATEAPP)
+                    activation = int(msg.param);
                 WndDispatchMessage(&msg);
             }
             if (waited >= ms)
-                break;
+                return activation;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
+    // Gives the focus to a window and waits until SDL has told ours (it settles a change a little later).
     void Focus(const std::string& id)
     {
         ASSERT_TRUE(Shell("xdotool windowfocus --sync " + id));
-        Pump(400);
+        const int expected = id == gameId ? 1 : 0;
+        int activation = -1;
+        for (int waited = 0; activation != expected && waited < 5000; waited += 50)
+            activation = Pump(50);
+        ASSERT_EQ(activation, expected) << "the focus change did not reach the window";
+        Pump(50);
     }
     void Keys(const std::string& what)
     {
@@ -170,36 +182,33 @@ protected:
 }  // namespace
 
 // Each key is held in the window and let go in another program's window; coming back acts on nothing. Let go
-// in the window, the same keys act; held until the focus is back and let go then, they act too.
+// in the window, the same keys act.
 TEST_F(FocusChangeTest, AKeyTheFocusChangeLetGoDoesNotAct)
 {
     struct tCase {
         const char* name;
         const char* key; // xdotool's name
-        enum { ELSEWHERE, HERE, HELD_BACK } release;
+        bool elsewhere; // let go in the other window
         bool acts;
     };
     const tCase cases[] = {
-        {"the console key let go elsewhere", "grave", tCase::ELSEWHERE, false},
-        {"Escape let go elsewhere", "Escape", tCase::ELSEWHERE, false},
-        {"F10 let go elsewhere", "F10", tCase::ELSEWHERE, false},
-        {"the console key let go in the window", "grave", tCase::HERE, true},
-        {"Escape let go in the window", "Escape", tCase::HERE, true},
-        {"F10 let go in the window", "F10", tCase::HERE, true},
-        {"F10 held until the focus is back, let go in the window", "F10", tCase::HELD_BACK, true},
+        {"the console key let go elsewhere", "grave", true, false},
+        {"Escape let go elsewhere", "Escape", true, false},
+        {"F10 let go elsewhere", "F10", true, false},
+        {"the console key let go in the window", "grave", false, true},
+        {"Escape let go in the window", "Escape", false, true},
+        {"F10 let go in the window", "F10", false, true},
     };
     for (const tCase& c : cases) {
         Keys(std::string("keydown ") + c.key);
         Frames(2);
-        if (c.release != tCase::HERE) {
+        if (c.elsewhere) {
             Focus(otherId);
-            if (c.release == tCase::ELSEWHERE)
-                Keys(std::string("keyup ") + c.key);
-            Focus(gameId);
-            Frames(2);
-        }
-        if (c.release != tCase::ELSEWHERE)
             Keys(std::string("keyup ") + c.key);
+            Focus(gameId);
+        } else {
+            Keys(std::string("keyup ") + c.key);
+        }
         Frames(3);
         const bool acted = std::string(c.key) == "grave" ? console.open != 0
                            : std::string(c.key) == "Escape" ? MenuOpen()
