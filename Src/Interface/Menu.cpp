@@ -320,15 +320,20 @@ void ReloadGameMenu()
     g_log.Print(LOG_SYSTEM, "Reloading game menu\n");
     const uint32_t flags = g_gameMenu->flags;
     const std::vector<int> stack = g_gameMenu->pageStack;
+    // The pages saved for after the level (a mode applied in flight): the debriefing opens over them.
+    const std::vector<int> saved = g_gameMenu->savedStack;
     DestroyGameMenu();
     InitGameMenu();
     if (!g_gameMenu)
         return;
     g_gameMenu->flags = flags;
-    // A page the menu script no longer makes must not stay on the stack.
+    // A page the menu script no longer makes must not stay on either stack.
     for (int n : stack)
         if (g_gameMenu->Page(n))
             g_gameMenu->pageStack.push_back(n);
+    for (int n : saved)
+        if (g_gameMenu->Page(n))
+            g_gameMenu->savedStack.push_back(n);
     // The pages are new: the top one shows and takes the mouse as after an opening.
     if (cMenuPage* top = g_gameMenu->TopPage())
         top->OnActivate();

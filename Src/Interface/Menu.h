@@ -146,6 +146,7 @@ extern cMenuItem* g_menuCurItem;
 // Makes the menu and runs "MenuSetup", when there is no menu.
 void InitGameMenu();
 void DestroyGameMenu();
-// Rebuilds the menu for the current screen size, keeping its flags and its page stack; an open
-// menu shows its top page again and starts its background again.
+// Rebuilds the menu for the current screen size, keeping its flags, its page stack and the pages
+// saved for after the level (both without the pages the script no longer makes); an open menu shows
+// its top page again and starts its background again.
 void ReloadGameMenu();

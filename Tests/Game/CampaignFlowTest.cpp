@@ -861,3 +861,100 @@ TEST_F(MenuFlowTest, AButtonTheMouseLetGoByALossPressesNothing)
     ASSERT_NO_FATAL_FAILURE(UntilFlying());
     EXPECT_EQ(Profile(), "at One; won; totals 0 0 0 0 0 0; m_offCampaign 0; flying One");
 }
+
+// A renderer with two display modes, 800x600 and 1024x768: Apply's new settings take the mode picked
+// as the device's do, XRes and YRes with it.
+class cTwoModeRender : public cFrameRender {
+public:
+    int GetAvailableModes() override { return 2; }
+    int FillModeText(int index, char* buffer, int* length) override
+    {
+        if (index < 0 || index > 1 || !buffer || !length || *length < 16)
+            return 0;
+        *length = std::snprintf(buffer, size_t(*length), "%s", index ? "1024x768x32" : "800x600x32") + 1;
+        return 1;
+    }
+    void NewSettings(int mode, int) override
+    {
+        XRes = mode ? 1024 : 800;
+        YRes = mode ? 768 : 600;
+    }
+};
+
+// The shipped menu over a device with two modes, installed before the menu is made so its mode list
+// has them; the game's own display services apply them.
+class MenuNewModeTest : public MenuFlowTest {
+protected:
+    void TearDown() override
+    {
+        MenuFlowTest::TearDown();
+        XRes = savedX, YRes = savedY, renderMode = savedMode;
+    }
+    // In flight: Escape, Options, the other mode picked in the list and applied, Back, Resume; then
+    // the level won, on its debriefing.
+    void WinAfterANewMode()
+    {
+        ASSERT_EQ(g_displayServices.reloadGameMenu, &ReloadGameMenu);
+        Press("New Campaign");
+        Press("Launch");
+        ASSERT_NO_FATAL_FAILURE(UntilLoaded("One"));
+        Escape();
+        ASSERT_EQ(TopId(), MENU_INGAME_PAGE);
+        Press("Options");
+        ASSERT_EQ(TopId(), 400);
+        cMenuList* list = nullptr;
+        for (cMenuItem* item : g_gameMenu->TopPage()->elements)
+            list = list ? list : dynamic_cast<cMenuList*>(item);
+        ASSERT_NE(list, nullptr);
+        ASSERT_EQ(list->RowCount(), 2);
+        // A click on the row of the mode not in use.
+        const int other = renderMode == 1 ? 0 : 1;
+        const float rowTop = list->absY - list->y + list->top;
+        list->UpdateMouse(list->absX + 10.0f, rowTop + list->lineHeight * (float(other) + 0.5f));
+        list->OnReleaseBut();
+        ASSERT_EQ(renderMode, other);
+        const int oldX = XRes;
+        const cMenuBase* before = g_gameMenu;
+        Press("Apply");
+        ASSERT_NE(XRes, oldX) << "the mode changed";
+        ASSERT_NE(g_gameMenu, before) << "the menu was rebuilt for it";
+        EXPECT_EQ(TopId(), 400) << "the options page stays";
+        Press("Back");
+        EXPECT_EQ(TopId(), MENU_INGAME_PAGE);
+        Press("Resume");
+        ASSERT_FALSE(g_gameMenu->IsOpen());
+        EXPECT_FALSE(app.appFlags & APP_PAUSED);
+        EXPECT_STREQ(g_mapName, "One");
+        cMainApp::s_WinGame();
+        ASSERT_NO_FATAL_FAILURE(UntilLoaded("MapMenu"));
+        ASSERT_EQ(TopId(), MENU_DEBRIEF_PAGE);
+        EXPECT_EQ(Box(301), "One won.");
+    }
+
+    cTwoModeRender modes;
+    int savedX = XRes, savedY = YRes, savedMode = renderMode;
+};
+
+// A mode applied in flight rebuilds the menu: the pages saved for after the level come along, and the
+// debriefing's "Continue" shows the next briefing, whose "Back" the main page.
+TEST_F(MenuNewModeTest, ContinueAfterAModeAppliedInFlightShowsTheNextBriefingAndBackTheMainPage)
+{
+    ASSERT_NO_FATAL_FAILURE(WinAfterANewMode());
+    Press("Continue");
+    EXPECT_EQ(TopId(), 2);
+    EXPECT_EQ(Box(21), "Fly Two.");
+    Press("Back");
+    EXPECT_EQ(TopId(), 0);
+    EXPECT_TRUE(Shown(0, "Continue Campaign"));
+}
+
+// The same, left through the debriefing's "Main Menu": the main page, which goes on with the campaign.
+TEST_F(MenuNewModeTest, MainMenuAfterAModeAppliedInFlightShowsTheMainPage)
+{
+    ASSERT_NO_FATAL_FAILURE(WinAfterANewMode());
+    Press("Main Menu");
+    EXPECT_EQ(TopId(), 0);
+    EXPECT_TRUE(Shown(0, "Continue Campaign"));
+    Press("Continue Campaign");
+    EXPECT_EQ(Box(21), "Fly Two.");
+}

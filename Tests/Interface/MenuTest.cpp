@@ -747,12 +747,14 @@ TEST_F(MenuTest, ReloadKeepsTheStackOfPagesThatStillExist)
     ASSERT_NE(g_gameMenu, nullptr);
     ASSERT_EQ(g_gameMenu->pages.size(), 3u);
     g_gameMenu->pageStack = {0, 2};
+    g_gameMenu->savedStack = {1, 2, 0};
     g_gameMenu->flags = MENU_FLAG_OPEN | 0x40;
 
     g_setupPages = 2;
     ReloadGameMenu();
     EXPECT_EQ(g_gameMenu->pages.size(), 2u);
     EXPECT_EQ(g_gameMenu->pageStack, (std::vector<int>{0}));
+    EXPECT_EQ(g_gameMenu->savedStack, (std::vector<int>{1, 0})) << "the pages saved for after the level";
     EXPECT_EQ(g_gameMenu->flags, uint32_t(MENU_FLAG_OPEN | 0x40));
     g_gameMenu->Update(0.1f); // the page below is no longer there to swap with
     SetScriptHost(nullptr);
