@@ -2,6 +2,7 @@
 // device states, campaigns and the profile.
 #include <gtest/gtest.h>
 
+#include "GameScriptFixture.h"
 #include "KeyTable.h"
 #include "MainApp.h"
 
@@ -24,11 +25,51 @@
 
 namespace {
 
-// A player that keeps the commands it is given.
+// A player that keeps the commands it is given and counts its draws and updates.
 class cCommandRecorder : public cBaseEntity {
 public:
     void PostCommand(const tCommand& c) override { commands.push_back(c); }
+    void Draw() override { ++draws; }
+    void Update(float) override { ++updates; }
     std::vector<tCommand> commands;
+    int draws = 0, updates = 0;
+};
+
+// A world to draw: a location, whose camera the dust is drawn with, and a class manager holding the
+// player (also the view entity) and one other object.
+struct tDrawnWorld {
+    tDrawnWorld()
+    {
+        g_location = &location;
+        g_classManager = &manager;
+        for (cCommandRecorder* o : {pilot, other}) {
+            cObjRecord* r = cObjRecord::GetObjRecord(0);
+            r->native = o;
+            manager.InsertObject(r);
+            o->m_objectID = r->objectID;
+        }
+        g_player = g_viewEntity = pilot;
+    }
+    ~tDrawnWorld()
+    {
+        g_player = g_viewEntity = nullptr;
+        g_classManager = savedManager;
+        g_location = nullptr;
+    }
+    cClassManager* savedManager = g_classManager;
+    cLocation location;
+    cClassManager manager;  // its records own the objects
+    cCommandRecorder* pilot = new cCommandRecorder;
+    cCommandRecorder* other = new cCommandRecorder;
+};
+
+// A menu and a HUD that count their updates and draws.
+template <class tBase>
+class cCounted : public tBase {
+public:
+    void Update(float) override { ++updates; }
+    void Draw() override { ++draws; }
+    int updates = 0, draws = 0;
 };
 
 int Count(const std::string& text, const std::string& what)
@@ -97,7 +138,7 @@ protected:
     uint32_t LastBits() const { return player.commands.empty() ? 0 : player.commands.back().bits; }
 
     cLogCapture log;
-    cFakeRender render;
+    cFrameRender render;
     cFakeClock clock{1000000};  // before the application's timer reads it
     cMainApp app;
     cCommandRecorder player;
@@ -304,37 +345,73 @@ TEST_F(GameStateTest, WithoutAStartMapTheGameQuitsInsteadOfLoadingAnything)
     std::string text = log.FileText();
     EXPECT_NE(text.find("No start map"), std::string::npos) << text;
     EXPECT_EQ(text.find("Closing loading screen"), std::string::npos) << text;
-    tWndMsg msg;
-    bool quit = false;
-    while (WndPeekMessage(&msg))
-        quit = quit || msg.type == WNDMSG_QUIT;
-    EXPECT_TRUE(quit);
+    EXPECT_TRUE(QuitPosted());
 }
 
 TEST_F(GameStateTest, PausedFramesRunInputMenuAndTheWholeDrawButNotTheWorld)
 {
-    g_player = &player;
+    tDrawnWorld world;
+    world.pilot->m_pos = {1, 2, 3};
+    auto* menu = new cCounted<cMenuBase>;  // the fixture deletes it
+    g_gameMenu = menu;
+    cCounted<cHUDBase> hud;
+    g_activeHUD = &hud;
+    const int savedMode = cthirdperson;
+    cthirdperson = CAM_THIRD;
     app.state = STATE_GAME;
     app.timer.Start();
-    app.SetPause(1);
-    int frames = g_frameCounter;
-    size_t triangles = render.triangles.size();
-    Turn(0.02f);
-    EXPECT_EQ(g_frameCounter, frames + 1);
-    EXPECT_EQ(player.commands.size(), 1u) << "input still runs";
-    (void)triangles;
-    app.SetPause(0);
+    // An unpaused frame beside the paused one: the same draw, and the world steps.
+    for (bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "running");
+        app.SetPause(paused);
+        app.spaceDust.lastPos = g_vecZero;  // the dust's first step learns the view entity's place
+        world.pilot->draws = world.other->draws = world.pilot->updates = world.other->updates = 0;
+        menu->updates = menu->draws = hud.updates = hud.draws = 0;
+        const int frames = g_frameCounter;
+        const size_t commands = world.pilot->commands.size();
+        Turn(0.02f);
+        EXPECT_EQ(g_frameCounter, frames + 1);
+        EXPECT_EQ(world.pilot->commands.size(), commands + 1) << "input runs";
+        EXPECT_EQ(menu->updates, 1);
+        EXPECT_EQ(menu->draws, 1);
+        EXPECT_EQ(hud.draws, 1);
+        EXPECT_EQ(world.other->draws, 1);
+        EXPECT_EQ(world.pilot->draws, 1);
+        EXPECT_EQ(render.lines3D.size(), size_t(cLineDebris::STREAKS)) << "the dust";
+        EXPECT_EQ(world.other->updates, paused ? 0 : 1);
+        EXPECT_EQ(world.pilot->updates, paused ? 0 : 1);
+        EXPECT_EQ(hud.updates, paused ? 0 : 1);
+        EXPECT_EQ(app.spaceDust.lastPos.z, paused ? 0.0f : 3.0f) << "the dust steps";
+    }
+    g_activeHUD = nullptr;
+    cthirdperson = savedMode;
 }
 
 TEST_F(GameAppTest, ThirdPersonModesDecideWhatOfThePlayerAndTheDustIsDrawn)
 {
-    // Without a player record neither is drawn; the frame still completes.
-    int saved = cthirdperson;
-    for (int mode : {-1, 2, 5, 7}) {
-        cthirdperson = mode;
-        size_t before = render.lines3D.size();
-        app.RenderFrame();
-        EXPECT_EQ(render.lines3D.size(), before) << mode;
+    tDrawnWorld world;
+    const int saved = cthirdperson;
+    // The player is left out of the others' draw and drawn after them in modes 0 to 5; the dust
+    // in every mode but 5.
+    const struct {
+        int mode, playerDraws;
+        bool dust;
+    } cases[] = {{-1, 0, true}, {CAM_FIRST, 1, true}, {CAM_THIRD, 1, true},
+                 {CAM_SLIDE, 1, true}, {CAM_ROTATE, 1, false}, {CAM_ROTATE + 1, 0, true}};
+    for (const auto& c : cases) {
+        cthirdperson = c.mode;
+        // A player without a record (never in the class manager) and none at all: neither is drawn.
+        for (cCommandRecorder* p : {world.pilot, &player, static_cast<cCommandRecorder*>(nullptr)}) {
+            g_player = p;
+            world.other->draws = world.pilot->draws = player.draws = 0;
+            app.RenderFrame();
+            const bool recorded = p == world.pilot;
+            EXPECT_EQ(world.other->draws, 1) << c.mode;
+            if (p) {
+                EXPECT_EQ(p->draws, recorded ? c.playerDraws : 0) << c.mode;
+            }
+            EXPECT_EQ(render.lines3D.size(), recorded && c.dust ? size_t(cLineDebris::STREAKS) : 0u) << c.mode;
+        }
     }
     cthirdperson = saved;
 }
