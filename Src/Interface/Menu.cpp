@@ -328,12 +328,13 @@ void ReloadGameMenu()
         return;
     g_gameMenu->flags = flags;
     // A page the menu script no longer makes must not stay on either stack.
-    for (int n : stack)
-        if (g_gameMenu->Page(n))
-            g_gameMenu->pageStack.push_back(n);
-    for (int n : saved)
-        if (g_gameMenu->Page(n))
-            g_gameMenu->savedStack.push_back(n);
+    auto keepMade = [](const std::vector<int>& from, std::vector<int>& to) {
+        for (int n : from)
+            if (g_gameMenu->Page(n))
+                to.push_back(n);
+    };
+    keepMade(stack, g_gameMenu->pageStack);
+    keepMade(saved, g_gameMenu->savedStack);
     // The pages are new: the top one shows and takes the mouse as after an opening.
     if (cMenuPage* top = g_gameMenu->TopPage())
         top->OnActivate();

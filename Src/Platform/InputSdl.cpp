@@ -188,8 +188,18 @@ public:
             focused = true;
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
             focused = false;
-            if (foreground && acquired) {
+            if (!acquired)
+                return;
+            if (foreground) {
                 Unacquire();
+                lost = true;
+            } else if (kind == INP_KIND_KEYBOARD) {
+                // SDL gives no keys to a window without the keyboard focus, and as the focus goes it lets go
+                // of the keys it holds: their key-ups came just before this event, and the player made none of
+                // them. So a background keyboard reads as lost once too, its buffer dropped, and the input
+                // object lets go of its keys as after any loss. It stays acquired: a key SDL reports down again
+                // once the focus is back (a modifier at once, another key at its auto-repeat) is the player's.
+                buffer.clear();
                 lost = true;
             }
         }
@@ -240,17 +250,6 @@ public:
     void OnEvent(const SDL_Event& e) override
     {
         cSdlDevice::OnEvent(e);
-        // SDL gives no keys to a window without the keyboard focus, and as the focus goes it lets go of the
-        // keys it holds: their key-ups come just before this event, and the player made none of them. So even
-        // in the background the keyboard reads as lost once, its buffer dropped, and the input object lets go
-        // of its keys as after any loss. It stays acquired: a key still held when the focus is back is
-        // reported down again, and its release is the player's.
-        if (e.type == SDL_WINDOWEVENT && window && e.window.windowID == window &&
-            e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && acquired && !foreground) {
-            buffer.clear();
-            lost = true;
-            return;
-        }
         if (e.type != SDL_KEYDOWN && e.type != SDL_KEYUP)
             return;
         if (e.key.repeat)

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "GameScriptFixture.h"
-#include "KeyTable.h"
 #include "MainApp.h"
 
 #include "Engine/Console.h"
@@ -100,6 +99,7 @@ protected:
         Shell("xdotool keyup grave Escape F10 w");
         EndInputStep();
         g_inputConfig = saved;
+        g_menuHooks = savedHooks;
         if (other > 0) {
             kill(other, SIGTERM);
             waitpid(other, nullptr, 0);
@@ -177,6 +177,7 @@ protected:
     bool quit = false;
     int useJoystick = 0, useForceFB = 0, xRes = 640, yRes = 480;
     tInputConfig saved{};
+    const tMenuHooks savedHooks = g_menuHooks;
 };
 
 }  // namespace
@@ -240,7 +241,6 @@ TEST_F(FocusChangeTest, AMouseButtonHeldWhenTheFocusGoesPressesNoMenuButton)
     quit.width = float(xRes);
     quit.height = float(yRes);
     quit.command = "exit();";
-    const tMenuHooks savedHooks = g_menuHooks;
     g_menuHooks.postCommand = &RecordCommand;
     s_posted.clear();
     auto frame = [&](int n) {
@@ -263,5 +263,4 @@ TEST_F(FocusChangeTest, AMouseButtonHeldWhenTheFocusGoesPressesNoMenuButton)
     Keys("click 1");
     frame(3);
     EXPECT_EQ(s_posted, std::vector<std::string>{"exit();"});
-    g_menuHooks = savedHooks;
 }
