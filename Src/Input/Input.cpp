@@ -400,6 +400,7 @@ cInput::cInput() : devices(3, 1), ffeNames(4), ffeLists(4, 4), freeIds(4, 4)
     std::memset(cursor, 0, sizeof cursor);
     std::memset(axes, 0, sizeof axes);
     std::memset(letGo, 0, sizeof letGo);
+    std::memset(before, 0, sizeof before);
 }
 
 cInput::~cInput()
@@ -511,12 +512,18 @@ int cInput::Update()
 {
     TRACE_BEGIN("cInput::Update");
     int result = 1;
-    std::memset(letGo, 0, sizeof letGo);
+    BeginRead();
     for (int i = 0; i < devices.Count(); ++i)
         if (!devices[i]->Update())
             result = 0;
     return result;
     TRACE_END;
+}
+
+void cInput::BeginRead()
+{
+    std::memcpy(before, buttons, sizeof before);
+    std::memset(letGo, 0, sizeof letGo);
 }
 
 cInputDevice* cInput::FindDevice(int kind) const

@@ -259,6 +259,16 @@ public:
     // release it here, so a release latch must not act on it.
     uint8_t letGo[INPUT_BUTTONS];
     bool LetGoByLoss(int button) const { return button >= 0 && button < INPUT_BUTTONS && letGo[button]; }
+    // The record as the last Update found it, before its devices were read.
+    uint8_t before[INPUT_BUTTONS];
+    // Down now and up before the last Update: a press made this frame, not one held into it.
+    bool WentDown(int button) const
+    {
+        return button >= 0 && button < INPUT_BUTTONS && (buttons[button] & 0x80) && !(before[button] & 0x80);
+    }
+    // What a read does before its devices write the record: keeps the record as it was and forgets the marks
+    // of the last loss. Update begins with it.
+    void BeginRead();
 
     cFFEList* loading = nullptr;
     tWndHandle window = 0;

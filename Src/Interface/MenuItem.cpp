@@ -71,6 +71,12 @@ bool MouseDown()
     return g_input && (g_input->buttons[INPUT_MOUSE_BUTTON0] & 0x80);
 }
 
+// The button went down this frame: a press begun now, not one held since before.
+bool MouseWentDown()
+{
+    return g_input && g_input->WentDown(INPUT_MOUSE_BUTTON0);
+}
+
 // The button was let go because the mouse was lost (the focus went to another window), not by the player.
 bool MouseLetGoByLoss()
 {
@@ -160,6 +166,8 @@ void cMenuItem::Update(float dt)
     }
 }
 
+// A click is a press and a let-go on the element: a press held in from elsewhere (fire held as the pause
+// page opens, a drag from the heading) presses nothing, and one let go off the element is taken back.
 void cMenuItem::UpdateMouse(float mx, float my)
 {
     // A press the player did not complete here is dropped, wherever the cursor is: else the release would
@@ -169,21 +177,23 @@ void cMenuItem::UpdateMouse(float mx, float my)
     const bool inside = absX < mx && mx < absX + width && absY < my && my < absY + height && !Invisible() &&
                         !Disabled();
     if (!inside) {
-        // The press stays: coming back with the button up completes it.
+        // Held, the press stays, so coming back to let go on the element still clicks.
         flags &= ~MENUITEM_OVER;
+        if (!MouseDown())
+            flags &= ~MENUITEM_PRESSED;
         return;
     }
     if (!(flags & MENUITEM_OVER))
         OnMouseOver();
     flags |= MENUITEM_OVER;
     if (MouseDown()) {
-        if (!(flags & MENUITEM_PRESSED))
+        if (!(flags & MENUITEM_PRESSED) && MouseWentDown()) {
             OnPressBut();
-        flags |= MENUITEM_PRESSED;
-    } else {
-        if (flags & MENUITEM_PRESSED)
-            OnReleaseBut();
+            flags |= MENUITEM_PRESSED;
+        }
+    } else if (flags & MENUITEM_PRESSED) {
         flags &= ~MENUITEM_PRESSED;
+        OnReleaseBut();
     }
 }
 
@@ -362,6 +372,7 @@ void cMenuPage::OnClose()
 
 void cMenuPage::LetGo()
 {
+    cMenuItem::LetGo();
     for (cMenuItem* item : elements)
         item->LetGo();
 }

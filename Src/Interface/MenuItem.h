@@ -53,9 +53,9 @@ public:
     virtual void SetCallback(int, const char*) {}
     // Whether the element takes the mouse alone until the button comes up.
     virtual bool HoldsMouse() const { return false; }
-    // Ends a hold on the mouse (a slider's drag) as its page shows again: a button let go while the page
-    // was not updated went unseen.
-    virtual void LetGo() {}
+    // Ends a press and a hold on the mouse (a slider's drag) as its page shows again: a button let go while
+    // the page was not updated went unseen.
+    virtual void LetGo() { flags &= ~MENUITEM_PRESSED; }
 
     bool Invisible() const { return (flags & MENUITEM_INVISIBLE) != 0; }
     bool Disabled() const { return (flags & MENUITEM_DISABLED) != 0; }
@@ -172,7 +172,11 @@ public:
     void SetParams1(float a, float b, float c) override;
     void SetParams2(int a, int b, int c) override;
     bool HoldsMouse() const override { return dragging; }
-    void LetGo() override { dragging = false; }
+    void LetGo() override
+    {
+        cMenuItem::LetGo();
+        dragging = false;
+    }
 
     cVisual* knobVisual = nullptr;
     float hoverScale = 1.0f;

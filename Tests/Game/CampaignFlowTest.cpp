@@ -398,10 +398,7 @@ protected:
     // before the button comes up.
     void Click(const char* title, bool lost)
     {
-        cMenuItem* item = Button(TopId(), title);
-        ASSERT_NE(item, nullptr) << title << " on page " << TopId();
-        g_input->cursor[0] = int(item->absX + item->width * 0.5f);
-        g_input->cursor[1] = int(item->absY + item->height * 0.5f);
+        ASSERT_NO_FATAL_FAILURE(PointAt(title));
         input.Hold({});
         Turns(2);
         input.Hold({INPUT_MOUSE_BUTTON0});
@@ -413,6 +410,14 @@ protected:
         }
         input.Hold({});
         Turns(30);
+    }
+    // The cursor on a button of the page on top, dy pixels below its middle.
+    void PointAt(const char* title, float dy = 0)
+    {
+        cMenuItem* item = Button(TopId(), title);
+        ASSERT_NE(item, nullptr) << title << " on page " << TopId();
+        g_input->cursor[0] = int(item->absX + item->width * 0.5f);
+        g_input->cursor[1] = int(item->absY + item->height * 0.5f + dy);
     }
     // Escape, pressed and let go: the first opens the pause page, the second resumes.
     void Escape()
@@ -860,6 +865,61 @@ TEST_F(MenuFlowTest, AButtonTheMouseLetGoByALossPressesNothing)
     ASSERT_NO_FATAL_FAILURE(Click("Launch", false));
     ASSERT_NO_FATAL_FAILURE(UntilFlying());
     EXPECT_EQ(Profile(), "at One; won; totals 0 0 0 0 0 0; m_offCampaign 0; flying One");
+}
+
+// Fire held in flight as Escape opens the pause page, let go over a button: the button presses nothing, the
+// pause page stays and the level goes on. A press on the new campaign's "Launch" let go off it: the cursor
+// passing over "Launch" then, or after the page was left and opened again, starts nothing.
+TEST_F(MenuFlowTest, AMenuButtonActsOnlyOnAClickMadeOnIt)
+{
+    Press("New Campaign");
+    Press("Launch");
+    ASSERT_NO_FATAL_FAILURE(UntilLoaded("One"));
+    for (const char* button : {"Abort Mission", "Resume"}) {
+        input.Hold({INPUT_MOUSE_BUTTON0});
+        Turns(5);
+        input.Hold({INPUT_MOUSE_BUTTON0, 0x01});
+        Turns(1);
+        input.Hold({INPUT_MOUSE_BUTTON0});
+        Turns(30);
+        ASSERT_EQ(TopId(), MENU_INGAME_PAGE) << button;
+        ASSERT_NO_FATAL_FAILURE(PointAt(button));
+        Turns(5);
+        input.Hold({});
+        Turns(30);
+        EXPECT_EQ(TopId(), MENU_INGAME_PAGE) << "fire let go over " << button;
+        EXPECT_TRUE(g_gameFlags & GAME_ESCMENU) << button;
+        EXPECT_STREQ(g_mapName, "One") << button;
+        EXPECT_EQ(app.state, STATE_GAME) << button;
+        ASSERT_NO_FATAL_FAILURE(Click("Resume", false));
+        EXPECT_EQ(TopId(), -1) << "a click on Resume";
+        EXPECT_FALSE(g_gameFlags & GAME_ESCMENU);
+    }
+
+    const char* const kUnderWay = "at Two; won One; totals 12 5 0 0 3 0; m_offCampaign 0; Continue Campaign shown";
+    ASSERT_NO_FATAL_FAILURE(WinAndLeave("One", 12, 5, 3));
+    ASSERT_EQ(Profile(), kUnderWay);
+    Press("New Campaign");
+    const int briefing = TopId();
+    ASSERT_NO_FATAL_FAILURE(PointAt("Launch"));
+    Turns(2);
+    input.Hold({INPUT_MOUSE_BUTTON0});
+    Turns(2);
+    ASSERT_NO_FATAL_FAILURE(PointAt("Launch", -60)); // off it, held, and let go there
+    Turns(2);
+    input.Hold({});
+    Turns(5);
+    ASSERT_NO_FATAL_FAILURE(PointAt("Launch"));
+    Turns(5);
+    ASSERT_EQ(TopId(), briefing) << "Launch hovered after the press was taken back";
+    Press("Back");
+    Press("New Campaign");
+    ASSERT_EQ(TopId(), briefing);
+    ASSERT_NO_FATAL_FAILURE(PointAt("Launch"));
+    Turns(30);
+    EXPECT_EQ(TopId(), briefing) << "Launch hovered";
+    Press("Back");
+    EXPECT_EQ(Profile(), kUnderWay);
 }
 
 // A renderer with two display modes, 800x600 and 1024x768: Apply's new settings take the mode picked

@@ -155,9 +155,9 @@ protected:
     void Frame(float x, float y, bool down)
     {
         g_input->cursor[0] = int32_t(x), g_input->cursor[1] = int32_t(y);
+        // As a read does: the record before it kept, the last loss's marks forgotten.
+        g_input->BeginRead();
         g_input->buttons[INPUT_MOUSE_BUTTON0] = down ? 0x80 : 0;
-        // A frame's read forgets what the last one let go by a loss.
-        std::fill(std::begin(g_input->letGo), std::end(g_input->letGo), uint8_t(0));
         menu->Update(0.1f);
     }
     void Frames(int n)
@@ -295,38 +295,122 @@ TEST_F(MenuTest, CursorStaysOnTheScreenWithTheWholeCursorVisual)
     mouseID = saved;
 }
 
-TEST_F(MenuTest, ButtonCommandRunsOnReleaseOverIt)
+// A click is a press and a let-go on one element, read through the input object from a mouse: each gesture
+// on a button, a check box, a list row and a slider, the cursor on the element or off every one.
+TEST_F(MenuTest, AnElementActsOnlyOnAClickMadeOnIt)
 {
+    cFakeInpDevice* mouse = AddFakeMouse(g_input);
     ShownPage(0);
     cMenuBase::CreateMenuButton("Go", 1, PlainVisual(), -1, 100, 100, 80, 20);
     cMenuBase::SetCommand("Go()");
+    cMenuBase::CreateMenuCheck("Tick", 5, -1, -1, 300, 100, 16, 16);
+    cMenuBase::SetCommand("Tick()");
+    cMenuBase::CreateMenuList("Rows", 4, -1, 0, 100, 300, 200, 40);
+    cMenuBase::SetParams1(1, 1, 1);
+    cMenuBase::SetParams1(0, 0, 4);
+    for (const char* row : {"a", "b", "c", "d"})
+        cMenuBase::SetParams3(MENU_LIST_ADD, row, 0);
+    cMenuBase::SetCommand("Pick()");
+    cMenuSlider* slider = VolumeSlider(); // a press at x 190 puts the knob at 0.5
+    ShownPage(1);
+
+    enum eDo { UP, DOWN, TAP, ESCAPE, REOPEN, OTHER_PAGE, PAGE_AGAIN };
+    enum eAt { ON, OFF };
+    struct tStep {
+        eDo what;
+        eAt at;
+    };
+    struct tGesture {
+        const char* name;
+        std::vector<tStep> steps;
+        bool clicks;       // the button's, check box's and list's command ran
+        float sliderValue; // the knob, from 0
+    };
+    const tGesture gestures[] = {
+        {"a click", {{UP, ON}, {DOWN, ON}, {UP, ON}}, true, 0.5f},
+        {"a click quicker than a frame", {{UP, ON}, {TAP, ON}, {UP, ON}}, true, 0.5f},
+        {"moved off and back on while held", {{DOWN, ON}, {DOWN, OFF}, {DOWN, ON}, {UP, ON}}, true, 0.5f},
+        {"taken back, then hovered", {{DOWN, ON}, {DOWN, OFF}, {UP, OFF}, {UP, ON}, {UP, OFF}, {UP, ON}}, false, 0.0f},
+        {"begun off it, let go on it", {{DOWN, OFF}, {DOWN, ON}, {UP, ON}}, false, 0.0f},
+        {"held as Escape closes the menu, then reopened",
+         {{DOWN, ON}, {ESCAPE, ON}, {UP, ON}, {REOPEN, ON}, {UP, ON}, {UP, ON}},
+         false, 0.5f},
+        {"held as another page opens, the page back",
+         {{DOWN, ON}, {OTHER_PAGE, ON}, {UP, ON}, {PAGE_AGAIN, ON}, {UP, ON}, {UP, ON}, {UP, ON}},
+         false, 0.5f},
+    };
+    struct tTarget {
+        const char* name;
+        float x, y;
+        const char* command; // null: the slider
+    };
+    const tTarget targets[] = {
+        {"button", 120, 110, "Go()"}, {"check box", 305, 108, "Tick()"}, {"list row", 150, 315, "Pick()"},
+        {"slider", 190, 60, nullptr}};
+    const float offX = 20, offY = 60; // on no element, and before the slider's track
+
+    for (const tTarget& target : targets)
+        for (const tGesture& gesture : gestures) {
+            OpenOn(0);
+            bool held = false;
+            auto frame = [&](eAt at) {
+                g_input->cursor[0] = int32_t(at == ON ? target.x : offX);
+                g_input->cursor[1] = int32_t(at == ON ? target.y : offY);
+                g_input->Update();
+                menu->Update(0.1f);
+                menu->Draw();
+            };
+            frame(OFF);
+            slider->SetValue(0.0f);
+            g_posted.clear();
+            for (const tStep& step : gesture.steps) {
+                switch (step.what) {
+                case UP:
+                case DOWN:
+                    if ((step.what == DOWN) != held)
+                        mouse->Record(INP_MOUSE_BUTTON0, step.what == DOWN ? 0x80 : 0);
+                    held = step.what == DOWN;
+                    break;
+                case TAP:
+                    mouse->Record(INP_MOUSE_BUTTON0, 0x80);
+                    mouse->Record(INP_MOUSE_BUTTON0, 0);
+                    break;
+                case ESCAPE: // as the game's Escape closes the menu: the pages stay
+                    menu->flags &= ~uint32_t(MENU_FLAG_OPEN);
+                    continue;
+                case REOPEN:
+                    cMenuBase::OpenMenu();
+                    continue;
+                case OTHER_PAGE:
+                    menu->OpenTo(1);
+                    break;
+                case PAGE_AGAIN:
+                    cMenuBase::ActivateElement(0);
+                    break;
+                }
+                frame(step.at);
+            }
+            frame(OFF);
+            const std::string what = std::string(target.name) + ", " + gesture.name;
+            if (target.command)
+                EXPECT_EQ(g_posted, gesture.clicks ? std::vector<std::string>{target.command}
+                                                   : std::vector<std::string>{})
+                    << what;
+            else
+                EXPECT_FLOAT_EQ(slider->value, gesture.sliderValue) << what;
+            ASSERT_EQ(menu->TopPage()->id, 0) << what;
+            if (held)
+                mouse->Record(INP_MOUSE_BUTTON0, 0);
+            frame(OFF);
+        }
+
+    // The box's edge is outside it.
     OpenOn(0);
-    Frame(0, 0, false);
-    menu->Draw(); // records the button's screen box
-
-    Frame(120, 110, true);  // press
-    Frame(300, 300, true);  // leave, held
-    Frame(300, 300, false); // release away: nothing yet
-    EXPECT_TRUE(g_posted.empty());
-    Frame(120, 110, false); // back over it with the button up
-    EXPECT_EQ(g_posted, (std::vector<std::string>{"Go()"}));
-    Frame(120, 110, true);
-    Frame(120, 110, false);
-    EXPECT_EQ(g_posted.size(), 2u);
-    Frame(100, 110, true); // the edge is outside
+    g_posted.clear();
     Frame(100, 110, false);
-    EXPECT_EQ(g_posted.size(), 2u);
-
-    // A click quicker than a frame (pressed and let go within one read of the mouse) clicks too.
-    cFakeInpDevice* platformMouse = AddFakeMouse(g_input);
-    g_input->cursor[0] = 120, g_input->cursor[1] = 110;
-    platformMouse->Record(INP_MOUSE_BUTTON0, 0x80);
-    platformMouse->Record(INP_MOUSE_BUTTON0, 0);
-    for (int frame = 0; frame < 2; ++frame) {
-        g_input->Update();
-        menu->Update(0.1f);
-    }
-    EXPECT_EQ(g_posted.size(), 3u);
+    Frame(100, 110, true);
+    Frame(100, 110, false);
+    EXPECT_TRUE(g_posted.empty());
 }
 
 TEST_F(MenuTest, SliderDragFollowsTheCursorAlongItsTrack)
@@ -372,8 +456,8 @@ TEST_F(MenuTest, SliderDragFollowsTheCursorAlongItsTrack)
 }
 
 // A drag ends when its page shows again or the mouse is lost: the button let go meanwhile was not seen.
-// Back on the page with the button down over another element, the knob stays and the press is that
-// element's.
+// Back on the page with the button down over another element, the knob stays; the press is that element's
+// when the page was shown as it was made, and nothing's when the page was still showing.
 TEST_F(MenuTest, ASlidersDragEndsWhenItsPageShowsAgainOrTheMouseIsLost)
 {
     cFakeInpDevice* platformMouse = AddFakeMouse(g_input); // a mouse the test can lose
@@ -390,26 +474,27 @@ TEST_F(MenuTest, ASlidersDragEndsWhenItsPageShowsAgainOrTheMouseIsLost)
     struct tWay {
         const char* what;
         std::function<void()> leave, back; // the button let go between them
+        bool shownAtOnce;                  // the page is shown as the press is made
     };
     const tWay ways[] = {
         {"Escape closes the menu; Escape opens it on the page",
-         [&] { menu->flags &= ~uint32_t(MENU_FLAG_OPEN); }, [&] { menu->OpenTo(1); }},
+         [&] { menu->flags &= ~uint32_t(MENU_FLAG_OPEN); }, [&] { menu->OpenTo(1); }, false},
         {"Escape closes the menu; a script opens it over its pages",
-         [&] { menu->flags &= ~uint32_t(MENU_FLAG_OPEN); }, [&] { cMenuBase::OpenMenu(); }},
+         [&] { menu->flags &= ~uint32_t(MENU_FLAG_OPEN); }, [&] { cMenuBase::OpenMenu(); }, true},
         {"another page opened; the page activated again", [&] { menu->OpenTo(0); },
-         [&] { cMenuBase::ActivateElement(1); }},
+         [&] { cMenuBase::ActivateElement(1); }, false},
         {"the page closed; activated again",
          [&] {
              cMenuBase::CloseCurrent();
              Frames(3);
          },
-         [&] { cMenuBase::ActivateElement(1); }},
+         [&] { cMenuBase::ActivateElement(1); }, false},
         {"the mouse lost to another window",
          [&] {
              ReadLost(platformMouse);
              menu->Update(0.1f);
          },
-         [] {}},
+         [] {}, true},
     };
     for (const tWay& way : ways) {
         OpenOn(1);
@@ -427,7 +512,11 @@ TEST_F(MenuTest, ASlidersDragEndsWhenItsPageShowsAgainOrTheMouseIsLost)
             frame(140, 210, true);
         EXPECT_FLOAT_EQ(slider->value, 0.75f) << way.what << ": the knob stays";
         frame(140, 210, false);
-        EXPECT_EQ(g_posted, (std::vector<std::string>{"Back()"})) << way.what << ": the press was the button's";
+        EXPECT_EQ(g_posted, way.shownAtOnce ? std::vector<std::string>{"Back()"} : std::vector<std::string>{})
+            << way.what << ": the press was the button's only when made on the shown page";
+        frame(140, 210, true);
+        frame(140, 210, false);
+        EXPECT_EQ(g_posted.back(), "Back()") << way.what << ": a click after";
         frame(0, 0, false);
     }
 }
@@ -701,6 +790,7 @@ TEST_F(MenuTest, PagesAndElementsPlayTheMenuSounds)
     EXPECT_TRUE(playing(cMenuBase::SLOT_OVER));
     Frame(20, 20, true);
     EXPECT_TRUE(playing(cMenuBase::SLOT_CLICK));
+    Frame(20, 20, false);
     Frame(20, 110, true);
     Frame(20, 110, false);
     EXPECT_TRUE(playing(cMenuBase::SLOT_SELECT));

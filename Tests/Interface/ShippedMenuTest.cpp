@@ -63,9 +63,9 @@ protected:
     void Frame(float x, float y, bool down)
     {
         g_input->cursor[0] = int32_t(std::lround(x)), g_input->cursor[1] = int32_t(std::lround(y));
+        // As a read does: the record before it kept, the last loss's marks forgotten.
+        g_input->BeginRead();
         g_input->buttons[INPUT_MOUSE_BUTTON0] = down ? 0x80 : 0;
-        // A frame's read forgets what the last one let go by a loss.
-        std::fill(std::begin(g_input->letGo), std::end(g_input->letGo), uint8_t(0));
         g_gameMenu->Update(0.05f);
         font.texts.clear();
         g_gameMenu->Draw();
@@ -208,7 +208,8 @@ TEST_F(ShippedMenuTest, TheBriefingsKnobPulledPastTheFootShowsTheLastLine)
 
 // The player holds an options slider's knob when the menu goes (Escape) or the window loses the
 // mouse, and lets go there. Back on the options with the button pressed on "Back", the knob stays where
-// it was left and the press is Back's.
+// it was left; the press is Back's when the page was shown as it was made, nothing's when it was still
+// showing, and a click after is Back's.
 TEST_F(ShippedMenuTest, AKnobHeldWhenTheMenuOrTheMouseGoesIsLetGo)
 {
     cFakeInpDevice* platformMouse = AddFakeMouse(g_input);
@@ -224,6 +225,7 @@ TEST_F(ShippedMenuTest, AKnobHeldWhenTheMenuOrTheMouseGoesIsLetGo)
         const char* what;
         const char* slider;
         std::function<void()> leave, back; // the button let go between them
+        bool shownAtOnce;                  // the options page is shown as the press is made
     };
     const tWay ways[] = {
         {"Escape closed the menu; Escape and Options lead back", "Sound volume",
@@ -238,13 +240,14 @@ TEST_F(ShippedMenuTest, AKnobHeldWhenTheMenuOrTheMouseGoesIsLetGo)
              centre(options, false);
              ASSERT_EQ(g_commands, (std::vector<std::string>{"ActivateElement(400);"}));
              cMenuBase::ActivateElement(400);
-         }},
+         },
+         false},
         {"another window took the mouse", "Mouse speed",
          [&] {
              ReadLost(platformMouse);
              g_gameMenu->Update(0.05f);
          },
-         [] {}},
+         [] {}, true},
     };
     for (const tWay& way : ways) {
         cMenuPage* options = Open(400);
@@ -268,7 +271,12 @@ TEST_F(ShippedMenuTest, AKnobHeldWhenTheMenuOrTheMouseGoesIsLetGo)
         ASSERT_EQ(g_gameMenu->TopPage(), options) << way.what;
         EXPECT_FLOAT_EQ(slider->value, held) << way.what << ": the knob stays";
         centre(back, false);
-        EXPECT_EQ(g_commands, (std::vector<std::string>{"CloseCurrent();"})) << way.what << ": the press was Back's";
+        const std::vector<std::string> closed{"CloseCurrent();"};
+        EXPECT_EQ(g_commands, way.shownAtOnce ? closed : std::vector<std::string>{}) << way.what;
+        g_commands.clear();
+        centre(back, true);
+        centre(back, false);
+        EXPECT_EQ(g_commands, closed) << way.what << ": a click after";
     }
 }
 
