@@ -868,7 +868,8 @@ TEST_F(MenuFlowTest, AButtonTheMouseLetGoByALossPressesNothing)
 }
 
 // Fire held in flight as Escape opens the pause page, let go over a button: the button presses nothing, the
-// pause page stays and the level goes on. A press on the new campaign's "Launch" let go off it: the cursor
+// pause page stays and the level goes on; held as the level is won, let go over the debriefing's "Continue":
+// the debriefing stays. A press on the new campaign's "Launch" let go off it: the cursor
 // passing over "Launch" then, or after the page was left and opened again, starts nothing.
 TEST_F(MenuFlowTest, AMenuButtonActsOnlyOnAClickMadeOnIt)
 {
@@ -896,8 +897,22 @@ TEST_F(MenuFlowTest, AMenuButtonActsOnlyOnAClickMadeOnIt)
         EXPECT_FALSE(g_gameFlags & GAME_ESCMENU);
     }
 
+    // Fire held as the level is won: let go over the debriefing's "Continue", it leaves the debriefing open.
+    input.Hold({INPUT_MOUSE_BUTTON0});
+    Turns(5);
+    app.profile.levelCounters[0] = 12;
+    app.profile.levelCounters[1] = 5;
+    app.profile.levelCounters[4] = 3;
+    cMainApp::s_WinGame();
+    ASSERT_NO_FATAL_FAILURE(UntilLoaded("MapMenu"));
+    ASSERT_EQ(TopId(), MENU_DEBRIEF_PAGE);
+    ASSERT_NO_FATAL_FAILURE(PointAt("Continue"));
+    Turns(5);
+    input.Hold({});
+    Turns(30);
+    EXPECT_EQ(TopId(), MENU_DEBRIEF_PAGE) << "fire let go over Continue";
+    Press("Main Menu");
     const char* const kUnderWay = "at Two; won One; totals 12 5 0 0 3 0; m_offCampaign 0; Continue Campaign shown";
-    ASSERT_NO_FATAL_FAILURE(WinAndLeave("One", 12, 5, 3));
     ASSERT_EQ(Profile(), kUnderWay);
     Press("New Campaign");
     const int briefing = TopId();
