@@ -75,6 +75,7 @@ fi
 
 for tree in build-san build; do
   echo "test.sh: ctest in $tree"
-  ctest --test-dir "$tree" --output-on-failure -j "$(nproc)" || status=1
+  # Every test sets its own TIMEOUT; --timeout only bounds one that would come without.
+  ctest --test-dir "$tree" --output-on-failure -j "$(nproc)" --timeout 1800 || status=1
 done
 exit "$status"

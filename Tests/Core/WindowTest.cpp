@@ -102,7 +102,9 @@ protected:
 std::string ServerView(tWndHandle wnd)
 {
     char command[100];
-    std::snprintf(command, sizeof command, "xwininfo -id %llu 2>/dev/null", (unsigned long long)WndGetNativeId(wnd));
+    // A server that stops answering fails the test at the limit.
+    std::snprintf(command, sizeof command, "timeout 10 xwininfo -id %llu 2>/dev/null",
+                  (unsigned long long)WndGetNativeId(wnd));
     FILE* p = popen(command, "r");
     if (!p)
         return "";

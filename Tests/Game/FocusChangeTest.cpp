@@ -25,8 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -40,6 +38,14 @@ void RecordCommand(const char* text)
 bool Shell(const std::string& command)
 {
     return std::system(command.c_str()) == 0;
+}
+
+// Every call on xdotool has a limit: a window that never maps or a display that stops answering fails the test
+// instead of stalling the run.
+const int kXLimitS = 20;
+std::string Xdotool(const std::string& args)
+{
+    return "timeout " + std::to_string(kXLimitS) + " xdotool " + args;
 }
 
 // What a command printed, its last line break dropped.
@@ -78,8 +84,8 @@ protected:
             _exit(127);
         }
         ASSERT_GT(other, 0);
-        otherId = Output("xdotool search --sync --classname ZdOtherWindow | head -1");
-        ASSERT_FALSE(otherId.empty());
+        otherId = Output(Xdotool("search --sync --classname ZdOtherWindow") + " | head -1");
+        ASSERT_FALSE(otherId.empty()) << "the other program's window did not map within " << kXLimitS << " s";
         gameId = std::to_string(WndGetNativeId(window));
         g_input = new cInput;
         ASSERT_EQ(g_input->Init(nullptr, reinterpret_cast<void*>(uintptr_t(window))), 1);
@@ -88,7 +94,8 @@ protected:
         g_gameMenu = new cMenuBase;
         g_player = &player;
         // The window may have the focus already: no change to wait for.
-        ASSERT_TRUE(Shell("xdotool windowfocus --sync " + gameId));
+        ASSERT_TRUE(Shell(Xdotool("windowfocus --sync " + gameId)))
+            << "the window did not take the focus within " << kXLimitS << " s";
         Pump(400);
         Frame();
     }
@@ -96,14 +103,12 @@ protected:
     {
         if (!display)
             return;
-        Shell("xdotool keyup grave Escape F10 w");
+        Shell(Xdotool("keyup grave Escape F10 w"));
         EndInputStep();
         g_inputConfig = saved;
         g_menuHooks = savedHooks;
-        if (other > 0) {
-            kill(other, SIGTERM);
-            waitpid(other, nullptr, 0);
-        }
+        if (other > 0)
+            EndChild(other);
         WndShutdown();
         display.reset();
     }
@@ -129,7 +134,8 @@ protected:
     // Gives the focus to a window and waits until SDL has told ours (it settles a change a little later).
     void Focus(const std::string& id)
     {
-        ASSERT_TRUE(Shell("xdotool windowfocus --sync " + id));
+        ASSERT_TRUE(Shell(Xdotool("windowfocus --sync " + id)))
+            << "window " << id << " did not take the focus within " << kXLimitS << " s";
         const int expected = id == gameId ? 1 : 0;
         int activation = -1;
         for (int waited = 0; activation != expected && waited < 5000; waited += 50)
@@ -139,7 +145,7 @@ protected:
     }
     void Keys(const std::string& what)
     {
-        ASSERT_TRUE(Shell("xdotool " + what));
+        ASSERT_TRUE(Shell(Xdotool(what))) << "xdotool " << what << " failed or took over " << kXLimitS << " s";
         Pump(100);
     }
     // One frame of the game: its messages, then its input step.
@@ -153,6 +159,15 @@ protected:
     {
         for (int i = 0; i < n; ++i)
             Frame();
+    }
+    // Whether the game's input record holds the button down, after frames for up to about two seconds.
+    bool SeenDown(int button)
+    {
+        for (int i = 0; i < 100 && !(g_input->buttons[button] & 0x80); ++i) {
+            Pump(20);
+            Frame();
+        }
+        return g_input->buttons[button] & 0x80;
     }
     bool MenuOpen() const { return g_gameMenu->IsOpen(); }
     // Closes what a key opened, so that each row starts alike.
@@ -189,20 +204,23 @@ TEST_F(FocusChangeTest, AKeyTheFocusChangeLetGoDoesNotAct)
     struct tCase {
         const char* name;
         const char* key; // xdotool's name
+        int scanCode;
         bool elsewhere; // let go in the other window
         bool acts;
     };
     const tCase cases[] = {
-        {"the console key let go elsewhere", "grave", true, false},
-        {"Escape let go elsewhere", "Escape", true, false},
-        {"F10 let go elsewhere", "F10", true, false},
-        {"the console key let go in the window", "grave", false, true},
-        {"Escape let go in the window", "Escape", false, true},
-        {"F10 let go in the window", "F10", false, true},
+        {"the console key let go elsewhere", "grave", 0x29, true, false},
+        {"Escape let go elsewhere", "Escape", 0x01, true, false},
+        {"F10 let go elsewhere", "F10", 0x44, true, false},
+        {"the console key let go in the window", "grave", 0x29, false, true},
+        {"Escape let go in the window", "Escape", 0x01, false, true},
+        {"F10 let go in the window", "F10", 0x44, false, true},
     };
     for (const tCase& c : cases) {
         Keys(std::string("keydown ") + c.key);
         Frames(2);
+        // A key that reached the game only after the focus left would make the row test nothing.
+        ASSERT_TRUE(SeenDown(c.scanCode)) << c.name << ": the game never saw the key down";
         if (c.elsewhere) {
             Focus(otherId);
             Keys(std::string("keyup ") + c.key);
@@ -224,6 +242,7 @@ TEST_F(FocusChangeTest, AFlightKeyHeldWhenTheFocusGoesIsLetGo)
 {
     Keys("keydown w");
     Frame();
+    ASSERT_TRUE(SeenDown(0x11)) << "the game never saw W down";
     ASSERT_TRUE(player.m_command.bits & SHIPCMD_THROTTLE_UP);
     Focus(otherId);
     Keys("keyup w");

@@ -1,8 +1,11 @@
 #include "Support/PrivateDisplay.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,13 +35,33 @@ cPrivateDisplay::cPrivateDisplay(const char* screen, bool readable)
         _exit(127);
     }
     close(fds[1]);
-    // The server writes its number once it is up; the pipe stays open while it runs.
+    // The server writes its number once it is up; the pipe stays open while it runs. A server that says
+    // nothing within the limit is ended, and the display is not up.
     readEnd = fds[0];
     std::string number;
     char c = 0;
-    while (pid > 0 && number.size() < 8 && read(readEnd, &c, 1) == 1 && c != '\n')
+    using namespace std::chrono;
+    const auto deadline = steady_clock::now() + seconds(START_LIMIT_S);
+    bool late = false;
+    while (pid > 0 && number.size() < 8) {
+        const long left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        pollfd p{readEnd, POLLIN, 0};
+        const int ready = left > 0 ? poll(&p, 1, int(left)) : 0;
+        if (ready < 0)
+            continue; // a signal: the deadline still holds
+        if (ready == 0) {
+            late = true;
+            break;
+        }
+        if (read(readEnd, &c, 1) != 1 || c == '\n')
+            break;
         number += c;
-    if (!number.empty()) {
+    }
+    if (late) {
+        std::fprintf(stderr, "cPrivateDisplay: Xvfb gave no display number within %d s\n", START_LIMIT_S);
+        EndChild(pid);
+        pid = -1;
+    } else if (!number.empty()) {
         const char* old = std::getenv("DISPLAY");
         saved = old ? old : "";
         display = ":" + number;
@@ -50,10 +73,8 @@ cPrivateDisplay::~cPrivateDisplay()
 {
     if (!display.empty())
         setenv("DISPLAY", saved.c_str(), 1);
-    if (pid > 0) {
-        kill(pid, SIGTERM);
-        waitpid(pid, nullptr, 0);
-    }
+    if (pid > 0)
+        EndChild(pid);
     if (readEnd >= 0)
         close(readEnd);
     if (!screenDir.empty()) {
@@ -92,6 +113,18 @@ bool cPrivateDisplay::ReadScreen(std::vector<uint32_t>& pixels, int* width, int*
     *width = int(w);
     *height = int(h);
     return true;
+}
+
+void EndChild(pid_t child, int graceMs)
+{
+    kill(child, SIGTERM);
+    for (int waited = 0; waited < graceMs; waited += 20) {
+        if (waitpid(child, nullptr, WNOHANG) != 0)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
 }
 
 namespace {

@@ -15,15 +15,20 @@ public:
     ~cPrivateDisplay();
     cPrivateDisplay(const cPrivateDisplay&) = delete;
     cPrivateDisplay& operator=(const cPrivateDisplay&) = delete;
+    // False too when the server gave no display number within START_LIMIT_S seconds (it is ended then).
     bool Up() const { return !display.empty(); }
     // The screen's pixels (0x00RRGGBB, rows top first) as the server holds them; false when unreadable.
     bool ReadScreen(std::vector<uint32_t>& pixels, int* width, int* height) const;
 
 private:
+    enum { START_LIMIT_S = 20 };
     pid_t pid = -1;
     int readEnd = -1;
     std::string display, saved, screenDir;
 };
+
+// Ends a child process and reaps it: SIGTERM, then SIGKILL if it is still there after graceMs.
+void EndChild(pid_t child, int graceMs = 2000);
 
 // A plain 320 x 240 window with a caption, of its own class, shown on the current display; 0 on failure.
 tWndHandle ShowPlainWindow(const char* className);

@@ -13,6 +13,18 @@ missing_data() {
 # HEIGHT to the game window's place and size, shot NAME saves it to OUT/NAME.png. wait_loaded waits for the level's loading screen to
 # close; finish_run waits for the game to end after WHAT asked it to quit, copies the log to COPY
 # and fails on an exit code other than 0.
+# The X programs run with a limit: one that hangs (a display that stops answering) fails the run, naming the
+# call, instead of stalling it. Only a program that is there is wrapped, so the scripts' checks for missing
+# tools still see what is missing.
+x_limit=20
+bounded() {
+    timeout "$x_limit" "$@"
+    b_code=$?
+    [ "$b_code" -ne 124 ] || fail "$* took over $x_limit s"
+    return "$b_code"
+}
+command -v xdotool >/dev/null 2>&1 && xdotool() { bounded xdotool "$@"; }
+command -v import >/dev/null 2>&1 && import() { bounded import "$@"; }
 start_game() {
     cd "$work/Bin" || exit 1
     ALSOFT_DRIVERS=null ZD_NO_MSGBOX=1 "$bin/game" 2>"$work/stderr.txt" &

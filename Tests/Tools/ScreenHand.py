@@ -66,6 +66,14 @@ W, H = 800, 600
 CX, CY = W // 2, H // 2
 
 
+def xdotool(*args):
+    """What xdotool printed; a call that hangs (a display that stops answering) ends the run at the limit."""
+    try:
+        return subprocess.run(["xdotool", *args], capture_output=True, text=True, timeout=20).stdout
+    except subprocess.TimeoutExpired:
+        sys.exit("ScreenHand: xdotool %s took over 20 s" % " ".join(args))
+
+
 class Display:
     def __init__(self):
         self.d = x11.XOpenDisplay(None)
@@ -76,16 +84,13 @@ class Display:
         self.held = set()
 
     def find_window(self):
-        out = subprocess.run(["xdotool", "search", "--name", "Zorvan Drift"], capture_output=True, text=True).stdout
-        for win in out.split():
-            geo = subprocess.run(["xdotool", "getwindowgeometry", "--shell", win], capture_output=True,
-                                 text=True).stdout
+        for win in xdotool("search", "--name", "Zorvan Drift").split():
+            geo = xdotool("getwindowgeometry", "--shell", win)
             g = dict(line.split("=", 1) for line in geo.split() if "=" in line)
             if int(g.get("WIDTH", 0)) == W and int(g.get("HEIGHT", 0)) == H:
                 self.ox, self.oy = int(g["X"]), int(g["Y"])
                 # The hand rests on the window, which holds the keyboard (no window manager gives it).
-                subprocess.run(["xdotool", "mousemove", str(self.ox + W // 2), str(self.oy + H // 2),
-                                "windowfocus", win], capture_output=True)
+                xdotool("mousemove", str(self.ox + W // 2), str(self.oy + H // 2), "windowfocus", win)
                 return True
         return False
 
