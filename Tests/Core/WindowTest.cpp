@@ -101,11 +101,8 @@ protected:
 // What the X server says of the window: "\"title\" WxH viewable|unmapped".
 std::string ServerView(tWndHandle wnd)
 {
-    char command[100];
-    // A server that stops answering fails the test at the limit.
-    std::snprintf(command, sizeof command, "timeout 10 xwininfo -id %llu 2>/dev/null",
-                  (unsigned long long)WndGetNativeId(wnd));
-    FILE* p = popen(command, "r");
+    const std::string command = WithXLimit("xwininfo -id " + std::to_string(WndGetNativeId(wnd)) + " 2>/dev/null", 10);
+    FILE* p = popen(command.c_str(), "r");
     if (!p)
         return "";
     int w = -1, h = -1;

@@ -382,8 +382,8 @@ protected:
         Press("Launch");
         ASSERT_NO_FATAL_FAILURE(UntilLoaded("Two"));
     }
-    // A level won with these counters, its debriefing left for the main page.
-    void WinAndLeave(const char* level, int shots, int hits, int kills)
+    // A level won with these counters: the menu map and its debriefing.
+    void Win(const char* level, int shots, int hits, int kills)
     {
         ASSERT_NO_FATAL_FAILURE(UntilLoaded(level));
         app.profile.levelCounters[0] = shots;
@@ -391,6 +391,11 @@ protected:
         app.profile.levelCounters[4] = kills;
         cMainApp::s_WinGame();
         ASSERT_NO_FATAL_FAILURE(UntilLoaded("MapMenu"));
+    }
+    // A level won with these counters, its debriefing left for the main page.
+    void WinAndLeave(const char* level, int shots, int hits, int kills)
+    {
+        ASSERT_NO_FATAL_FAILURE(Win(level, shots, hits, kills));
         Press("Main Menu");
     }
     // Clicks a button of the page on top with the mouse: the cursor over it, the left button down for a
@@ -900,11 +905,7 @@ TEST_F(MenuFlowTest, AMenuButtonActsOnlyOnAClickMadeOnIt)
     // Fire held as the level is won: let go over the debriefing's "Continue", it leaves the debriefing open.
     input.Hold({INPUT_MOUSE_BUTTON0});
     Turns(5);
-    app.profile.levelCounters[0] = 12;
-    app.profile.levelCounters[1] = 5;
-    app.profile.levelCounters[4] = 3;
-    cMainApp::s_WinGame();
-    ASSERT_NO_FATAL_FAILURE(UntilLoaded("MapMenu"));
+    ASSERT_NO_FATAL_FAILURE(Win("One", 12, 5, 3));
     ASSERT_EQ(TopId(), MENU_DEBRIEF_PAGE);
     ASSERT_NO_FATAL_FAILURE(PointAt("Continue"));
     Turns(5);

@@ -40,12 +40,11 @@ bool Shell(const std::string& command)
     return std::system(command.c_str()) == 0;
 }
 
-// Every call on xdotool has a limit: a window that never maps or a display that stops answering fails the test
-// instead of stalling the run.
-const int kXLimitS = 20;
+// Every call on xdotool has a limit.
+const int kXLimitS = X_CLIENT_LIMIT_S;
 std::string Xdotool(const std::string& args)
 {
-    return "timeout " + std::to_string(kXLimitS) + " xdotool " + args;
+    return WithXLimit("xdotool " + args);
 }
 
 // What a command printed, its last line break dropped.

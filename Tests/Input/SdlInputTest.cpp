@@ -385,21 +385,20 @@ TEST_F(SdlInputTest, KeysAndMotionFromTheXServerArrive)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     };
-    // Each xdotool has a limit: a display that stops answering fails the test instead of stalling the run.
     std::string id = std::to_string(WndGetNativeId(window));
-    ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + id).c_str()), 0);
+    ASSERT_EQ(std::system(WithXLimit("xdotool windowfocus --sync " + id).c_str()), 0);
     pump();
     g_input->Update(); // the mouse is acquired now that the window has the focus
     cConsole console;
-    ASSERT_EQ(std::system("timeout 20 xdotool type --delay 10 'zorvan drift'"), 0);
+    ASSERT_EQ(std::system(WithXLimit("xdotool type --delay 10 'zorvan drift'").c_str()), 0);
     pump();
     g_input->Update();
     console.ProcessInput();
     EXPECT_STREQ(console.editLine, "zorvan drift");
 
     g_input->cursor[0] = g_input->cursor[1] = 100;
-    ASSERT_EQ(std::system("timeout 20 xdotool mousemove_relative -- 20 10 mousemove_relative -- 5 5 click 4"),
-              0);
+    ASSERT_EQ(
+        std::system(WithXLimit("xdotool mousemove_relative -- 20 10 mousemove_relative -- 5 5 click 4").c_str()), 0);
     pump();
     EXPECT_EQ(g_input->Update(), 1);
     EXPECT_EQ(g_input->cursor[0], 100 + 54 + 13);

@@ -115,6 +115,11 @@ bool cPrivateDisplay::ReadScreen(std::vector<uint32_t>& pixels, int* width, int*
     return true;
 }
 
+std::string WithXLimit(const std::string& command, int seconds)
+{
+    return "timeout " + std::to_string(seconds) + " " + command;
+}
+
 void EndChild(pid_t child, int graceMs)
 {
     kill(child, SIGTERM);

@@ -30,5 +30,11 @@ private:
 // Ends a child process and reaps it: SIGTERM, then SIGKILL if it is still there after graceMs.
 void EndChild(pid_t child, int graceMs = 2000);
 
+// Seconds an X client the tests run (xdotool, xwininfo) may take: one that hangs on a window that never maps or a
+// display that stops answering fails its test instead of stalling the run.
+enum { X_CLIENT_LIMIT_S = 20 };
+// The shell command run under that limit, or a shorter one.
+std::string WithXLimit(const std::string& command, int seconds = X_CLIENT_LIMIT_S);
+
 // A plain 320 x 240 window with a caption, of its own class, shown on the current display; 0 on failure.
 tWndHandle ShowPlainWindow(const char* className);
