@@ -18,6 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 const char* kTitle = "Zorvan Drift";
 
@@ -313,6 +319,73 @@ TEST(XDisplay, AnswersOnlyWhereAServerListens)
         setenv("DISPLAY", saved.c_str(), 1);
     else
         unsetenv("DISPLAY");
+}
+
+namespace {
+// Whether an X server runs as process pid: a zombie left to a parent that never reaps it has ended.
+bool ServerRuns(pid_t pid)
+{
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f)
+        return false;
+    char name[64] = "", state = 0;
+    const bool read = std::fscanf(f, "%*d (%63[^)]) %c", name, &state) == 2;
+    std::fclose(f);
+    return read && std::string(name) == "Xvfb" && state != 'Z';
+}
+} // namespace
+
+// A test process that dies outright, its destructors never run, leaves no X server behind: its private
+// display's server ends with it and takes its socket away.
+TEST(PrivateDisplay, EndsWhenItsTestProcessIsKilled)
+{
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs Xvfb (test.sh installs it)";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        // The test process: it reports its server's process and display, then waits to be killed (by this
+        // test, or with it).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        close(fds[0]);
+        cPrivateDisplay display;
+        const char* name = display.Up() ? std::getenv("DISPLAY") : ":-1";
+        const std::string line = std::to_string(display.ServerPid()) + " " + (name + 1) + "\n";
+        if (write(fds[1], line.data(), line.size()) != ssize_t(line.size()) || !display.Up())
+            _exit(1);
+        for (;;)
+            pause();
+    }
+    close(fds[1]);
+    std::string line;
+    char c = 0;
+    pollfd p{fds[0], POLLIN, 0};
+    while (line.size() < 64 && poll(&p, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n')
+        line += c;
+    close(fds[0]);
+    int server = -1, number = -1;
+    std::sscanf(line.c_str(), "%d %d", &server, &number);
+    // What the server leaves in /tmp unless it ends by a signal it handles (it takes no lock with -displayfd).
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    const std::string lock = "/tmp/.X" + std::to_string(number) + "-lock";
+    const bool listened = number >= 0 && access(socket.c_str(), F_OK) == 0;
+    kill(holder, SIGKILL);
+    waitpid(holder, nullptr, 0);
+    ASSERT_GT(server, 0) << "the test process made no display: '" << line << "'";
+    ASSERT_TRUE(listened) << "the display's socket " << socket << " was never there";
+
+    bool runs = true, left = true;
+    for (int waited = 0; (runs || left) && waited < 10000; waited += 50) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        runs = ServerRuns(server);
+        left = access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0;
+    }
+    EXPECT_FALSE(runs) << "Xvfb " << server << " outlived its test process by 10 s";
+    EXPECT_FALSE(left) << socket << " or " << lock << " stayed";
+    if (runs)
+        kill(server, SIGTERM);
 }
 
 TEST(App, UpdateCountsFramesAndAdvancesTheShaderClock)

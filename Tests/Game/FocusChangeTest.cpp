@@ -278,7 +278,8 @@ TEST_F(FocusChangeTest, AMouseButtonHeldWhenTheFocusGoesPressesNoMenuButton)
     EXPECT_TRUE(s_posted.empty()) << s_posted.front();
     EXPECT_FALSE(quit.flags & MENUITEM_PRESSED);
 
-    Keys("click 1");
+    // SDL may hold back the release of a click soon after another until the next X event: a pixel's move.
+    Keys("click 1 mousemove_relative -- 1 0");
     frame(3);
     EXPECT_EQ(s_posted, std::vector<std::string>{"exit();"});
 }

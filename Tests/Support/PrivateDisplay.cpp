@@ -7,6 +7,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,8 +22,14 @@ cPrivateDisplay::cPrivateDisplay(const char* screen, bool readable)
     int fds[2];
     if (pipe(fds) != 0)
         return;
+    const pid_t parent = getpid();
     pid = fork();
     if (pid == 0) {
+        // The server ends with the test however it dies; SIGTERM lets it take its lock file and socket away.
+        // (The signal comes when the forking thread ends: the tests make displays on their main thread.)
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(127); // the test died before the request was made
         close(fds[0]);
         std::string fd = std::to_string(fds[1]);
         // The server keeps its screen in a file there.

@@ -17,6 +17,8 @@ public:
     cPrivateDisplay& operator=(const cPrivateDisplay&) = delete;
     // False too when the server gave no display number within START_LIMIT_S seconds (it is ended then).
     bool Up() const { return !display.empty(); }
+    // The server's process; -1 when none runs.
+    pid_t ServerPid() const { return pid; }
     // The screen's pixels (0x00RRGGBB, rows top first) as the server holds them; false when unreadable.
     bool ReadScreen(std::vector<uint32_t>& pixels, int* width, int* height) const;
 

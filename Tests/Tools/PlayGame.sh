@@ -133,6 +133,8 @@ click() {
     xdotool mousedown 1
     hold_on 0.3
     xdotool mouseup 1
+    # SDL may hold back the release of a click soon after another until the next X event: a pixel's move.
+    xdotool mousemove_relative -- 1 0
 }
 # Clicks at X Y until the command after them succeeds within four seconds of play, at most three
 # times: a click the game never saw is made again.

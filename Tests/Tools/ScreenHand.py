@@ -82,6 +82,7 @@ class Display:
         self.root = x11.XDefaultRootWindow(self.d)
         self.ox = self.oy = 0
         self.held = set()
+        self.nudge = 1
 
     def find_window(self):
         for win in xdotool("search", "--name", "Zorvan Drift").split():
@@ -118,6 +119,11 @@ class Display:
             return
         if key.startswith("button"):
             xtst.XTestFakeButtonEvent(self.d, int(key[6:]), int(down), 0)
+            if not down:
+                # SDL may hold back the release of a click soon after another until the next X event:
+                # a pixel's move, back and forth so that the hand does not drift.
+                self.nudge = -self.nudge
+                xtst.XTestFakeRelativeMotionEvent(self.d, self.nudge, 0, 0)
         else:
             xtst.XTestFakeKeyEvent(self.d, self._code(key), int(down), 0)
         x11.XFlush(self.d)
