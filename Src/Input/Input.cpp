@@ -123,6 +123,8 @@ int cInputMouse::Aquire()
 void cInputMouse::LetGo()
 {
     clicks.LetGo(buttons + INPUT_MOUSE_BUTTON0, letGo ? letGo + INPUT_MOUSE_BUTTON0 : nullptr);
+    for (int b = 0; mouseAt && b < 8; ++b)
+        mouseAt[b][0] = cursor[0], mouseAt[b][1] = cursor[1];
     // Else the movement read before the loss would turn the ship again when the focus comes back.
     axes[0] = axes[1] = axes[2] = 0.0f;
 }
@@ -142,8 +144,15 @@ int cInputMouse::Update()
     if (!device)
         return 0;
     uint8_t* shown = buttons + INPUT_MOUSE_BUTTON0;
-    // Clicks read before show first, whether this read succeeds or not.
+    // Clicks read before show first, whether this read succeeds or not, each where it was made.
     clicks.ShowWaiting(shown);
+    for (int b = 0; b < 8; ++b) {
+        if (!clicks.changed[b])
+            continue;
+        if (mouseAt)
+            mouseAt[b][0] = waitingAt[b][0][0], mouseAt[b][1] = waitingAt[b][0][1];
+        std::memmove(waitingAt[b][0], waitingAt[b][1], sizeof waitingAt[b] - sizeof waitingAt[b][0]);
+    }
     int count = BUFFER;
     // A lost mouse lets go of its buttons, or a menu slider would go on following the cursor; a failed
     // read keeps its motion.
@@ -168,7 +177,14 @@ int cInputMouse::Update()
             cursor[2] += d;
             sumZ += d;
         } else if (offset >= INP_MOUSE_BUTTON0 && offset < INP_MOUSE_BUTTON0 + 8) {
-            clicks.Change(shown, int(offset - INP_MOUSE_BUTTON0), (value & 0x80) != 0);
+            // The cursor stands where the records before this one left it.
+            const int b = int(offset - INP_MOUSE_BUTTON0);
+            const auto change = clicks.Change(shown, b, (value & 0x80) != 0);
+            int32_t* at = change == tButtonChanges<8>::SHOWN  ? (mouseAt ? mouseAt[b] : nullptr)
+                          : change == tButtonChanges<8>::WAITS ? waitingAt[b][clicks.pending[b] - 1]
+                                                              : nullptr;
+            if (at)
+                at[0] = cursor[0], at[1] = cursor[1];
         }
     }
     if (count > 0) {
@@ -401,6 +417,7 @@ cInput::cInput() : devices(3, 1), ffeNames(4), ffeLists(4, 4), freeIds(4, 4)
     std::memset(axes, 0, sizeof axes);
     std::memset(letGo, 0, sizeof letGo);
     std::memset(before, 0, sizeof before);
+    std::memset(mouseAt, 0, sizeof mouseAt);
 }
 
 cInput::~cInput()
@@ -504,6 +521,7 @@ int cInput::AddDevice(cInputDevice* device)
     device->cursor = cursor;
     device->axes = axes;
     device->letGo = letGo;
+    device->mouseAt = mouseAt;
     return devices.Append(device);
     TRACE_END;
 }
@@ -524,6 +542,15 @@ void cInput::BeginRead()
 {
     std::memcpy(before, buttons, sizeof before);
     std::memset(letGo, 0, sizeof letGo);
+}
+
+bool cInput::MouseChangedAt(int b, int32_t* x, int32_t* y) const
+{
+    const int i = INPUT_MOUSE_BUTTON0 + b;
+    if (b < 0 || b >= 8 || !((buttons[i] ^ before[i]) & 0x80) || letGo[i])
+        return false;
+    *x = mouseAt[b][0], *y = mouseAt[b][1];
+    return true;
 }
 
 cInputDevice* cInput::FindDevice(int kind) const

@@ -65,6 +65,7 @@ public:
     int32_t* cursor = nullptr;
     float* axes = nullptr;
     uint8_t* letGo = nullptr; // the input object's marks of buttons a loss let go this frame
+    int32_t (*mouseAt)[2] = nullptr; // the input object's places of the mouse buttons' changes
     float sensitivity = 1.0f;
     cInpDevice* device = nullptr;
 
@@ -103,21 +104,25 @@ struct tButtonChanges {
         }
     }
     bool RealDown(const uint8_t* shown, int i) const { return ((shown[i] >> 7) ^ pending[i]) & 1; }
+    enum eChange { NONE, SHOWN, WAITS, CANCELLED };
     // One record: shows now when the button shows no change this frame, else waits.
-    void Change(uint8_t* shown, int i, bool down)
+    eChange Change(uint8_t* shown, int i, bool down)
     {
         if (down == RealDown(shown, i))
-            return;
+            return NONE;
         if (!pending[i] && !changed[i]) {
             shown[i] = down ? shown[i] | 0x80 : shown[i] & 0x7F;
             changed[i] = true;
-        } else if (pending[i] < MAX_PENDING) {
-            ++pending[i];
-        } else {
-            // Full: this change and the last one waiting cancel, so the button still ends in its real
-            // state and only a whole tap is lost.
-            --pending[i];
+            return SHOWN;
         }
+        if (pending[i] < MAX_PENDING) {
+            ++pending[i];
+            return WAITS;
+        }
+        // Full: this change and the last one waiting cancel, so the button still ends in its real state and
+        // only a whole tap is lost.
+        --pending[i];
+        return CANCELLED;
     }
     // The whole state was read: nothing waits.
     void Forget() { std::fill(pending, pending + N, uint8_t(0)); }
@@ -151,6 +156,8 @@ public:
     int32_t wheelGranularity = 1;
     // A click within one read still shows down for a frame.
     tButtonChanges<8> clicks;
+    // Where the cursor was at each button change waiting to show, oldest first.
+    int32_t waitingAt[8][tButtonChanges<8>::MAX_PENDING][2] = {};
 
 protected:
     // The buttons, and the motion and wheel of the last read: a lost read reports no movement.
@@ -266,6 +273,12 @@ public:
     {
         return button >= 0 && button < INPUT_BUTTONS && (buttons[button] & 0x80) && !(before[button] & 0x80);
     }
+    // Where the cursor was as each mouse button last went down or came up (x, y). A read goes on moving the
+    // cursor after a button's record, so a press belongs here, not to where the read leaves the cursor.
+    int32_t mouseAt[8][2];
+    // Where mouse button b (0..7) went down or came up in the last Update; false when it did not change there,
+    // or a loss let it go.
+    bool MouseChangedAt(int b, int32_t* x, int32_t* y) const;
     // What a read does before its devices write the record: keeps the record as it was and forgets the marks
     // of the last loss. Update begins with it.
     void BeginRead();

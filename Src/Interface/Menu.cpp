@@ -218,10 +218,6 @@ void cMenuBase::Update(float dt)
     TRACE_BEGIN("cMenuBase::Update");
     if (!IsOpen())
         return;
-    if (g_input) {
-        cursorX = float(uint32_t(g_input->cursor[0]));
-        cursorY = float(uint32_t(g_input->cursor[1]));
-    }
     if (mouseID != cursorID) {
         cursorID = mouseID;
         cursorVisual = visuals.GetVisual(cursorID);
@@ -230,8 +226,10 @@ void cMenuBase::Update(float dt)
             cursorMaxY = float(YRes) - cursorVisual->quad->sizeY;
         }
     }
-    cursorX = cursorX < 0.0f ? 0.0f : std::min(cursorX, cursorMaxX);
-    cursorY = cursorY < 0.0f ? 0.0f : std::min(cursorY, cursorMaxY);
+    if (g_input)
+        CursorAt(g_input->cursor[0], g_input->cursor[1], &cursorX, &cursorY);
+    else
+        ClampCursor(&cursorX, &cursorY);
 
     if (pageStack.empty())
         return;
@@ -259,6 +257,19 @@ void cMenuBase::Update(float dt)
         top->Update(dt);
     }
     TRACE_END;
+}
+
+void cMenuBase::CursorAt(int32_t inputX, int32_t inputY, float* x, float* y) const
+{
+    *x = float(uint32_t(inputX));
+    *y = float(uint32_t(inputY));
+    ClampCursor(x, y);
+}
+
+void cMenuBase::ClampCursor(float* x, float* y) const
+{
+    *x = *x < 0.0f ? 0.0f : std::min(*x, cursorMaxX);
+    *y = *y < 0.0f ? 0.0f : std::min(*y, cursorMaxY);
 }
 
 void cMenuBase::Draw()

@@ -73,6 +73,9 @@ public:
     // The page number of the first page with the id, or -1.
     int FindPage(int pageId) const;
     cMenuPage* TopPage() const { return pageStack.empty() ? nullptr : Page(pageStack.back()); }
+    // The menu's cursor at a place of the input's cursor: kept on the screen with the whole cursor visual.
+    void CursorAt(int32_t inputX, int32_t inputY, float* x, float* y) const;
+    void ClampCursor(float* x, float* y) const;
 
     cFont* font = nullptr;
     int sounds[SLOT_COUNT] = {-1, -1, -1, -1, -1, -1, -1};

@@ -83,6 +83,21 @@ bool MouseLetGoByLoss()
     return g_input && g_input->LetGoByLoss(INPUT_MOUSE_BUTTON0);
 }
 
+// Where the button went down or came up this frame, as a menu cursor; the cursor (mx, my) when it did neither.
+void ButtonChangedAt(float mx, float my, float* x, float* y)
+{
+    int32_t ix = 0, iy = 0;
+    *x = mx, *y = my;
+    if (!g_input || !g_input->MouseChangedAt(0, &ix, &iy))
+        return;
+    if (g_gameMenu) {
+        g_gameMenu->CursorAt(ix, iy, x, y);
+    } else {
+        *x = float(uint32_t(ix));
+        *y = float(uint32_t(iy));
+    }
+}
+
 } // namespace
 
 // --- base ----------------------------------------------------------------------------
@@ -167,34 +182,39 @@ void cMenuItem::Update(float dt)
 }
 
 // A click is a press and a let-go on the element: a press held in from elsewhere (fire held as the pause
-// page opens, a drag from the heading) presses nothing, and one let go off the element is taken back.
+// page opens, a drag from the heading) presses nothing, and one let go off the element is taken back. The press
+// and the let-go count where the button went down and came up: the cursor may move on within the same read.
 void cMenuItem::UpdateMouse(float mx, float my)
 {
     // A press the player did not complete here is dropped, wherever the cursor is: else the release would
     // launch, quit or toggle as the focus comes back.
     if (MouseLetGoByLoss())
         flags &= ~MENUITEM_PRESSED;
-    const bool inside = absX < mx && mx < absX + width && absY < my && my < absY + height && !Invisible() &&
-                        !Disabled();
-    if (!inside) {
-        // Held, the press stays, so coming back to let go on the element still clicks.
+    if (Over(mx, my)) {
+        if (!(flags & MENUITEM_OVER))
+            OnMouseOver();
+        flags |= MENUITEM_OVER;
+    } else {
         flags &= ~MENUITEM_OVER;
-        if (!MouseDown())
-            flags &= ~MENUITEM_PRESSED;
-        return;
     }
-    if (!(flags & MENUITEM_OVER))
-        OnMouseOver();
-    flags |= MENUITEM_OVER;
+    float cx, cy;
+    ButtonChangedAt(mx, my, &cx, &cy);
     if (MouseDown()) {
-        if (!(flags & MENUITEM_PRESSED) && MouseWentDown()) {
+        // Held off the element, the press stays, so coming back to let go on it still clicks.
+        if (!(flags & MENUITEM_PRESSED) && MouseWentDown() && Over(cx, cy)) {
             OnPressBut();
             flags |= MENUITEM_PRESSED;
         }
     } else if (flags & MENUITEM_PRESSED) {
         flags &= ~MENUITEM_PRESSED;
-        OnReleaseBut();
+        if (Over(cx, cy))
+            OnReleaseBut();
     }
+}
+
+bool cMenuItem::Over(float px, float py) const
+{
+    return absX < px && px < absX + width && absY < py && py < absY + height && !Invisible() && !Disabled();
 }
 
 void cMenuItem::LinkToVar(const char* name)
@@ -565,23 +585,35 @@ void cMenuSlider::Draw(float px, float py)
 
 void cMenuSlider::UpdateMouse(float mx, float my)
 {
-    const uint32_t dragBits = MENUITEM_OVER | MENUITEM_PRESSED;
+    const bool wasPressed = (flags & MENUITEM_PRESSED) != 0;
     cMenuItem::UpdateMouse(mx, my);
-    // A drag begins with the button down over the slider and holds the knob until the button
-    // comes up, wherever the cursor goes: a hand overshoots the ends, which must pin the value
-    // there rather than leave it where the cursor crossed the box's edge.
-    if (dragging && (!MouseDown() || Invisible() || Disabled()))
+    float cx, cy;
+    ButtonChangedAt(mx, my, &cx, &cy);
+    // A drag begins with a press on the slider and holds the knob until the button comes up, wherever the
+    // cursor goes: a hand overshoots the ends, which must pin the value there rather than leave it where the
+    // cursor crossed the box's edge. The knob ends where the button came up.
+    if (dragging && (!MouseDown() || Invisible() || Disabled())) {
         dragging = false;
-    const bool begun = !dragging && (flags & dragBits) == dragBits;
-    if (begun)
-        dragging = true;
-    if (!dragging)
+        if (!MouseDown() && !MouseLetGoByLoss() && !Invisible() && !Disabled())
+            Drag(cx, cy);
         return;
+    }
+    const bool begun = !dragging && !wasPressed && (flags & MENUITEM_PRESSED);
+    if (begun) {
+        dragging = true;
+        // The knob keeps the place it was taken by, from where the button went down.
+        const float c = horizontal == 1 ? cx : cy;
+        grabOffset = c > knobPos && c < knobPos + knobSize ? c - knobPos : 0.0f;
+    }
+    if (dragging)
+        Drag(mx, my);
+}
+
+void cMenuSlider::Drag(float mx, float my)
+{
     const float c = horizontal == 1 ? mx : my;
     const float start = horizontal == 1 ? absX - x + trackStart : absY - y + trackStart;
     const float span = trackEnd - trackStart;
-    if (begun)
-        grabOffset = c > knobPos && c < knobPos + knobSize ? c - knobPos : 0.0f;
     // A track of no length has no position to take.
     if (!(span > 0.0f))
         return;
@@ -696,8 +728,10 @@ void cMenuList::Draw(float px, float py)
 
 void cMenuList::UpdateMouse(float mx, float my)
 {
+    // The row is the one where the button came up: the cursor may move on within the same read.
+    float cx = mx;
+    ButtonChangedAt(mx, my, &cx, &mouseY);
     cMenuItem::UpdateMouse(mx, my);
-    mouseY = my;
 }
 
 void cMenuList::OnReleaseBut()

@@ -83,6 +83,8 @@ public:
     float width = 0, height = 0;
 
 protected:
+    // The point is inside the box (its edge is not) and the element takes the mouse.
+    bool Over(float px, float py) const;
     // Width of the title and the font's character height at scale 1; 0 without a font.
     float TitleWidth() const;
     static float CharHeight();
@@ -188,6 +190,10 @@ public:
     float lastValue = 0;
     // The button went down over the slider and is still held.
     bool dragging = false;
+
+protected:
+    // The knob to the cursor along the track.
+    void Drag(float mx, float my);
 };
 
 class cMenuList : public cMenuItem {

@@ -938,6 +938,34 @@ TEST_F(MenuFlowTest, AMenuButtonActsOnlyOnAClickMadeOnIt)
     EXPECT_EQ(Profile(), kUnderWay);
 }
 
+// The button goes down on the right edge of the new campaign's "Back" as the hand still moves right, and the
+// same read carries the cursor onto "Launch", where the button comes up: the press was Back's, so nothing
+// launches; a click on Launch then launches.
+TEST_F(MenuFlowTest, APressMovedFromBackOntoLaunchWithinOneReadLaunchesNothing)
+{
+    const tPixelMouse pixelMouse;
+    Press("New Campaign");
+    const int briefing = TopId();
+    const std::string before = Profile();
+    cMenuItem* back = Button(briefing, "Back");
+    cMenuItem* launch = Button(briefing, "Launch");
+    ASSERT_TRUE(back && launch);
+    ASSERT_NO_FATAL_FAILURE(PointAt("Back"));
+    g_input->cursor[0] = int(back->absX + back->width) - 2;
+    input.Hold({});
+    Turns(2);
+    input.Hold({INPUT_MOUSE_BUTTON0}, 30); // the button's record, then the motion's
+    Turns(2);
+    ASSERT_GT(float(g_input->cursor[0]), launch->absX + 20.0f) << "the cursor is on Launch";
+    input.Hold({});
+    Turns(30);
+    EXPECT_EQ(TopId(), briefing);
+    EXPECT_STREQ(g_mapName, "MapMenu");
+    EXPECT_EQ(Profile(), before);
+    ASSERT_NO_FATAL_FAILURE(Click("Launch", false));
+    ASSERT_NO_FATAL_FAILURE(UntilLoaded("One"));
+}
+
 // A renderer with two display modes, 800x600 and 1024x768: Apply's new settings take the mode picked
 // as the device's do, XRes and YRes with it.
 class cTwoModeRender : public cFrameRender {
@@ -1010,6 +1038,47 @@ protected:
     cTwoModeRender modes;
     int savedX = XRes, savedY = YRes, savedMode = renderMode;
 };
+
+// A click on the mode list made as the cursor still moves: the row is the one where the button came up, whether
+// the motion in the read comes before the button's record or after it.
+TEST_F(MenuNewModeTest, TheModeListPicksTheRowWhereTheButtonCameUp)
+{
+    const tPixelMouse pixelMouse;
+    Press("Options");
+    ASSERT_EQ(TopId(), 400);
+    cMenuList* list = nullptr;
+    for (cMenuItem* item : g_gameMenu->TopPage()->elements)
+        list = list ? list : dynamic_cast<cMenuList*>(item);
+    ASSERT_TRUE(list && list->RowCount() == 2);
+    const float rowTop = list->absY - list->y + list->top;
+    const int x = int(list->absX + 40.0f), row0 = int(rowTop + list->lineHeight * 0.5f);
+    const int step = int(std::lround(list->lineHeight));
+    struct tCase {
+        const char* name;
+        bool motionFirst;
+        int picked;
+    };
+    const tCase cases[] = {{"down on the first row, motion to the second, up", true, 1},
+                           {"down on the first row, up, motion to the second", false, 0}};
+    for (const tCase& c : cases) {
+        renderMode = 1 - c.picked;
+        g_input->cursor[0] = x, g_input->cursor[1] = row0;
+        input.Hold({});
+        Turns(2);
+        input.Hold({INPUT_MOUSE_BUTTON0});
+        Turns(2);
+        if (c.motionFirst)
+            input.sys->mouse->Record(INP_MOUSE_Y, step);
+        input.Hold({});
+        if (!c.motionFirst)
+            input.sys->mouse->Record(INP_MOUSE_Y, step);
+        Turns(5);
+        ASSERT_EQ(g_input->cursor[1], row0 + step) << c.name;
+        EXPECT_EQ(renderMode, c.picked) << c.name;
+        EXPECT_EQ(list->selected, c.picked) << c.name;
+    }
+    EXPECT_EQ(TopId(), 400);
+}
 
 // A mode applied in flight rebuilds the menu: the pages saved for after the level come along, and the
 // debriefing's "Continue" shows the next briefing, whose "Back" the main page.

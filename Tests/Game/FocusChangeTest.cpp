@@ -255,9 +255,11 @@ TEST_F(FocusChangeTest, AFlightKeyHeldWhenTheFocusGoesIsLetGo)
 // mouse is read lost and the button presses nothing. A click in the window still runs its command.
 TEST_F(FocusChangeTest, AMouseButtonHeldWhenTheFocusGoesPressesNoMenuButton)
 {
+    // Over every place the cursor can be: the press counts where the button went down.
     cMenuButton quit;
-    quit.width = float(xRes);
-    quit.height = float(yRes);
+    quit.absX = quit.absY = -1.0f;
+    quit.width = float(xRes) + 2.0f;
+    quit.height = float(yRes) + 2.0f;
     quit.command = "exit();";
     g_menuHooks.postCommand = &RecordCommand;
     s_posted.clear();

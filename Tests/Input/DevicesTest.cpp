@@ -287,6 +287,52 @@ TEST_F(InputTest, EveryPressAndReleaseOfAKeyOrMouseButtonShowsForAFrameInOrder)
     EXPECT_EQ(shifted, 1);
 }
 
+// A read goes on moving the cursor after a button's record: each change of a mouse button shows where its own
+// record was read, also the changes that wait for a later frame; a button let go by a loss was let go nowhere.
+TEST_F(InputTest, EachMouseButtonChangeShowsWhereItsRecordWasRead)
+{
+    Start();
+    const tPixelMouse pixelMouse;
+    cFakeInpDevice& m = *sys->mouse;
+    g_input->cursor[0] = 100, g_input->cursor[1] = 50;
+    struct tCase {
+        const char* name;
+        int changes;               // down, up, down ... each followed by 10 pixels right, all in one read
+        std::vector<int> shownAt;  // the x of each frame's change, -1 for none
+    };
+    const tCase cases[] = {
+        {"a press", 1, {100, -1}},
+        {"a tap", 2, {100, 110, -1}},
+        {"two taps", 4, {100, 110, 120, 130, -1}},
+        {"four taps: two show", 8, {100, 110, 120, 130, -1, -1}},
+    };
+    for (const tCase& c : cases) {
+        g_input->cursor[0] = 100;
+        for (int i = 0; i < c.changes; ++i) {
+            m.Record(INP_MOUSE_BUTTON0, i % 2 ? 0 : 0x80);
+            m.Record(INP_MOUSE_X, 10);
+        }
+        std::vector<int> shownAt;
+        for (size_t frame = 0; frame < c.shownAt.size(); ++frame) {
+            g_input->Update();
+            int32_t x = 0, y = 0;
+            const bool changed = g_input->MouseChangedAt(0, &x, &y);
+            shownAt.push_back(changed ? x : -1);
+            if (changed)
+                EXPECT_EQ(y, 50) << c.name;
+        }
+        EXPECT_EQ(shownAt, c.shownAt) << c.name;
+        m.Record(INP_MOUSE_BUTTON0, 0);
+        for (int i = 0; i < 4; ++i)
+            g_input->Update();
+    }
+    m.Record(INP_MOUSE_BUTTON0, 0x80);
+    g_input->Update();
+    ReadLost(&m);
+    int32_t x = 0, y = 0;
+    EXPECT_FALSE(g_input->MouseChangedAt(0, &x, &y));
+}
+
 TEST_F(InputTest, ControllerAxesButtonsAndDeadZones)
 {
     StartWithController(false);

@@ -154,10 +154,7 @@ protected:
     // One menu frame with the mouse at (x, y), its first button down or up.
     void Frame(float x, float y, bool down)
     {
-        g_input->cursor[0] = int32_t(x), g_input->cursor[1] = int32_t(y);
-        // As a read does: the record before it kept, the last loss's marks forgotten.
-        g_input->BeginRead();
-        g_input->buttons[INPUT_MOUSE_BUTTON0] = down ? 0x80 : 0;
+        HandRead(g_input, int32_t(x), int32_t(y), down);
         menu->Update(0.1f);
     }
     void Frames(int n)
@@ -413,6 +410,90 @@ TEST_F(MenuTest, AnElementActsOnlyOnAClickMadeOnIt)
     EXPECT_TRUE(g_posted.empty());
 }
 
+// A read may hold the cursor's motion before and after a button's record: the press belongs to where the button
+// went down and the release to where it came up, not to where the read leaves the cursor.
+TEST_F(MenuTest, APressCountsWhereTheButtonWentDownAndAReleaseWhereItCameUp)
+{
+    cFakeInpDevice* mouse = AddFakeMouse(g_input);
+    const tPixelMouse pixelMouse;
+    ShownPage(0);
+    cMenuBase::CreateMenuButton("Back", 1, PlainVisual(), -1, 100, 100, 80, 20);
+    cMenuBase::SetCommand("Back()");
+    cMenuBase::CreateMenuButton("Launch", 2, PlainVisual(), -1, 180, 100, 80, 20);
+    cMenuBase::SetCommand("Launch()");
+    cMenuBase::CreateMenuList("Rows", 4, -1, 0, 100, 300, 200, 40);
+    cMenuBase::SetParams1(1, 1, 1);
+    cMenuBase::SetParams1(0, 0, 4); // rows 10 high from y 300
+    for (const char* row : {"a", "b", "c", "d"})
+        cMenuBase::SetParams3(MENU_LIST_ADD, row, 0);
+    cMenuBase::SetCommand("Pick()");
+    auto* list = static_cast<cMenuList*>(menu->SearchItem(4));
+    cMenuSlider* slider = VolumeSlider(); // its track from 110 to 270, y 50 to 70
+    OpenOn(0);
+
+    struct tPoint {
+        int x, y;
+    };
+    const tPoint off{20, 200}, backEdge{178, 110}, launch{220, 110}, back{140, 110}, rowA{150, 305},
+        rowB{150, 315}, track{190, 60}, pastTrack{230, 90};
+    const tPoint DOWN{-1, 0}, UP{-2, 0}; // a button record among the motion
+    struct tGesture {
+        const char* name;
+        tPoint start;
+        std::vector<std::vector<tPoint>> reads; // each read's records in order: motion to a point, or the button
+        std::vector<std::string> commands;
+        int row;            // the list's selection after, -1 none
+        float sliderValue;  // the knob, from 0
+    };
+    const tGesture gestures[] = {
+        {"down on Back's edge, motion onto Launch, let go there", backEdge, {{DOWN, launch}, {UP}}, {}, -1, 0.0f},
+        {"motion onto Launch, then down", off, {{launch, DOWN}, {UP}}, {"Launch()"}, -1, 0.0f},
+        {"down on Back, off it in the same read, back on and let go", back, {{DOWN, off}, {back, UP}}, {"Back()"},
+         -1, 0.0f},
+        {"down on Back, off it and back on and up in one read", back, {{DOWN, off, back, UP}}, {"Back()"}, -1, 0.0f},
+        {"down on row a, then motion to row b and up", rowA, {{DOWN}, {rowB, UP}}, {"Pick()"}, 1, 0.0f},
+        {"down on row a, then up and motion to row b", rowA, {{DOWN}, {UP, rowB}}, {"Pick()"}, 0, 0.0f},
+        {"down on row a, up, motion off the list", rowA, {{DOWN, UP, off}}, {"Pick()"}, 0, 0.0f},
+        {"down on the track, motion off the slider in the same read", track, {{DOWN, pastTrack}, {UP}}, {}, -1,
+         0.75f},
+        {"down on the track, motion off it and up in one read", track, {{DOWN, pastTrack, UP, off}}, {}, -1,
+         0.75f},
+        {"down off the slider, motion onto its track", off, {{DOWN, track}, {UP}}, {}, -1, 0.0f},
+    };
+    for (const tGesture& g : gestures) {
+        tPoint at = g.start;
+        auto read = [&](const std::vector<tPoint>& records) {
+            for (const tPoint& r : records) {
+                if (r.x < 0) {
+                    mouse->Record(INP_MOUSE_BUTTON0, r.x == DOWN.x ? 0x80 : 0);
+                    continue;
+                }
+                mouse->Record(INP_MOUSE_X, r.x - at.x);
+                mouse->Record(INP_MOUSE_Y, r.y - at.y);
+                at = r;
+            }
+            g_input->Update();
+            menu->Update(0.1f);
+            menu->Draw();
+        };
+        g_input->cursor[0] = g.start.x, g_input->cursor[1] = g.start.y;
+        read({});
+        list->selected = -1;
+        slider->SetValue(0.0f);
+        g_posted.clear();
+        for (const auto& records : g.reads)
+            read(records);
+        read({});
+        read({});
+        ASSERT_EQ(g_input->cursor[0], at.x) << g.name;
+        ASSERT_EQ(g_input->cursor[1], at.y) << g.name;
+        EXPECT_EQ(g_posted, g.commands) << g.name;
+        EXPECT_EQ(list->selected, g.row) << g.name;
+        EXPECT_FLOAT_EQ(slider->value, g.sliderValue) << g.name;
+        EXPECT_FALSE(g_input->buttons[INPUT_MOUSE_BUTTON0] & 0x80) << g.name;
+    }
+}
+
 TEST_F(MenuTest, SliderDragFollowsTheCursorAlongItsTrack)
 {
     ShownPage(0);
@@ -436,7 +517,7 @@ TEST_F(MenuTest, SliderDragFollowsTheCursorAlongItsTrack)
         {190, 90, true, 0.5f},   // off the box, held: the knob still follows
         {400, 10, true, 1.0f},   // far past its end
         {0, 60, true, 0.0f},     // far before its start
-        {250, 90, false, 0.0f},  // let go off the box: the drag ends
+        {0, 90, false, 0.0f},    // let go off the box: the drag ends
         {250, 60, false, 0.0f},  // back over it, the button up
         {115, 60, true, 0.0f},   // pressed on the knob 5 past its start: that place stays under the cursor
         {155, 60, true, 0.25f},
@@ -448,6 +529,7 @@ TEST_F(MenuTest, SliderDragFollowsTheCursorAlongItsTrack)
         EXPECT_FLOAT_EQ(slider->value, s.value) << s.x << "," << s.y;
     }
     EXPECT_FLOAT_EQ(variable, 0.75f);
+    Frame(235, 60, false);
 
     // The variable leads: the slider follows it in its update.
     variable = 0.125f;

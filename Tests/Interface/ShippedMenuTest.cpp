@@ -62,10 +62,7 @@ protected:
     // its drawing, which places the elements and their knobs on the screen.
     void Frame(float x, float y, bool down)
     {
-        g_input->cursor[0] = int32_t(std::lround(x)), g_input->cursor[1] = int32_t(std::lround(y));
-        // As a read does: the record before it kept, the last loss's marks forgotten.
-        g_input->BeginRead();
-        g_input->buttons[INPUT_MOUSE_BUTTON0] = down ? 0x80 : 0;
+        HandRead(g_input, int32_t(std::lround(x)), int32_t(std::lround(y)), down);
         g_gameMenu->Update(0.05f);
         font.texts.clear();
         g_gameMenu->Draw();

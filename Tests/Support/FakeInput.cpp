@@ -1,6 +1,7 @@
 #include "Support/FakeInput.h"
 
 #include "Input/Input.h"
+#include "Input/InputNatives.h"
 
 #include <algorithm>
 #include <cstring>
@@ -183,6 +184,24 @@ int cFakeInpSystem::EnumControllers(int (*callback)(int, const char*, void*), vo
         if (!callback(int(i), controllers[i].name.c_str(), user))
             break;
     return INP_OK;
+}
+
+tPixelMouse::tPixelMouse() : saved(mouseSpd)
+{
+    mouseSpd = 0.075f;
+}
+
+tPixelMouse::~tPixelMouse()
+{
+    mouseSpd = saved;
+}
+
+void HandRead(cInput* input, int32_t x, int32_t y, bool down)
+{
+    input->cursor[0] = x, input->cursor[1] = y;
+    input->BeginRead();
+    input->buttons[INPUT_MOUSE_BUTTON0] = down ? 0x80 : 0;
+    input->mouseAt[0][0] = x, input->mouseAt[0][1] = y;
 }
 
 cFakeInpDevice* AddFakeMouse(cInput* input)

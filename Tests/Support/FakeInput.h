@@ -90,5 +90,14 @@ class cInput;
 
 // Gives the input object a mouse read through a device of the tests' own; the device (the input owns both).
 cFakeInpDevice* AddFakeMouse(cInput* input);
+// While it lives, a mouse count moves the cursor a pixel (the mouse speed that scales counts by 1).
+struct tPixelMouse {
+    tPixelMouse();
+    ~tPixelMouse();
+    float saved;
+};
+// A read of the input object set by hand: the cursor at (x, y) and the first mouse button down or up, its change
+// (if it changes) made there.
+void HandRead(cInput* input, int32_t x, int32_t y, bool down);
 // One read of g_input in which the device is lost, as when another window takes it; it reads again after.
 void ReadLost(cFakeInpDevice* device);
