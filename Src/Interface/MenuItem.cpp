@@ -592,14 +592,15 @@ void cMenuSlider::UpdateMouse(float mx, float my)
     // A drag begins with a press on the slider and holds the knob until the button comes up, wherever the
     // cursor goes: a hand overshoots the ends, which must pin the value there rather than leave it where the
     // cursor crossed the box's edge. The knob ends where the button came up.
-    if (dragging && (!MouseDown() || Invisible() || Disabled())) {
+    const bool live = !Invisible() && !Disabled();
+    if (dragging && (!MouseDown() || !live)) {
         dragging = false;
-        if (!MouseDown() && !MouseLetGoByLoss() && !Invisible() && !Disabled())
+        if (live && !MouseDown() && !MouseLetGoByLoss())
             Drag(cx, cy);
         return;
     }
-    const bool begun = !dragging && !wasPressed && (flags & MENUITEM_PRESSED);
-    if (begun) {
+    // A drag holds the press, so a press new this frame finds no drag under way.
+    if (!wasPressed && (flags & MENUITEM_PRESSED)) {
         dragging = true;
         // The knob keeps the place it was taken by, from where the button went down.
         const float c = horizontal == 1 ? cx : cy;

@@ -1006,15 +1006,12 @@ protected:
         ASSERT_EQ(TopId(), MENU_INGAME_PAGE);
         Press("Options");
         ASSERT_EQ(TopId(), 400);
-        cMenuList* list = nullptr;
-        for (cMenuItem* item : g_gameMenu->TopPage()->elements)
-            list = list ? list : dynamic_cast<cMenuList*>(item);
+        cMenuList* list = ModeList();
         ASSERT_NE(list, nullptr);
         ASSERT_EQ(list->RowCount(), 2);
         // A click on the row of the mode not in use.
         const int other = renderMode == 1 ? 0 : 1;
-        const float rowTop = list->absY - list->y + list->top;
-        list->UpdateMouse(list->absX + 10.0f, rowTop + list->lineHeight * (float(other) + 0.5f));
+        list->UpdateMouse(list->absX + 10.0f, RowMiddle(list, other));
         list->OnReleaseBut();
         ASSERT_EQ(renderMode, other);
         const int oldX = XRes;
@@ -1035,6 +1032,20 @@ protected:
         EXPECT_EQ(Box(301), "One won.");
     }
 
+    // The first list of the page on top: the Options page's mode list.
+    cMenuList* ModeList() const
+    {
+        cMenuList* list = nullptr;
+        for (cMenuItem* item : g_gameMenu->TopPage()->elements)
+            list = list ? list : dynamic_cast<cMenuList*>(item);
+        return list;
+    }
+    // The screen height of the middle of the list's row.
+    static float RowMiddle(const cMenuList* list, int row)
+    {
+        return list->absY - list->y + list->top + list->lineHeight * (float(row) + 0.5f);
+    }
+
     cTwoModeRender modes;
     int savedX = XRes, savedY = YRes, savedMode = renderMode;
 };
@@ -1046,12 +1057,9 @@ TEST_F(MenuNewModeTest, TheModeListPicksTheRowWhereTheButtonCameUp)
     const tPixelMouse pixelMouse;
     Press("Options");
     ASSERT_EQ(TopId(), 400);
-    cMenuList* list = nullptr;
-    for (cMenuItem* item : g_gameMenu->TopPage()->elements)
-        list = list ? list : dynamic_cast<cMenuList*>(item);
+    cMenuList* list = ModeList();
     ASSERT_TRUE(list && list->RowCount() == 2);
-    const float rowTop = list->absY - list->y + list->top;
-    const int x = int(list->absX + 40.0f), row0 = int(rowTop + list->lineHeight * 0.5f);
+    const int x = int(list->absX + 40.0f), row0 = int(RowMiddle(list, 0));
     const int step = int(std::lround(list->lineHeight));
     struct tCase {
         const char* name;
